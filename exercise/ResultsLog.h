@@ -1,0 +1,36 @@
+#pragma once
+
+#include "platform/Clock.h"
+#include "platform/LocaleFormats.h"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace solvane {
+
+// The figures of a finished series, as its line in the results log shows them.
+struct SeriesFigures {
+    std::string scaleCaption; // caption of Label1, UTF-8
+    bool hardLevel = false;
+    int questions = 0;
+    int right = 0;
+    int wrong = 0;
+    long double grade = 21;
+};
+
+// The series line, UTF-8, without its line end.
+[[nodiscard]] std::string seriesLine(const SeriesFigures& figures, const LocalDateTime& when,
+                                     const LocaleFormats& locale);
+
+// Appends one line (UTF-8, stored as Windows-1252 with CR LF) to the results
+// log, creating the folder and the file with its header line when missing.
+// The earlier contents are kept byte for byte (line ends become CR LF); the
+// file is replaced whole, never half-written; concurrent appends are
+// serialised. Returns a French message naming the file when it fails.
+[[nodiscard]] std::optional<std::string> appendResultsLine(const std::filesystem::path& folder,
+                                                           const std::filesystem::path& file,
+                                                           std::string_view utf8Line);
+
+} // namespace solvane

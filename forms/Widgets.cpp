@@ -1,0 +1,118 @@
+#include "forms/Widgets.h"
+
+#include <QAbstractButton>
+#include <QIcon>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPixmap>
+#include <QStyle>
+#include <QStyleOptionButton>
+
+namespace solvane {
+
+void installFontSubstitutions()
+{
+    QFont::insertSubstitutions(QStringLiteral("Comic Sans MS"),
+                               {QStringLiteral("Comic Neue"), QStringLiteral("DejaVu Sans")});
+    QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
+                               {QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
+}
+
+QFont designFont(const QString& family, int pixelHeight, bool bold)
+{
+    QFont font(family);
+    font.setPixelSize(pixelHeight);
+    font.setBold(bold);
+    return font;
+}
+
+ImageControl::ImageControl(QWidget* parent, const QImage& picture)
+    : QWidget(parent)
+    , picture_(picture)
+{
+}
+
+void ImageControl::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.drawImage(0, 0, picture_);
+}
+
+void ImageControl::mousePressEvent(QMouseEvent* event)
+{
+    const QPoint at = event->position().toPoint();
+    emit mouseDown(event->button(), event->modifiers(), at.x(), at.y());
+}
+
+void ImageControl::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    // The second press of a double click is a press like any other.
+    mousePressEvent(event);
+}
+
+FlatGlyphButton::FlatGlyphButton(QWidget* parent, const QImage& glyph)
+    : QWidget(parent)
+    , glyph_(glyph)
+{
+    setAttribute(Qt::WA_Hover);
+}
+
+void FlatGlyphButton::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    if (hovered_) {
+        QStyleOptionButton option;
+        option.initFrom(this);
+        option.state |= QStyle::State_Raised;
+        style()->drawPrimitive(QStyle::PE_PanelButtonTool, &option, &painter, this);
+    }
+    painter.drawImage(2, 1, glyph_);
+}
+
+void FlatGlyphButton::enterEvent(QEnterEvent*)
+{
+    hovered_ = true;
+    update();
+}
+
+void FlatGlyphButton::leaveEvent(QEvent*)
+{
+    hovered_ = false;
+    update();
+}
+
+TLabel::TLabel(QWidget* parent, QRect geometry, const QFont& font, QColor textColour, Sizing sizing,
+               Background background, QColor backgroundColour)
+    : QLabel(parent)
+    , sizing_(sizing)
+{
+    setGeometry(geometry);
+    setFont(font);
+    QPalette colours = palette();
+    colours.setColor(QPalette::WindowText, textColour);
+    if (background == Background::Opaque && backgroundColour.isValid())
+        colours.setColor(QPalette::Window, backgroundColour);
+    setPalette(colours);
+    setAutoFillBackground(background == Background::Opaque);
+    setAlignment(sizing == Sizing::Fixed ? Qt::AlignHCenter | Qt::AlignTop : Qt::AlignLeft | Qt::AlignTop);
+    setMargin(0);
+    setIndent(0);
+}
+
+void TLabel::setCaption(const QString& caption)
+{
+    setText(caption);
+    if (sizing_ == Sizing::AutoSize)
+        resize(sizeHint());
+}
+
+void setButtonGlyph(QAbstractButton& button, const QImage& normal, const QImage& disabled)
+{
+    QIcon icon(QPixmap::fromImage(normal));
+    if (!disabled.isNull())
+        icon.addPixmap(QPixmap::fromImage(disabled), QIcon::Disabled);
+    button.setIcon(icon);
+    button.setIconSize(normal.size());
+}
+
+} // namespace solvane

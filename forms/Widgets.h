@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QImage>
+#include <QLabel>
+#include <QWidget>
+
+class QAbstractButton;
+
+namespace solvane {
+
+// Maps the typefaces the windows are designed with to installed families.
+void installFontSubstitutions();
+// A font by its design name and character height in pixels.
+[[nodiscard]] QFont designFont(const QString& family, int pixelHeight, bool bold = false);
+
+// An image control: draws its picture unscaled at its top-left corner over the
+// window colour and reports every mouse press, of any button, double clicks
+// included, with its position in the control.
+class ImageControl : public QWidget {
+    Q_OBJECT
+public:
+    ImageControl(QWidget* parent, const QImage& picture);
+
+signals:
+    void mouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+private:
+    QImage picture_;
+};
+
+// A flat button showing only a glyph 2 pixels from its left and 1 from its top;
+// its face and border show while the mouse pointer is over it.
+class FlatGlyphButton : public QWidget {
+    Q_OBJECT
+public:
+    FlatGlyphButton(QWidget* parent, const QImage& glyph);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    QImage glyph_;
+    bool hovered_ = false;
+};
+
+// A label that can size itself to its text, painted transparent or opaque.
+class TLabel : public QLabel {
+    Q_OBJECT
+public:
+    enum class Sizing { AutoSize, Fixed };
+    enum class Background { Transparent, Opaque };
+
+    TLabel(QWidget* parent, QRect geometry, const QFont& font, QColor textColour, Sizing sizing,
+           Background background, QColor backgroundColour = {});
+
+    // Sets the caption; an auto-size label grows or shrinks to the right from its Left.
+    void setCaption(const QString& caption);
+    [[nodiscard]] QString caption() const { return text(); }
+
+private:
+    Sizing sizing_;
+};
+
+// Gives a bitmap button its glyph (and, when given, its disabled image).
+void setButtonGlyph(QAbstractButton& button, const QImage& normal, const QImage& disabled = {});
+
+} // namespace solvane

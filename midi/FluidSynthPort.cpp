@@ -1,0 +1,155 @@
+#include "midi/FluidSynthPort.h"
+
+#include "midi/AlsaLog.h"
+
+#include <fluidsynth.h>
+
+#include <limits>
+#include <mutex>
+
+namespace solvane {
+
+namespace {
+
+constexpr std::uint32_t byteMask = 0xFF;
+constexpr std::uint8_t statusTypeMask = 0xF0;
+constexpr std::uint8_t channelMask = 0x0F;
+constexpr std::uint8_t noteOffStatus = 0x80;
+constexpr std::uint8_t noteOnStatus = 0x90;
+constexpr std::uint8_t controlChangeStatus = 0xB0;
+constexpr std::uint8_t highestDataByte = 0x7F;
+
+// The last error FluidSynth logged on this thread, so that create() can say
+// why it failed instead of FluidSynth printing it on stderr.
+thread_local std::string lastFluidError;
+
+void keepFluidError(int, const char* message, void*)
+{
+    lastFluidError = message;
+}
+
+void routeFluidLog()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        fluid_set_log_function(FLUID_PANIC, &keepFluidError, nullptr);
+        fluid_set_log_function(FLUID_ERR, &keepFluidError, nullptr);
+        // Warnings and chatter about an ordinary start are of no use here.
+        fluid_set_log_function(FLUID_WARN, nullptr, nullptr);
+        fluid_set_log_function(FLUID_INFO, nullptr, nullptr);
+        fluid_set_log_function(FLUID_DBG, nullptr, nullptr);
+    });
+}
+
+struct SettingsDeleter {
+    void operator()(fluid_settings_t* settings) const { delete_fluid_settings(settings); }
+};
+struct SynthDeleter {
+    void operator()(fluid_synth_t* synth) const { delete_fluid_synth(synth); }
+};
+struct DriverDeleter {
+    void operator()(fluid_audio_driver_t* driver) const { delete_fluid_audio_driver(driver); }
+};
+
+std::string failure(std::string_view what)
+{
+    std::string text(what);
+    if (!lastFluidError.empty())
+        text += ": " + lastFluidError;
+    return text;
+}
+
+} // namespace
+
+std::string builtInSoundFontPath()
+{
+    return SOLVANE_SOUNDFONT;
+}
+
+// Owns FluidSynth's handles; members are destroyed driver first, settings last.
+struct FluidSynthPort::Engine {
+    std::unique_ptr<fluid_settings_t, SettingsDeleter> settings;
+    std::unique_ptr<fluid_synth_t, SynthDeleter> synth;
+    std::unique_ptr<fluid_audio_driver_t, DriverDeleter> driver;
+    Output output = Output::Offline;
+};
+
+FluidSynthPort::Created FluidSynthPort::create(const std::string& soundFontPath, Output output)
+{
+    routeFluidLog();
+    lastFluidError.clear();
+    auto engine = std::make_unique<Engine>();
+    engine->output = output;
+    engine->settings.reset(new_fluid_settings());
+    if (!engine->settings)
+        return {nullptr, failure("FluidSynth settings cannot be made")};
+    fluid_settings_setnum(engine->settings.get(), "synth.sample-rate", sampleRate);
+    engine->synth.reset(new_fluid_synth(engine->settings.get()));
+    if (!engine->synth)
+        return {nullptr, failure("the FluidSynth synthesizer cannot be made")};
+    constexpr int resetPresets = 1;
+    if (fluid_synth_sfload(engine->synth.get(), soundFontPath.c_str(), resetPresets) == FLUID_FAILED)
+        return {nullptr, failure("the SoundFont " + soundFontPath + " does not load")};
+    if (output == Output::AudioDevice) {
+        silenceAlsaLog();
+        engine->driver.reset(new_fluid_audio_driver(engine->settings.get(), engine->synth.get()));
+        if (!engine->driver)
+            return {nullptr, failure("no audio output opens")};
+    }
+    return {std::unique_ptr<FluidSynthPort>(new FluidSynthPort(std::move(engine))), {}};
+}
+
+FluidSynthPort::FluidSynthPort(std::unique_ptr<Engine> engine)
+    : engine_(std::move(engine))
+{
+}
+
+FluidSynthPort::~FluidSynthPort() = default;
+
+bool FluidSynthPort::send(std::uint32_t packedMessage)
+{
+    if (!engine_)
+        return false;
+    const auto status = static_cast<std::uint8_t>(packedMessage & byteMask);
+    const auto first = static_cast<std::uint8_t>((packedMessage >> 8) & byteMask);
+    const auto second = static_cast<std::uint8_t>((packedMessage >> 16) & byteMask);
+    if (first > highestDataByte || second > highestDataByte)
+        return false;
+    const int channel = status & channelMask;
+    fluid_synth_t* synth = engine_->synth.get();
+    switch (status & statusTypeMask) {
+    case noteOnStatus:
+        if (second == 0) {
+            // A note on of velocity 0 is a note off; see below.
+            fluid_synth_noteoff(synth, channel, first);
+            return true;
+        }
+        return fluid_synth_noteon(synth, channel, first, second) == FLUID_OK;
+    case noteOffStatus:
+        // FluidSynth fails a note off whose note has already died away; the
+        // message itself was taken.
+        fluid_synth_noteoff(synth, channel, first);
+        return true;
+    case controlChangeStatus:
+        return fluid_synth_cc(synth, channel, first, second) == FLUID_OK;
+    default:
+        return false;
+    }
+}
+
+void FluidSynthPort::close()
+{
+    engine_.reset();
+}
+
+bool FluidSynthPort::render(std::span<float> left, std::span<float> right)
+{
+    if (!engine_ || engine_->output != Output::Offline || left.size() != right.size()
+        || left.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()))
+        return false;
+    return fluid_synth_write_float(engine_->synth.get(), static_cast<int>(left.size()),
+                                   left.data(), 0, 1, right.data(), 0, 1)
+        == FLUID_OK;
+}
+
+} // namespace solvane

@@ -1,0 +1,78 @@
+#include "midi/SystemOutputs.h"
+
+#include "midi/RtMidiPort.h"
+
+namespace solvane {
+
+SystemOutputs::SystemOutputs(std::string soundFontPath)
+    : soundFontPath_(std::move(soundFontPath))
+{
+}
+
+SystemOutputs::~SystemOutputs() = default;
+
+void SystemOutputs::probe()
+{
+    if (probed_)
+        return;
+    probed_ = true;
+    RtMidiPort::Listing listing = RtMidiPort::soundingOutputs();
+    systemOutputs_ = std::move(listing.names);
+    if (!listing.error.empty())
+        problems_.push_back("system MIDI: " + listing.error);
+
+    FluidSynthPort::Created synth = FluidSynthPort::create(soundFontPath_, FluidSynthPort::Output::AudioDevice);
+    builtInUsable_ = synth.port != nullptr;
+    probedSynth_ = std::move(synth.port);
+    if (!builtInUsable_)
+        problems_.push_back("built-in synthesizer: " + synth.error);
+}
+
+int SystemOutputs::deviceCount()
+{
+    probe();
+    return static_cast<int>(systemOutputs_.size()) + (builtInUsable_ ? 1 : 0);
+}
+
+MidiOutputs::Opened SystemOutputs::openMapper()
+{
+    probe();
+    if (!systemOutputs_.empty()) {
+        // The built-in synthesizer would only play silence beside it.
+        probedSynth_.reset();
+        RtMidiPort::Opened opened = RtMidiPort::open(systemOutputs_.front());
+        if (!opened.port) {
+            problems_.push_back("system MIDI: " + opened.error);
+            return {nullptr, openFailed};
+        }
+        return {std::move(opened.port), 0};
+    }
+    if (probedSynth_)
+        return {std::move(probedSynth_), 0};
+    if (builtInUsable_) {
+        FluidSynthPort::Created synth = FluidSynthPort::create(soundFontPath_, FluidSynthPort::Output::AudioDevice);
+        if (synth.port)
+            return {std::move(synth.port), 0};
+        problems_.push_back("built-in synthesizer: " + synth.error);
+    }
+    return {nullptr, openFailed};
+}
+
+const std::vector<std::string>& SystemOutputs::systemOutputNames()
+{
+    probe();
+    return systemOutputs_;
+}
+
+bool SystemOutputs::builtInSynthesizerUsable()
+{
+    probe();
+    return builtInUsable_;
+}
+
+const std::vector<std::string>& SystemOutputs::problems() const
+{
+    return problems_;
+}
+
+} // namespace solvane

@@ -1,0 +1,164 @@
+#pragma once
+
+#include "app/Program.h"
+#include "exercise/MusicTables.h"
+#include "forms/Widgets.h"
+#include "midi/RecordingPort.h"
+#include "platform/Clock.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QFile>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace solvane::testing {
+
+inline constexpr std::uint32_t noteOn(int note)
+{
+    return 0x5F0090u + static_cast<std::uint32_t>(note) * 256u;
+}
+
+inline constexpr std::uint32_t noteOff(int note)
+{
+    return 0x80u + static_cast<std::uint32_t>(note) * 256u;
+}
+
+// Where to press in the keyboard control to play a note: the middle of its
+// 21-pixel column in the upper band.
+inline QPoint keyPosition(int note)
+{
+    return {21 * (note - 53) + 10, 30};
+}
+
+// Where to press in the name grid for a name index.
+inline QPoint namePosition(int index)
+{
+    const int row = (35 - index) / 7;
+    const int column = index - 29 + 7 * row;
+    return {64 * column + 30, 24 * row + 12};
+}
+
+// The whole program on a virtual clock and a recording MIDI output, with its
+// results folder in a temporary home.
+class ProgramFixture : public ::testing::Test {
+protected:
+    explicit ProgramFixture(int deviceCount = 1)
+        : outputs(clock, deviceCount)
+    {
+        if (const char* home = std::getenv("HOME"))
+            savedHome_ = home;
+        setenv("HOME", home.path().toLocal8Bit().constData(), 1);
+    }
+
+    ~ProgramFixture() override
+    {
+        if (savedHome_)
+            setenv("HOME", savedHome_->c_str(), 1);
+        else
+            unsetenv("HOME");
+    }
+
+    void SetUp() override
+    {
+        program.emplace(
+            clock, outputs,
+            [this](std::string_view message) {
+                notices.emplace_back(message);
+                windowsAtNotice = QApplication::topLevelWidgets().size();
+            },
+            [this](QWidget*, const QString& message) { errors.push_back(message); }, tracePath());
+        settle();
+    }
+
+    // Lets the event loop hand on everything pending, held-back input included.
+    static void settle()
+    {
+        for (int round = 0; round < 5; ++round)
+            QCoreApplication::processEvents();
+    }
+
+    TForm1& form() { return program->Form1; }
+    const ExerciseState& state() { return program->Form1.exercise(); }
+
+    static void click(QPushButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
+    static void press(QWidget* control, QPoint at) { QTest::mousePress(control, Qt::LeftButton, {}, at); }
+
+    // A press that reaches the window while the program is busy, as the window
+    // system would queue it.
+    static void postPress(QWidget* control, QPoint at)
+    {
+        const QPointF global = control->mapToGlobal(QPointF(at));
+        QCoreApplication::postEvent(control, new QMouseEvent(QEvent::MouseButtonPress, QPointF(at), QPointF(at),
+                                                             global, Qt::LeftButton, Qt::LeftButton,
+                                                             Qt::NoModifier));
+    }
+
+    void pressKey(int note) { press(form().Image2, keyPosition(note)); }
+    void pressName(int index) { press(form().Image1, namePosition(index)); }
+
+    // Starts questions until one has the given tonic index (one cycle at most).
+    void startQuestionOn(int tonicIndex)
+    {
+        click(form().BitBtn1);
+        for (int attempt = 0; attempt < 8 && state().tonicIndex != tonicIndex; ++attempt)
+            form().BitBtn1Click();
+        ASSERT_EQ(state().tonicIndex, tonicIndex) << "no question on this tonic within a cycle";
+    }
+
+    // Plays the whole keyboard phase right.
+    void findAllKeys()
+    {
+        for (int degree = 2; degree <= 8; ++degree)
+            pressKey(expectedKey(state().tonicNote, state().scaleKind, degree));
+    }
+
+    // Names all degrees right.
+    void nameAllDegrees()
+    {
+        for (int degree = 2; degree <= 8; ++degree)
+            pressName(expectedName(state().tonicIndex, state().scaleKind, degree));
+    }
+
+    std::string tracePath() const { return home.filePath(QStringLiteral("midi-trace.txt")).toStdString(); }
+
+    // The trace file's lines: milliseconds, then the message in hexadecimal.
+    std::vector<std::string> traceLines() const
+    {
+        std::vector<std::string> lines;
+        QFile trace(QString::fromStdString(tracePath()));
+        if (trace.open(QIODevice::ReadOnly))
+            for (const QByteArray& line : trace.readAll().split('\n'))
+                if (!line.isEmpty())
+                    lines.push_back(line.toStdString());
+        return lines;
+    }
+
+    std::vector<RecordedMessage> messagesSince(std::size_t first) const
+    {
+        const auto all = outputs.messages();
+        return {all.begin() + static_cast<std::ptrdiff_t>(std::min(first, all.size())), all.end()};
+    }
+
+    QTemporaryDir home;
+    VirtualClock clock{LocalDateTime{2026, 12, 17, 10, 15, 42, 0}};
+    RecordingOutputs outputs;
+    std::vector<std::string> notices;
+    qsizetype windowsAtNotice = -1;
+    std::vector<QString> errors;
+    std::optional<Program> program;
+
+private:
+    std::optional<std::string> savedHome_;
+};
+
+} // namespace solvane::testing

@@ -1,0 +1,155 @@
+#include "FormsFixture.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QPlainTextEdit>
+#include <QScreen>
+
+namespace solvane::testing {
+namespace {
+
+std::vector<std::uint32_t> allNotesOffMessages()
+{
+    std::vector<std::uint32_t> messages;
+    for (std::uint32_t channel = 0; channel < 16; ++channel)
+        messages.push_back(0x7BB0u + channel);
+    return messages;
+}
+
+std::vector<std::uint32_t> messageValues(const std::vector<RecordedMessage>& recorded)
+{
+    std::vector<std::uint32_t> values;
+    for (const RecordedMessage& message : recorded)
+        values.push_back(message.message);
+    return values;
+}
+
+class StartupWithDevice : public ProgramFixture {};
+
+class StartupWithoutDevice : public ProgramFixture {
+protected:
+    StartupWithoutDevice()
+        : ProgramFixture(0)
+    {
+    }
+};
+
+TEST_F(StartupWithDevice, MainWindowIsShownFramelessCentredAndTheTheoryPageHidden)
+{
+    EXPECT_TRUE(notices.empty());
+    EXPECT_TRUE(form().isVisible());
+    EXPECT_TRUE(form().windowFlags().testFlag(Qt::FramelessWindowHint));
+    EXPECT_EQ(form().size(), QSize(640, 480));
+    EXPECT_EQ(form().geometry().center(), QGuiApplication::primaryScreen()->geometry().center());
+    EXPECT_FALSE(program->Form2.isVisible());
+    EXPECT_TRUE(program->Form2.windowFlags().testFlag(Qt::FramelessWindowHint));
+    EXPECT_TRUE(form().BitBtn1->hasFocus() || form().focusWidget() == form().BitBtn1);
+}
+
+TEST_F(StartupWithDevice, OutputIsSilencedWhenOpenedAndOnceAtShutdown)
+{
+    EXPECT_EQ(messageValues(outputs.messages()), allNotesOffMessages());
+    click(form().BitBtn5);
+    EXPECT_FALSE(form().isVisible());
+    const std::size_t beforeShutdown = outputs.messages().size();
+    program->shutdown();
+    program->shutdown();
+    EXPECT_EQ(messageValues(messagesSince(beforeShutdown)), allNotesOffMessages());
+    const auto& events = outputs.events();
+    const auto closes = std::count_if(events.begin(), events.end(),
+                                      [](const RecordedEvent& event) { return event.kind == RecordedEvent::Kind::Close; });
+    EXPECT_EQ(closes, 1);
+}
+
+TEST_F(StartupWithoutDevice, OneNoticeBeforeAnyWindowThenTheExerciseRunsSilently)
+{
+    ASSERT_EQ(notices.size(), 1U);
+    EXPECT_EQ(notices.front(), "Aucun instrument MIDI n'a été trouvé");
+    EXPECT_EQ(windowsAtNotice, 0);
+    EXPECT_TRUE(form().isVisible());
+
+    const std::int64_t clickedAt = clock.elapsedMs();
+    click(form().BitBtn1);
+    EXPECT_TRUE(state().keyboardPhase);
+    EXPECT_EQ(clock.elapsedMs() - clickedAt, 1500) << "the question's waits still take place";
+    pressKey(expectedKey(state().tonicNote, state().scaleKind, 2));
+    EXPECT_EQ(state().rightCount, 1);
+    EXPECT_TRUE(outputs.messages().empty());
+
+    program->shutdown();
+    EXPECT_EQ(notices.size(), 1U);
+    const auto trace = traceLines();
+    ASSERT_GE(trace.size(), 16U);
+    for (std::size_t channel = 0; channel < 16; ++channel) {
+        const std::string& line = trace[trace.size() - 16 + channel];
+        EXPECT_EQ(line.substr(line.find(' ') + 1), QString::number(0x7BB0 + channel, 16).toStdString());
+    }
+}
+
+TEST_F(StartupWithDevice, SwitchingToTheTheoryPageAndBackKeepsTheQuestion)
+{
+    click(form().BitBtn1);
+    const int tonic = state().tonicNote;
+    pressKey(expectedKey(tonic, 1, 2));
+    const QString panel = form().Label8->text();
+
+    click(form().Button10);
+    EXPECT_TRUE(program->Form2.isVisible());
+    EXPECT_FALSE(form().isVisible());
+    EXPECT_EQ(program->Form2.geometry().center(), QGuiApplication::primaryScreen()->geometry().center());
+
+    click(program->Form2.BitBtn1);
+    EXPECT_TRUE(form().isVisible());
+    EXPECT_FALSE(program->Form2.isVisible());
+    EXPECT_EQ(state().tonicNote, tonic);
+    EXPECT_EQ(state().degree, 3);
+    EXPECT_TRUE(form().SpeedButton2->isVisible());
+    EXPECT_EQ(form().Label8->text(), panel);
+
+    pressKey(expectedKey(tonic, 1, 3));
+    EXPECT_EQ(state().degree, 4) << "the question goes on after the visit";
+}
+
+TEST_F(StartupWithDevice, TheoryPageKeepsTypedTextAndTabStaysOnItsTwoControls)
+{
+    click(form().Button10);
+    TForm2& page = program->Form2;
+    page.Memo1->moveCursor(QTextCursor::End);
+    QTest::keyClicks(page.Memo1, "abc");
+    click(page.BitBtn1);
+    click(form().Button10);
+    EXPECT_TRUE(page.Memo1->toPlainText().endsWith(QStringLiteral("abc")));
+
+    page.BitBtn1->setFocus();
+    QTest::keyClick(page.BitBtn1, Qt::Key_Tab);
+    EXPECT_EQ(page.focusWidget(), page.Memo1);
+    QTest::keyClick(page.Memo1, Qt::Key_Tab);
+    EXPECT_EQ(page.focusWidget(), page.BitBtn1);
+}
+
+TEST_F(StartupWithDevice, TheoryTextHasItsTwentyThreeLinesExactly)
+{
+    const QStringList lines = program->Form2.Memo1->toPlainText().split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 23);
+    EXPECT_EQ(lines[0], QStringLiteral("La gamme Majeure est constituée de"));
+    EXPECT_EQ(lines[2], QStringLiteral("(comme dans DO  RE  MI  FA  SOL  LA  SI  DO)."));
+    EXPECT_TRUE(lines[5].endsWith(QStringLiteral("de ")));
+    EXPECT_TRUE(lines[8].endsWith(QStringLiteral("trouver ")));
+    EXPECT_EQ(lines[11], QString(51, QLatin1Char('_')));
+    EXPECT_EQ(lines[14], QStringLiteral("LA  SI  DO  RE  MI  FA SOL#  LA"));
+    EXPECT_EQ(lines[16], QStringLiteral("1,  1/2, 1, 1, 1/2, 1 et demi (seconde augmentée!!!!) et 1/2."));
+    EXPECT_EQ(lines[18], QString(51, QLatin1Char('_')));
+    EXPECT_EQ(lines[22], QStringLiteral("montent et descendent!"));
+    for (int empty : {7, 10, 12, 17, 19})
+        EXPECT_TRUE(lines[empty].isEmpty()) << "line " << empty + 1;
+}
+
+TEST_F(StartupWithDevice, QuittingWithoutAQuestionClosesWithoutTouchingTheResultsFolder)
+{
+    click(form().BitBtn5);
+    EXPECT_FALSE(form().isVisible());
+    EXPECT_FALSE(QDir(home.filePath(QStringLiteral("Ardenza"))).exists());
+}
+
+} // namespace
+} // namespace solvane::testing

@@ -1,0 +1,289 @@
+#include "FormsFixture.h"
+
+namespace solvane::testing {
+namespace {
+
+// The messages a question should produce, built step by step with the time.
+class ExpectedTrace {
+public:
+    explicit ExpectedTrace(std::int64_t start)
+        : now_(start)
+    {
+    }
+
+    void wait(int milliseconds) { now_ += milliseconds; }
+    void note(int note, int milliseconds)
+    {
+        messages_.push_back({now_, noteOn(note)});
+        now_ += milliseconds;
+        messages_.push_back({now_, noteOff(note)});
+    }
+    void melody(std::initializer_list<int> notes, int milliseconds)
+    {
+        for (int each : notes)
+            note(each, milliseconds);
+    }
+    void success() { melody({86, 87, 88, 89, 90}, 50); }
+    void failure() { melody({34, 33, 32, 31, 30}, 100); }
+    void scale(int tonic, int scaleKind)
+    {
+        note(tonic, 300);
+        for (int degree = 2; degree <= 8; ++degree)
+            note(expectedKey(tonic, scaleKind, degree), 300);
+    }
+
+    [[nodiscard]] const std::vector<RecordedMessage>& messages() const { return messages_; }
+
+private:
+    std::int64_t now_;
+    std::vector<RecordedMessage> messages_;
+};
+
+struct TonicCase {
+    const char* name;
+    int scaleKind;
+    bool hardLevel;
+};
+
+class WholeQuestion : public ProgramFixture, public ::testing::WithParamInterface<TonicCase> {
+protected:
+    void chooseSettings(const TonicCase& settings)
+    {
+        if (settings.scaleKind == 2)
+            form().Gammemineureharmonique1Click();
+        if (settings.hardLevel)
+            form().Plusdifficile1Click();
+    }
+};
+
+TEST_P(WholeQuestion, KeysThenNamesGiveTheFullTraceAndFillTheAnswerRow)
+{
+    const TonicCase settings = GetParam();
+    chooseSettings(settings);
+    const std::size_t before = outputs.messages().size();
+    const std::int64_t start = clock.elapsedMs();
+    click(form().BitBtn1);
+    const int tonic = state().tonicNote;
+    const int tonicIndex = state().tonicIndex;
+    EXPECT_EQ(tonicIndex, tonicIndexFor(settings.scaleKind, settings.hardLevel, state().tonicOrder[1]));
+
+    ExpectedTrace expected(start);
+    expected.wait(1000);
+    expected.note(tonic, 500);
+    const std::array<FlatGlyphButton*, 9> arrows{nullptr, form().SpeedButton1, form().SpeedButton2,
+                                                 form().SpeedButton3, form().SpeedButton4, form().SpeedButton5,
+                                                 form().SpeedButton6, form().SpeedButton7, form().SpeedButton8};
+    for (int degree = 2; degree <= 8; ++degree) {
+        const int key = expectedKey(tonic, settings.scaleKind, degree);
+        pressKey(key);
+        expected.note(key, 500);
+        EXPECT_TRUE(arrows[static_cast<std::size_t>(degree)]->isVisible()) << "degree " << degree;
+        EXPECT_EQ(state().rightCount, degree - 1);
+        EXPECT_EQ(form().Label8->text(), QStringLiteral("Note  :20"));
+    }
+    expected.success();
+    expected.wait(500);
+    expected.scale(tonic, settings.scaleKind);
+    EXPECT_FALSE(state().keyboardPhase);
+    EXPECT_TRUE(state().namePhase);
+    EXPECT_TRUE(form().Image1->isVisible());
+    const QString tonicName = QString::fromUtf8(noteNames[static_cast<std::size_t>(tonicIndex)].data());
+    EXPECT_EQ(form().Label12->text(),
+              QStringLiteral("La gamme commence sur un ") + tonicName + QStringLiteral(". Trouvez les autres notes."));
+    EXPECT_EQ(form().Button1->text(), tonicName);
+    EXPECT_EQ(form().Button8->text(), QStringLiteral("?"));
+
+    for (int degree = 2; degree <= 8; ++degree) {
+        pressName(expectedName(tonicIndex, settings.scaleKind, degree));
+        expected.success();
+    }
+    expected.wait(1500);
+    EXPECT_EQ(messagesSince(before), expected.messages());
+    EXPECT_EQ(clock.elapsedMs(), expected.messages().back().timeMs + 1500);
+    EXPECT_EQ(state().rightCount, 14);
+    EXPECT_EQ(state().wrongCount, 0);
+    EXPECT_FALSE(state().namePhase);
+    EXPECT_FALSE(form().Label9->isVisible()) << "EXACT is gone after its pause";
+    EXPECT_TRUE(form().BitBtn1->isVisible());
+    EXPECT_TRUE(form().BitBtn4->isVisible());
+    EXPECT_EQ(form().Button8->text(), tonicName);
+}
+
+INSTANTIATE_TEST_SUITE_P(EachTonicCase, WholeQuestion,
+                         ::testing::Values(TonicCase{"MajorEasy", 1, false}, TonicCase{"MajorHard", 1, true},
+                                           TonicCase{"MinorEasy", 2, false}, TonicCase{"MinorHard", 2, true}),
+                         [](const ::testing::TestParamInfo<TonicCase>& info) { return info.param.name; });
+
+class QuestionOnDo : public ProgramFixture {
+protected:
+    static constexpr int doIndex = 16;
+    static constexpr int doNote = 60;
+
+    void SetUp() override
+    {
+        ProgramFixture::SetUp();
+        startQuestionOn(doIndex);
+    }
+
+    // Runs an action once, the first time the program waits past a moment.
+    void whenTimeReaches(std::int64_t momentMs, std::function<void()> action)
+    {
+        clock.setWaitHook([momentMs, action = std::move(action), done = false](std::int64_t nowMs) mutable {
+            if (!done && nowMs >= momentMs) {
+                done = true;
+                action();
+            }
+        });
+    }
+
+    std::vector<QString> answerRow()
+    {
+        std::vector<QString> captions;
+        for (QPushButton* button : {form().Button1, form().Button2, form().Button3, form().Button4, form().Button5,
+                                    form().Button6, form().Button7, form().Button8})
+            captions.push_back(button->text());
+        return captions;
+    }
+};
+
+TEST_F(QuestionOnDo, AnswerRowEndsAsTheScaleNames)
+{
+    findAllKeys();
+    nameAllDegrees();
+    const std::vector<QString> expected{"DO", "RE", "MI", "FA", "SOL", "LA", "SI", "DO"};
+    EXPECT_EQ(answerRow(), expected);
+}
+
+TEST_F(QuestionOnDo, WrongAnswersAreCountedOnceEachAndLeaveTheDegree)
+{
+    struct WrongPress {
+        const char* name;
+        bool onKeyboard;
+        int value;
+        int degreeBefore;
+    };
+    const WrongPress wrongPresses[] = {
+        {"the tonic's own key", true, doNote, 2},
+        {"the right degree an octave up", true, 62 + 12, 2},
+        {"a key already found", true, 62, 3},
+        {"SI# for DO", false, 28, 8},
+    };
+    int wrongSoFar = state().wrongCount;
+    const auto pressWrong = [&](const WrongPress& wrong) {
+        SCOPED_TRACE(wrong.name);
+        ASSERT_EQ(state().degree, wrong.degreeBefore);
+        const std::size_t before = outputs.messages().size();
+        const std::int64_t at = clock.elapsedMs();
+        if (wrong.onKeyboard)
+            pressKey(wrong.value);
+        else
+            pressName(wrong.value);
+        EXPECT_EQ(state().wrongCount, ++wrongSoFar);
+        EXPECT_EQ(state().degree, wrong.degreeBefore);
+        EXPECT_TRUE(form().Label8->text().startsWith(QStringLiteral("Moyenne  : ")));
+        ExpectedTrace figure(at);
+        figure.failure();
+        EXPECT_EQ(messagesSince(before), figure.messages());
+    };
+
+    pressWrong(wrongPresses[0]);
+    pressWrong(wrongPresses[1]);
+    pressKey(62);
+    pressWrong(wrongPresses[2]);
+    for (int key : {64, 65, 67, 69, 71, 72})
+        pressKey(key);
+    for (int name : {18, 20, 15, 17, 19, 21})
+        pressName(name);
+    pressWrong(wrongPresses[3]);
+    pressName(doIndex);
+    EXPECT_FALSE(state().namePhase);
+    EXPECT_EQ(state().rightCount, 14);
+}
+
+TEST_F(QuestionOnDo, PressesMadeWhileANoteSoundsAreJudgedAfterwardsInOrder)
+{
+    const std::int64_t during = clock.elapsedMs() + 200;
+    whenTimeReaches(during, [this] {
+        postPress(form().Image2, keyPosition(64));
+        postPress(form().Image2, keyPosition(doNote));
+        postPress(form().Image2, keyPosition(65));
+    });
+    const std::size_t before = outputs.messages().size();
+    const std::int64_t at = clock.elapsedMs();
+    pressKey(62);
+    EXPECT_EQ(state().degree, 3) << "nothing else is judged inside the running judgement";
+    settle();
+    clock.setWaitHook({});
+
+    EXPECT_EQ(state().degree, 5);
+    EXPECT_EQ(state().rightCount, 3);
+    EXPECT_EQ(state().wrongCount, 1);
+    ExpectedTrace expected(at);
+    expected.note(62, 500);
+    expected.note(64, 500);
+    expected.failure();
+    expected.note(65, 500);
+    EXPECT_EQ(messagesSince(before), expected.messages());
+}
+
+TEST_F(QuestionOnDo, GridPressWhileExactShowsIsNotJudged)
+{
+    findAllKeys();
+    for (int name : {18, 20, 15, 17, 19, 21})
+        pressName(name);
+    // Pressed while the last jingle sounds: it reaches the window when "EXACT" is
+    // being shown, with the degree already past the octave.
+    whenTimeReaches(clock.elapsedMs() + 100, [this] { postPress(form().Image1, namePosition(doIndex)); });
+    pressName(doIndex);
+    settle();
+    clock.setWaitHook({});
+    EXPECT_EQ(state().rightCount, 14);
+    EXPECT_EQ(state().wrongCount, 0);
+    EXPECT_EQ(state().degree, 9);
+}
+
+TEST_F(QuestionOnDo, OutsideTheKeyboardPhaseAPressOnlySoundsItsNote)
+{
+    findAllKeys();
+    const int right = state().rightCount;
+    const std::size_t before = outputs.messages().size();
+    const std::int64_t at = clock.elapsedMs();
+    press(form().Image2, {505, 100});
+    ExpectedTrace expected(at);
+    expected.note(77, 300);
+    EXPECT_EQ(messagesSince(before), expected.messages());
+    EXPECT_EQ(state().clickedNote, 77);
+    EXPECT_EQ(state().rightCount, right);
+}
+
+TEST_F(QuestionOnDo, ReplayPlaysTheScaleOnlyBetweenQuestions)
+{
+    std::size_t before = outputs.messages().size();
+    form().BitBtn4Click();
+    EXPECT_EQ(outputs.messages().size(), before) << "no replay while a phase is under way";
+
+    findAllKeys();
+    nameAllDegrees();
+    before = outputs.messages().size();
+    const std::int64_t at = clock.elapsedMs();
+    click(form().BitBtn4);
+    ExpectedTrace expected(at);
+    expected.scale(doNote, 1);
+    EXPECT_EQ(messagesSince(before), expected.messages());
+}
+
+TEST_F(QuestionOnDo, AnswerButtonsDoNothing)
+{
+    findAllKeys();
+    const ExerciseState snapshot = state();
+    const std::size_t before = outputs.messages().size();
+    click(form().Button3);
+    click(form().Button1);
+    EXPECT_EQ(outputs.messages().size(), before);
+    EXPECT_EQ(state().degree, snapshot.degree);
+    EXPECT_EQ(state().rightCount, snapshot.rightCount);
+    EXPECT_EQ(form().Button3->text(), QStringLiteral("?"));
+}
+
+} // namespace
+} // namespace solvane::testing

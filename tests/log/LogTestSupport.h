@@ -1,0 +1,61 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <sys/types.h>
+#include <vector>
+
+namespace solvane::test {
+
+// A fresh folder for one test, removed with everything in it afterwards.
+class TemporaryFolder {
+public:
+    TemporaryFolder();
+    ~TemporaryFolder();
+    TemporaryFolder(const TemporaryFolder&) = delete;
+    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
+
+    [[nodiscard]] const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+[[nodiscard]] std::string readBytes(const std::filesystem::path& file);
+void writeBytes(const std::filesystem::path& file, std::string_view bytes);
+// The names of the entries of a folder, sorted.
+[[nodiscard]] std::vector<std::string> entriesOf(const std::filesystem::path& folder);
+
+// Runs `work` in a forked child; its exit code is what `work` returns.
+[[nodiscard]] pid_t forkChild(const std::function<int()>& work);
+// The exit code of a child, or -1 when it did not exit normally.
+[[nodiscard]] int waitForChild(pid_t child);
+
+// Runs `work` in a forked child and hands back the text it returned, or
+// nothing when the child did not finish normally.
+[[nodiscard]] std::optional<std::string> runInChild(const std::function<std::string()>& work);
+
+// Whether this machine can make the named locale.
+[[nodiscard]] bool localeAvailable(const char* name);
+
+// Sets an environment variable for the life of the object.
+class ScopedEnvironment {
+public:
+    ScopedEnvironment(const char* name, const char* value); // nullptr unsets
+    ~ScopedEnvironment();
+    ScopedEnvironment(const ScopedEnvironment&) = delete;
+    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+private:
+    std::string name_;
+    std::optional<std::string> saved_;
+};
+
+static constexpr const char* frenchLocale = "fr_FR.UTF-8";
+static constexpr const char* noFrenchLocale =
+    "the fr_FR.UTF-8 locale is not generated here (enable it in /etc/locale.gen and run locale-gen)";
+
+} // namespace solvane::test

@@ -1,0 +1,315 @@
+#include "MidiTestSupport.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string_view>
+
+namespace solvane {
+namespace {
+
+using Kind = RecordedEvent::Kind;
+using std::chrono::milliseconds;
+
+std::vector<std::string> readLines(const std::filesystem::path& path)
+{
+    std::vector<std::string> lines;
+    std::ifstream in(path);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+std::vector<std::string> allNotesOffTrace(std::int64_t timeMs)
+{
+    std::vector<std::string> lines;
+    for (int channel = 0; channel < 16; ++channel) {
+        std::ostringstream line;
+        line << timeMs << ' ' << std::hex << (0x7BB0 + channel);
+        lines.push_back(line.str());
+    }
+    return lines;
+}
+
+std::vector<std::string> joined(std::vector<std::string> first, const std::vector<std::string>& second)
+{
+    first.insert(first.end(), second.begin(), second.end());
+    return first;
+}
+
+// A fresh trace file path for each test.
+class TracedMidiTest : public MidiFixture {
+protected:
+    void SetUp() override
+    {
+        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        tracePath = std::filesystem::path(::testing::TempDir()) / (std::string("midi_trace_") + test->name() + ".txt");
+        std::filesystem::remove(tracePath);
+    }
+    void TearDown() override { std::filesystem::remove(tracePath); }
+
+    std::filesystem::path tracePath;
+};
+
+TEST_F(MidiFixture, OpeningSilencesTheSixteenChannelsRightAfterTheOpen)
+{
+    clock.advance(milliseconds(200));
+    open();
+
+    std::vector<RecordedEvent> expected{{Kind::Open, 200}};
+    for (std::uint32_t message = 0x7BB0; message <= 0x7BBF; ++message)
+        expected.push_back({Kind::Send, 200, message});
+    EXPECT_EQ(outputs.events(), expected);
+    EXPECT_EQ(midi->openResult(), 0);
+    EXPECT_TRUE(notices.empty());
+}
+
+TEST_F(TracedMidiTest, WithoutDeviceTheNoticeComesOnceAndSoundsGoNowhere)
+{
+    outputs.setDeviceCount(0);
+    open(tracePath.string());
+
+    EXPECT_EQ(notices, std::vector<std::string>{"Aucun instrument MIDI n'a été trouvé"});
+    EXPECT_EQ(midi->openResult(), -1);
+    EXPECT_EQ(outputs.openCalls(), 0);
+    EXPECT_TRUE(readLines(tracePath).empty()) << "no channel is silenced without a device";
+
+    midi->PlayNote(60, 500);
+    midi->PlaySuccess();
+    EXPECT_EQ(now(), 750) << "the waits still take their time";
+
+    midi->Shutdown();
+    midi->Shutdown();
+    midi.reset();
+
+    EXPECT_TRUE(outputs.events().empty());
+    EXPECT_EQ(notices.size(), 1U);
+    const std::vector<std::string> sounds{"0 5f3c90", "500 3c80", "500 5f5690", "550 5680", "550 5f5790",
+                                          "600 5780", "600 5f5890", "650 5880", "650 5f5990", "700 5980",
+                                          "700 5f5a90", "750 5a80"};
+    EXPECT_EQ(readLines(tracePath), joined(sounds, allNotesOffTrace(750)))
+        << "Shutdown silences the 16 channels once, even with nothing open";
+}
+
+TEST_F(TracedMidiTest, WhenTheOpenFailsTheChannelsAreStillSilencedSilently)
+{
+    outputs.setOpenError(6);
+    open(tracePath.string());
+
+    EXPECT_EQ(midi->openResult(), 6);
+    EXPECT_TRUE(notices.empty());
+    EXPECT_EQ(outputs.openCalls(), 1);
+    EXPECT_EQ(readLines(tracePath), allNotesOffTrace(0));
+}
+
+TEST_F(TracedMidiTest, TraceHasOneLinePerMessageWithTimeAndHexValue)
+{
+    open(tracePath.string());
+    clock.advance(milliseconds(1000));
+    midi->PlayNote(60, 500);
+    midi->Shutdown();
+
+    const std::vector<std::string> note{"1000 5f3c90", "1500 3c80"};
+    EXPECT_EQ(readLines(tracePath), joined(joined(allNotesOffTrace(0), note), allNotesOffTrace(1500)));
+}
+
+TEST_F(MidiFixture, UnwritableTraceIsReportedOnceAndSoundGoesOn)
+{
+    const auto missingFolder = std::filesystem::path(::testing::TempDir()) / "no_such_folder" / "trace.txt";
+    ::testing::internal::CaptureStderr();
+    open(missingFolder.string());
+    midi->PlayNote(60, 100);
+    const std::string errors = ::testing::internal::GetCapturedStderr();
+
+    EXPECT_EQ(outputs.messages().size(), 18U);
+    const auto first = errors.find(missingFolder.string());
+    ASSERT_NE(first, std::string::npos) << errors;
+    EXPECT_EQ(errors.find(missingFolder.string(), first + 1), std::string::npos) << errors;
+    EXPECT_FALSE(std::filesystem::exists(missingFolder));
+}
+
+TEST_F(MidiFixture, ShutdownSilencesThenClosesOnlyOnce)
+{
+    openAndSettle();
+    midi->Shutdown();
+
+    std::vector<RecordedEvent> expected;
+    for (std::uint32_t message = 0x7BB0; message <= 0x7BBF; ++message)
+        expected.push_back({Kind::Send, 1000, message});
+    expected.push_back({Kind::Close, 1000});
+    EXPECT_EQ(outputs.events(), expected);
+
+    midi->Shutdown();
+    midi.reset();
+    EXPECT_EQ(outputs.events(), expected) << "later calls and the destructor add nothing";
+}
+
+TEST_F(MidiFixture, DestructorShutsDownWhenNobodyDid)
+{
+    openAndSettle();
+    midi.reset();
+
+    ASSERT_EQ(outputs.events().size(), 17U);
+    EXPECT_EQ(outputs.events().front(), (RecordedEvent{Kind::Send, 1000, 0x7BB0}));
+    EXPECT_EQ(outputs.events().back().kind, Kind::Close);
+}
+
+struct NoteCase {
+    std::string_view name;
+    std::uint8_t note;
+    std::int32_t milliseconds;
+    std::vector<RecordedMessage> expected; // on the clock that starts at 1000 ms
+
+    friend void PrintTo(const NoteCase& row, std::ostream* out) { *out << row.name; }
+};
+
+class PlayNoteTest : public MidiFixture, public ::testing::WithParamInterface<NoteCase> {};
+
+TEST_P(PlayNoteTest, SendsNoteOnWaitsAndSendsNoteOff)
+{
+    openAndSettle();
+    midi->PlayNote(GetParam().note, GetParam().milliseconds);
+
+    EXPECT_EQ(outputs.messages(), GetParam().expected);
+    EXPECT_EQ(now(), GetParam().expected.back().timeMs) << "no pause after the note off";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lengths, PlayNoteTest,
+    ::testing::Values(
+        NoteCase{"MiddleCHalfASecond", 60, 500, {{1000, 0x5F3C90}, {1500, 0x3C80}}},
+        NoteCase{"ZeroLengthNoteOffAtOnce", 60, 0, {{1000, 0x5F3C90}, {1000, 0x3C80}}},
+        NoteCase{"NegativeLengthWaitsNothing", 64, -300, {{1000, 0x5F4090}, {1000, 0x4080}}},
+        NoteCase{"LowestNote", 0, 50, {{1000, 0x5F0090}, {1050, 0x0080}}},
+        NoteCase{"HighestNote", 127, 300, {{1000, 0x5F7F90}, {1300, 0x7F80}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct ChannelCase {
+    std::string_view name;
+    std::uint8_t channel;
+    std::optional<std::uint32_t> expected;
+
+    friend void PrintTo(const ChannelCase& row, std::ostream* out) { *out << row.name; }
+};
+
+class AllNotesOffTest : public MidiFixture, public ::testing::WithParamInterface<ChannelCase> {};
+
+TEST_P(AllNotesOffTest, SendsControllerOneTwoThreeOnTheChannel)
+{
+    openAndSettle();
+    midi->AllNotesOff(GetParam().channel);
+
+    std::vector<RecordedMessage> expected;
+    if (GetParam().expected)
+        expected.push_back({1000, *GetParam().expected});
+    EXPECT_EQ(outputs.messages(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Channels, AllNotesOffTest,
+    ::testing::Values(ChannelCase{"Channel1", 1, 0x7BB0}, ChannelCase{"Channel10", 10, 0x7BB9},
+                      ChannelCase{"Channel16", 16, 0x7BBF}, ChannelCase{"Channel0HasNone", 0, std::nullopt},
+                      ChannelCase{"Channel17HasNone", 17, std::nullopt}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct MelodyCase {
+    std::string_view name;
+    std::string_view notes;
+    std::int32_t milliseconds;
+    std::vector<RecordedMessage> expected; // on the clock that starts at 1000 ms
+    std::int64_t endMs;
+
+    friend void PrintTo(const MelodyCase& row, std::ostream* out) { *out << row.name; }
+};
+
+class PlayMelodyTest : public MidiFixture, public ::testing::WithParamInterface<MelodyCase> {};
+
+TEST_P(PlayMelodyTest, PlaysEachPairInTurn)
+{
+    openAndSettle();
+    midi->PlayMelody(GetParam().notes, GetParam().milliseconds);
+
+    EXPECT_EQ(outputs.messages(), GetParam().expected);
+    EXPECT_EQ(now(), GetParam().endMs);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    NoteStrings, PlayMelodyTest,
+    ::testing::Values(
+        MelodyCase{"EmptyPlaysNothing", "", 300, {}, 1000},
+        MelodyCase{"SingleCharacterPlaysNothing", "6", 300, {}, 1000},
+        MelodyCase{"OddLengthIgnoresTheLastCharacter", "606", 300, {on(1000, 60), off(1300, 60)}, 1300},
+        MelodyCase{"ThreeNotes",
+                   "606366",
+                   200,
+                   {on(1000, 60), off(1200, 60), on(1200, 63), off(1400, 63), on(1400, 66), off(1600, 66)},
+                   1600},
+        MelodyCase{"ZeroMillisecondsNoteOffFollowsAtOnce",
+                   "6062",
+                   0,
+                   {on(1000, 60), off(1000, 60), on(1000, 62), off(1000, 62)},
+                   1000},
+        MelodyCase{"NegativeMillisecondsWaitNothing", "6062", -100,
+                   {on(1000, 60), off(1000, 60), on(1000, 62), off(1000, 62)}, 1000},
+        MelodyCase{"LeadingZeroIsALowNote", "0960", 100, {on(1000, 9), off(1100, 9), on(1100, 60), off(1200, 60)}, 1200},
+        MelodyCase{"NonDigitPairsAreSkippedWithoutWaiting",
+                   "60x1 5-162+3ab64",
+                   100,
+                   {on(1000, 60), off(1100, 60), on(1100, 62), off(1200, 62), on(1200, 64), off(1300, 64)},
+                   1300}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(MidiFixture, LatenessOfOneWaitDoesNotAddUpOverAMelody)
+{
+    openAndSettle();
+    // Every wait wakes 30 ms late, as a busy machine might.
+    clock.setWaitHook([this](std::int64_t) { clock.advance(milliseconds(30)); });
+    midi->PlayMelody("606264", 100);
+
+    const std::vector<RecordedMessage> expected{on(1000, 60), off(1130, 60), on(1130, 62),
+                                                off(1230, 62), on(1230, 64), off(1330, 64)};
+    EXPECT_EQ(outputs.messages(), expected);
+}
+
+TEST_F(MidiFixture, RefusingPortKeepsTheTiming)
+{
+    openAndSettle();
+    outputs.setRefuseAll(true);
+    midi->PlayMelody("6064", 250);
+    midi->PlayNote(67, 100);
+
+    const std::vector<RecordedMessage> expected{on(1000, 60), off(1250, 60), on(1250, 64),
+                                                off(1500, 64), on(1500, 67), off(1600, 67)};
+    EXPECT_EQ(outputs.messages(), expected);
+    for (const RecordedEvent& event : outputs.events())
+        EXPECT_FALSE(event.accepted);
+}
+
+TEST_F(MidiFixture, PortThatVanishesMidMelodyKeepsTheTiming)
+{
+    openAndSettle();
+    clock.setWaitHook([this](std::int64_t nowMs) {
+        if (nowMs >= 1200)
+            outputs.vanish();
+    });
+    midi->PlayMelody("606264", 200);
+    midi->Shutdown();
+
+    const std::vector<RecordedMessage> played{on(1000, 60), off(1200, 60), on(1200, 62),
+                                              off(1400, 62), on(1400, 64), off(1600, 64)};
+    const std::vector<RecordedMessage> sent = outputs.messages();
+    ASSERT_EQ(sent.size(), played.size() + 16);
+    EXPECT_TRUE(std::equal(played.begin(), played.end(), sent.begin()));
+    const std::vector<RecordedEvent>& events = outputs.events();
+    EXPECT_TRUE(events.front().accepted);
+    const auto acceptedSends = std::count_if(events.begin(), events.end(), [](const RecordedEvent& e) {
+        return e.kind == Kind::Send && e.accepted;
+    });
+    EXPECT_EQ(acceptedSends, 1) << "only the first note on reached the port";
+    EXPECT_EQ(events.back().kind, Kind::Close);
+}
+
+} // namespace
+} // namespace solvane

@@ -1,0 +1,141 @@
+#include "MidiTestSupport.h"
+
+#include <string_view>
+
+namespace solvane {
+namespace {
+
+TEST_F(MidiFixture, MajorScaleFromMiddleCTakesTwoPointFourSeconds)
+{
+    openAndSettle();
+    midi->PlayScale("maj", 60, 300);
+
+    const std::vector<int> notes{60, 62, 64, 65, 67, 69, 71, 72};
+    std::vector<RecordedMessage> expected;
+    std::int64_t t = 1000;
+    for (int note : notes) {
+        expected.push_back(on(t, static_cast<std::uint8_t>(note)));
+        t += 300;
+        expected.push_back(off(t, static_cast<std::uint8_t>(note)));
+    }
+    EXPECT_EQ(outputs.messages(), expected);
+    EXPECT_EQ(now(), 1000 + 2400);
+}
+
+struct ScaleCase {
+    std::string_view name;
+    std::string_view key;
+    std::uint8_t tonic;
+    std::vector<int> notes;
+
+    friend void PrintTo(const ScaleCase& row, std::ostream* out) { *out << row.name; }
+};
+
+class PlayScaleTest : public MidiFixture, public ::testing::WithParamInterface<ScaleCase> {};
+
+TEST_P(PlayScaleTest, PlaysTheTemplateFromTheTonicAHundredMillisecondsANote)
+{
+    openAndSettle();
+    midi->PlayScale(GetParam().key, GetParam().tonic, 100);
+
+    EXPECT_EQ(notesPlayed(), GetParam().notes);
+    EXPECT_EQ(outputs.messages().size(), 2 * GetParam().notes.size()) << "each note on has its note off";
+    EXPECT_EQ(now(), 1000 + 100 * static_cast<std::int64_t>(GetParam().notes.size()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Examples, PlayScaleTest,
+    ::testing::Values(
+        ScaleCase{"MelodicMinorDescendingFrom57PlayedUpwards", "desc", 57, {57, 59, 60, 62, 64, 65, 67, 69}},
+        ScaleCase{"MajorFromHighestExerciseTonicEndsOn76", "maj", 64, {64, 66, 68, 69, 71, 73, 75, 76}},
+        ScaleCase{"MajorFromLowestExerciseTonicStartsOn53", "maj", 53, {53, 55, 57, 58, 60, 62, 64, 65}},
+        ScaleCase{"LowestTonic10", "maj", 10, {10, 12, 14, 15, 17, 19, 21, 22}},
+        ScaleCase{"HighestTonic87ReachesNote99", "chrom", 87,
+                  {87, 88, 89, 90, 91, 92, 93, 94, 95, 96, 97, 98, 99}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Each template rises from the tonic to its octave.
+INSTANTIATE_TEST_SUITE_P(
+    Templates, PlayScaleTest,
+    ::testing::Values(
+        ScaleCase{"maj", "maj", 60, {60, 62, 64, 65, 67, 69, 71, 72}},
+        ScaleCase{"harm", "harm", 60, {60, 62, 63, 65, 67, 68, 71, 72}},
+        ScaleCase{"asc", "asc", 60, {60, 62, 63, 65, 67, 69, 71, 72}},
+        ScaleCase{"desc", "desc", 60, {60, 62, 63, 65, 67, 68, 70, 72}},
+        ScaleCase{"tons", "tons", 60, {60, 62, 64, 66, 68, 70, 72}},
+        ScaleCase{"penta", "penta", 60, {60, 62, 64, 67, 69, 72}},
+        ScaleCase{"mre", "mre", 60, {60, 62, 63, 65, 67, 69, 70, 72}},
+        ScaleCase{"msol", "msol", 60, {60, 62, 64, 65, 67, 69, 70, 72}},
+        ScaleCase{"mfa", "mfa", 60, {60, 62, 64, 66, 67, 69, 71, 72}},
+        ScaleCase{"mmi", "mmi", 60, {60, 61, 63, 65, 67, 68, 70, 72}},
+        ScaleCase{"majh", "majh", 60, {60, 62, 64, 65, 67, 68, 71, 72}},
+        ScaleCase{"acou", "acou", 60, {60, 62, 64, 66, 67, 69, 70, 72}},
+        ScaleCase{"lim2", "lim2", 60, {60, 61, 63, 64, 66, 67, 69, 70, 72}},
+        ScaleCase{"lim3", "lim3", 60, {60, 62, 63, 64, 66, 67, 68, 70, 71, 72}},
+        ScaleCase{"lim4", "lim4", 60, {60, 61, 62, 65, 66, 67, 68, 71, 72}},
+        ScaleCase{"lim5", "lim5", 60, {60, 61, 65, 66, 67, 71, 72}},
+        ScaleCase{"chrom", "chrom", 60, {60, 61, 62, 63, 64, 65, 66, 67, 68, 69, 70, 71, 72}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct SilentScaleCase {
+    std::string_view name;
+    std::string_view key;
+    std::uint8_t tonic;
+
+    friend void PrintTo(const SilentScaleCase& row, std::ostream* out) { *out << row.name; }
+};
+
+class SilentScaleTest : public MidiFixture, public ::testing::WithParamInterface<SilentScaleCase> {};
+
+TEST_P(SilentScaleTest, PlaysNothingAndReturnsAtOnce)
+{
+    openAndSettle();
+    midi->PlayScale(GetParam().key, GetParam().tonic, 300);
+
+    EXPECT_TRUE(outputs.messages().empty());
+    EXPECT_EQ(now(), 1000);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Refused, SilentScaleTest,
+    ::testing::Values(SilentScaleCase{"KeyInCapitals", "MAJ", 60}, SilentScaleCase{"EmptyKey", "", 60},
+                      SilentScaleCase{"UnknownKey", "major", 60}, SilentScaleCase{"KeyWithTrailingBlank", "maj ", 60},
+                      SilentScaleCase{"KeyPrefixOnly", "ma", 60}, SilentScaleCase{"TonicBelow10", "maj", 9},
+                      SilentScaleCase{"TonicAbove87", "maj", 88}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct FigureCase {
+    std::string_view name;
+    void (TMidi::*play)();
+    std::vector<int> notes;
+    std::int64_t noteMs;
+
+    friend void PrintTo(const FigureCase& row, std::ostream* out) { *out << row.name; }
+};
+
+class FeedbackFigureTest : public MidiFixture, public ::testing::WithParamInterface<FigureCase> {};
+
+TEST_P(FeedbackFigureTest, PlaysFiveNotesOnAGrid)
+{
+    openAndSettle();
+    ((*midi).*GetParam().play)();
+
+    std::vector<RecordedMessage> expected;
+    std::int64_t t = 1000;
+    for (int note : GetParam().notes) {
+        expected.push_back(on(t, static_cast<std::uint8_t>(note)));
+        t += GetParam().noteMs;
+        expected.push_back(off(t, static_cast<std::uint8_t>(note)));
+    }
+    EXPECT_EQ(outputs.messages(), expected);
+    EXPECT_EQ(now(), 1000 + 5 * GetParam().noteMs);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Figures, FeedbackFigureTest,
+    ::testing::Values(FigureCase{"SuccessRisesHighUpIn250Ms", &TMidi::PlaySuccess, {86, 87, 88, 89, 90}, 50},
+                      FigureCase{"FailureFallsLowDownIn500Ms", &TMidi::PlayFailure, {34, 33, 32, 31, 30}, 100}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace solvane
