@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <string_view>
@@ -145,6 +146,15 @@ constexpr std::array<std::string_view, 23> questionMark{{
     ".......######......",
     "........####.......",
 }};
+
+constexpr bool questionMarkIsRectangular()
+{
+    for (std::string_view row : questionMark)
+        if (row.size() != questionMark[0].size())
+            return false;
+    return true;
+}
+static_assert(questionMarkIsRectangular(), "every row of the question mark has the same width");
 
 bool insideQuestionMark(int x, int y)
 {
@@ -327,8 +337,10 @@ QImage crossGlyph()
     for (int y = 0; y < crossImageSize; ++y)
         for (int x = 0; x < crossImageSize; ++x) {
             const bool inside = insideCross(x, y);
-            const bool edge = inside
-                && (!insideCross(x - 1, y) || !insideCross(x + 1, y) || !insideCross(x, y - 1) || !insideCross(x, y + 1));
+            bool edge = false;
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx)
+                    edge = edge || (inside && !insideCross(x + dx, y + dy));
             if (inside) {
                 const bool lit = !insideCross(x - 1, y) || !insideCross(x, y - 1);
                 image.setPixel(x, y, lit ? brightRed : darkRed);

@@ -71,6 +71,7 @@ double microseconds(SteadyTime from, SteadyTime to)
 struct Summary {
     double median;
     double best;
+    double ninetieth;
     double worst;
 };
 
@@ -79,12 +80,14 @@ Summary summarise(std::vector<double> values)
     std::sort(values.begin(), values.end());
     const std::size_t n = values.size();
     const double median = n % 2 == 1 ? values[n / 2] : 0.5 * (values[n / 2 - 1] + values[n / 2]);
-    return {median, values.front(), values.back()};
+    const std::size_t ninetieth = std::min(n - 1, (n * 9 + 9) / 10 - 1);
+    return {median, values.front(), values[ninetieth], values.back()};
 }
 
 void printRow(const char* what, std::size_t count, const Summary& summary)
 {
-    std::printf("%-34s %6zu %12.1f %12.1f %12.1f\n", what, count, summary.median, summary.best, summary.worst);
+    std::printf("%-34s %6zu %10.1f %10.1f %10.1f %10.1f\n", what, count, summary.median, summary.best,
+                summary.ninetieth, summary.worst);
 }
 
 std::vector<Stamp> stampsOf(const std::vector<Stamp>& stamps, std::uint32_t status)
@@ -115,7 +118,7 @@ int main(int argc, char** argv)
     solvane::TMidi midi(clock, outputs, [](std::string_view) {});
 
     std::printf("Error of real note lengths and delays, in microseconds (%d notes per length)\n\n", notesPerLength);
-    std::printf("%-34s %6s %12s %12s %12s\n", "measure", "count", "median", "best", "worst");
+    std::printf("%-34s %6s %10s %10s %10s %10s\n", "measure", "count", "median", "best", "90%", "worst");
 
     std::vector<double> callToNoteOn;
     for (std::int32_t lengthMs : lengthsMs) {

@@ -95,11 +95,6 @@ private:
     std::filesystem::path path_;
 };
 
-struct ExistingFile {
-    std::string bytes;
-    mode_t mode = 0;
-};
-
 // The text is read as bytes: nothing is decoded, and a NUL byte is text.
 int readAll(int descriptor, std::string& bytes)
 {
@@ -177,11 +172,12 @@ std::filesystem::path temporaryName(const std::filesystem::path& target, int att
 }
 
 // Writes the new contents beside the target and renames them over it, so the
-// target holds either its old contents or the new ones, never a part.
+// target holds either its old contents or the new ones, never a part. An
+// existing file's permission bits are given to its replacement.
 std::optional<std::string> replaceWhole(const std::filesystem::path& file, const std::filesystem::path& target,
-                                        std::string_view contents, const ExistingFile* existing)
+                                        std::string_view contents, std::optional<mode_t> existingMode)
 {
-    const Step createStep = existing != nullptr ? Step::write : Step::create;
+    const Step createStep = existingMode ? Step::write : Step::create;
     int descriptor = -1;
     std::filesystem::path temporaryPath;
     for (int attempt = 0; descriptor < 0; ++attempt) {
@@ -193,7 +189,7 @@ std::optional<std::string> replaceWhole(const std::filesystem::path& file, const
     }
     Descriptor output(descriptor);
     TemporaryFile temporary(temporaryPath);
-    if (existing != nullptr && ::fchmod(output.get(), existing->mode & permissionBits) != 0) {
+    if (existingMode && ::fchmod(output.get(), *existingMode & permissionBits) != 0) {
         return failure(Step::write, file, errno);
     }
     if (const int error = writeAll(output.get(), contents); error != 0) {
@@ -267,8 +263,7 @@ std::optional<std::string> appendResultsLine(const std::filesystem::path& folder
     const int descriptor = ::open(target.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     const int openError = descriptor < 0 ? errno : 0;
     std::string contents;
-    ExistingFile existing;
-    bool fileExists = true;
+    std::optional<mode_t> existingMode;
     if (descriptor < 0) {
         // A folder in the file's place is no file: creating the file fails.
         if (openError == EISDIR) {
@@ -277,7 +272,6 @@ std::optional<std::string> appendResultsLine(const std::filesystem::path& folder
         if (openError != ENOENT) {
             return failure(Step::open, file, openError);
         }
-        fileExists = false;
         contents = toWindows1252(headerLine);
         contents += lineEnd;
     } else {
@@ -289,18 +283,19 @@ std::optional<std::string> appendResultsLine(const std::filesystem::path& folder
         if (!S_ISREG(status.st_mode)) {
             return failure(Step::open, file, "ce n'est pas un fichier ordinaire");
         }
-        existing.mode = status.st_mode;
-        if (const int error = readAll(input.get(), existing.bytes); error != 0) {
+        existingMode = status.st_mode;
+        std::string oldBytes;
+        if (const int error = readAll(input.get(), oldBytes); error != 0) {
             return failure(Step::open, file, error);
         }
-        for (const std::string_view line : splitLines(existing.bytes)) {
+        for (const std::string_view line : splitLines(oldBytes)) {
             contents += line;
             contents += lineEnd;
         }
     }
     contents += toWindows1252(utf8Line);
     contents += lineEnd;
-    return replaceWhole(file, target, contents, fileExists ? &existing : nullptr);
+    return replaceWhole(file, target, contents, existingMode);
 }
 
 } // namespace solvane

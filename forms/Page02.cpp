@@ -45,7 +45,6 @@ const char* const theoryText[] = {
 TForm2::TForm2()
     : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint)
 {
-    installFontSubstitutions();
     setObjectName(QStringLiteral("Form2"));
     setFixedSize(640, 480);
     QPalette colours = palette();

@@ -65,7 +65,6 @@ TForm1::TForm1(Clock& clock, TMidi& midi, InputGate& gate, ErrorReporter reportE
     , reportError_(std::move(reportError))
     , locale_(LocaleFormats::user())
 {
-    installFontSubstitutions();
     setObjectName(QStringLiteral("Form1"));
     setFixedSize(640, 480);
     QPalette colours = palette();

@@ -1,6 +1,7 @@
 #include "forms/Widgets.h"
 
 #include <QAbstractButton>
+#include <QFontInfo>
 #include <QIcon>
 #include <QMouseEvent>
 #include <QPainter>
@@ -10,17 +11,28 @@
 
 namespace solvane {
 
-void installFontSubstitutions()
+namespace {
+
+// The design typeface when installed, else its nearest free equivalents. The
+// check comes first because the font matcher would otherwise take any family
+// for a missing one.
+QStringList familiesFor(const QString& designFamily)
 {
-    QFont::insertSubstitutions(QStringLiteral("Comic Sans MS"),
-                               {QStringLiteral("Comic Neue"), QStringLiteral("DejaVu Sans")});
-    QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
-                               {QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
+    if (QFontInfo(QFont(designFamily)).family() == designFamily)
+        return {designFamily};
+    if (designFamily == QLatin1String("Comic Sans MS"))
+        return {QStringLiteral("Comic Neue"), QStringLiteral("DejaVu Sans")};
+    if (designFamily == QLatin1String("MS Sans Serif"))
+        return {QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")};
+    return {designFamily};
 }
+
+} // namespace
 
 QFont designFont(const QString& family, int pixelHeight, bool bold)
 {
-    QFont font(family);
+    QFont font;
+    font.setFamilies(familiesFor(family));
     font.setPixelSize(pixelHeight);
     font.setBold(bold);
     return font;

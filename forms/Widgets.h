@@ -10,9 +10,8 @@ class QAbstractButton;
 
 namespace solvane {
 
-// Maps the typefaces the windows are designed with to installed families.
-void installFontSubstitutions();
-// A font by its design name and character height in pixels.
+// A font by its design name and character height in pixels; where the design
+// typeface is missing, its nearest installed equivalent.
 [[nodiscard]] QFont designFont(const QString& family, int pixelHeight, bool bold = false);
 
 // An image control: draws its picture unscaled at its top-left corner over the

@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   g++ cmake ninja-build pkg-config
   qt6-base-dev librtmidi-dev libfluidsynth-dev
-  timgm6mb-soundfont fonts-comic-neue fonts-dejavu-core
+  timgm6mb-soundfont fonts-comic-neue fonts-liberation2 fonts-dejavu-core
   googletest libgtest-dev libbenchmark-dev
   locales
 )

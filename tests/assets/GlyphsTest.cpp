@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <ostream>
 #include <string>
 
 namespace solvane {
@@ -38,6 +39,11 @@ struct GlyphCase {
     QRgb transparentColour; // the colour of the bottom-left pixel
     QRgb mainColour;
 };
+
+void PrintTo(const GlyphCase& glyph, std::ostream* out)
+{
+    *out << glyph.name;
+}
 
 const std::array<GlyphCase, 5> glyphs{{
     {"Arrow", arrowGlyph, {21, 31}, cyan, tubeLight},

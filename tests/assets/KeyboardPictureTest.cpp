@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <ostream>
 #include <string>
 
 namespace solvane {
@@ -25,6 +26,11 @@ struct BlackKeyCase {
     int lastColumn;
     int lowestRow;
 };
+
+void PrintTo(const BlackKeyCase& key, std::ostream* out)
+{
+    *out << key.name;
+}
 
 constexpr std::array<BlackKeyCase, 10> blackKeys{{
     {"FSharp54", 20, 41, 64},

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -133,54 +134,92 @@ TEST_F(NoteGridPictureTest, AccidentalSignsWidenTheLabels)
     }
 }
 
-class GridCellTest : public testing::TestWithParam<Cell> {
-protected:
-    const QImage picture = noteGridPicture();
+// Each check runs over all 35 cells, naming the cell on failure.
+// Widths of the gaps (runs of columns without text) between the first and the
+// last text column of a face.
+std::vector<int> textGaps(const QImage& grid, const Cell& cell)
+{
+    const TextBounds bounds = textBounds(grid, cell);
+    std::vector<int> gaps;
+    int run = 0;
+    for (int x = bounds.left; x <= bounds.right; ++x) {
+        bool empty = true;
+        for (int y = 0; y < faceHeight; ++y)
+            empty = empty && grid.pixel(cell.left() + x, cell.top() + y) != black;
+        if (empty) {
+            ++run;
+        } else if (run > 0) {
+            gaps.push_back(run);
+            run = 0;
+        }
+    }
+    return gaps;
+}
 
-    [[nodiscard]] QRgb at(int x, int y) const { return picture.pixel(x, y); }
+// Letters of a word stand one column apart; the blank before the sign leaves a
+// wider gap, found in every row but that of the naturals.
+TEST_F(NoteGridPictureTest, SignFollowsTheLetterNameAfterOneBlank)
+{
+    constexpr int naturalsRow = 2;
+    constexpr int blankGap = 3;
+    for (const Cell& cell : allCells()) {
+        SCOPED_TRACE("cell in row " + std::to_string(cell.row) + ", column " + std::to_string(cell.column));
+        const std::vector<int> gaps = textGaps(picture, cell);
+        const auto wide = std::count_if(gaps.begin(), gaps.end(), [](int gap) { return gap >= blankGap; });
+        EXPECT_EQ(wide, cell.row == naturalsRow ? 0 : 1);
+    }
+}
+
+class GridCellTest : public NoteGridPictureTest {
+protected:
+    static std::string nameOf(const Cell& cell)
+    {
+        return "cell in row " + std::to_string(cell.row) + ", column " + std::to_string(cell.column);
+    }
 };
 
-TEST_P(GridCellTest, FaceHasItsRaisedEdge)
+TEST_F(GridCellTest, EveryFaceHasItsRaisedEdge)
 {
-    const Cell cell = GetParam();
-    EXPECT_EQ(at(cell.left(), cell.top()), 0xFFFFFFFF) << "top-left corner";
-    EXPECT_EQ(at(cell.right(), cell.top()), 0xFFCECECE) << "top-right corner";
-    EXPECT_EQ(at(cell.left(), cell.bottom()), 0xFFCECECE) << "bottom-left corner";
-    EXPECT_EQ(at(cell.right(), cell.bottom()), 0xFF63639C) << "bottom-right corner";
-    for (int x = cell.left() + 1; x < cell.right(); ++x) {
-        EXPECT_EQ(at(x, cell.top()), 0xFFEFEFEF) << "top row, x " << x;
-        EXPECT_EQ(at(x, cell.bottom()), 0xFF9C9CCE) << "bottom row, x " << x;
+    for (const Cell& cell : allCells()) {
+        SCOPED_TRACE(nameOf(cell));
+        EXPECT_EQ(at(cell.left(), cell.top()), 0xFFFFFFFF) << "top-left corner";
+        EXPECT_EQ(at(cell.right(), cell.top()), 0xFFCECECE) << "top-right corner";
+        EXPECT_EQ(at(cell.left(), cell.bottom()), 0xFFCECECE) << "bottom-left corner";
+        EXPECT_EQ(at(cell.right(), cell.bottom()), 0xFF63639C) << "bottom-right corner";
+        for (int x = cell.left() + 1; x < cell.right(); ++x) {
+            ASSERT_EQ(at(x, cell.top()), 0xFFEFEFEF) << "top row, x " << x;
+            ASSERT_EQ(at(x, cell.bottom()), 0xFF9C9CCE) << "bottom row, x " << x;
+        }
+        for (int y = cell.top() + 1; y < cell.bottom(); ++y) {
+            ASSERT_EQ(at(cell.left(), y), 0xFFEFEFEF) << "left column, y " << y;
+            ASSERT_EQ(at(cell.right(), y), 0xFF9C9CCE) << "right column, y " << y;
+        }
     }
-    for (int y = cell.top() + 1; y < cell.bottom(); ++y) {
-        EXPECT_EQ(at(cell.left(), y), 0xFFEFEFEF) << "left column, y " << y;
-        EXPECT_EQ(at(cell.right(), y), 0xFF9C9CCE) << "right column, y " << y;
+}
+
+TEST_F(GridCellTest, InsideEveryEdgeIsLavenderAndBlackTextOnly)
+{
+    for (const Cell& cell : allCells()) {
+        SCOPED_TRACE(nameOf(cell));
+        for (int y = cell.top() + 1; y < cell.bottom(); ++y)
+            for (int x = cell.left() + 1; x < cell.right(); ++x)
+                ASSERT_TRUE(at(x, y) == lavender || at(x, y) == black) << "pixel " << x << "," << y;
     }
 }
 
-TEST_P(GridCellTest, InsideTheEdgeIsLavenderAndBlackTextOnly)
+TEST_F(GridCellTest, EveryTextIsEightRowsHighAndCentred)
 {
-    const Cell cell = GetParam();
-    for (int y = cell.top() + 1; y < cell.bottom(); ++y)
-        for (int x = cell.left() + 1; x < cell.right(); ++x)
-            ASSERT_TRUE(at(x, y) == lavender || at(x, y) == black) << "pixel " << x << "," << y;
+    for (const Cell& cell : allCells()) {
+        SCOPED_TRACE(nameOf(cell));
+        const TextBounds bounds = textBounds(picture, cell);
+        ASSERT_LE(bounds.left, bounds.right) << "no text";
+        EXPECT_EQ(bounds.top, firstTextRow);
+        EXPECT_EQ(bounds.bottom, lastTextRow);
+        const int leftMargin = bounds.left;
+        const int rightMargin = faceWidth - 1 - bounds.right;
+        EXPECT_LE(std::abs(leftMargin - rightMargin), 1) << "margins " << leftMargin << " and " << rightMargin;
+    }
 }
-
-TEST_P(GridCellTest, TextIsEightRowsHighAndCentred)
-{
-    const Cell cell = GetParam();
-    const TextBounds bounds = textBounds(picture, cell);
-    ASSERT_LE(bounds.left, bounds.right) << "no text";
-    EXPECT_EQ(bounds.top, firstTextRow);
-    EXPECT_EQ(bounds.bottom, lastTextRow);
-    const int leftMargin = bounds.left;
-    const int rightMargin = faceWidth - 1 - bounds.right;
-    EXPECT_LE(std::abs(leftMargin - rightMargin), 1) << "margins " << leftMargin << " and " << rightMargin;
-}
-
-INSTANTIATE_TEST_SUITE_P(AllCells, GridCellTest, testing::ValuesIn(allCells()),
-                         [](const testing::TestParamInfo<Cell>& info) {
-                             return "Row" + std::to_string(info.param.row) + "Column" + std::to_string(info.param.column);
-                         });
 
 } // namespace
 } // namespace solvane

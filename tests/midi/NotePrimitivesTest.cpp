@@ -10,6 +10,8 @@
 namespace solvane {
 namespace {
 
+using NotePrimitivesTest = MidiFixture;
+
 using Kind = RecordedEvent::Kind;
 using std::chrono::milliseconds;
 
@@ -53,7 +55,7 @@ protected:
     std::filesystem::path tracePath;
 };
 
-TEST_F(MidiFixture, OpeningSilencesTheSixteenChannelsRightAfterTheOpen)
+TEST_F(NotePrimitivesTest, OpeningSilencesTheSixteenChannelsRightAfterTheOpen)
 {
     clock.advance(milliseconds(200));
     open();
@@ -115,7 +117,7 @@ TEST_F(TracedMidiTest, TraceHasOneLinePerMessageWithTimeAndHexValue)
     EXPECT_EQ(readLines(tracePath), joined(joined(allNotesOffTrace(0), note), allNotesOffTrace(1500)));
 }
 
-TEST_F(MidiFixture, UnwritableTraceIsReportedOnceAndSoundGoesOn)
+TEST_F(NotePrimitivesTest, UnwritableTraceIsReportedOnceAndSoundGoesOn)
 {
     const auto missingFolder = std::filesystem::path(::testing::TempDir()) / "no_such_folder" / "trace.txt";
     ::testing::internal::CaptureStderr();
@@ -130,7 +132,7 @@ TEST_F(MidiFixture, UnwritableTraceIsReportedOnceAndSoundGoesOn)
     EXPECT_FALSE(std::filesystem::exists(missingFolder));
 }
 
-TEST_F(MidiFixture, ShutdownSilencesThenClosesOnlyOnce)
+TEST_F(NotePrimitivesTest, ShutdownSilencesThenClosesOnlyOnce)
 {
     openAndSettle();
     midi->Shutdown();
@@ -146,7 +148,7 @@ TEST_F(MidiFixture, ShutdownSilencesThenClosesOnlyOnce)
     EXPECT_EQ(outputs.events(), expected) << "later calls and the destructor add nothing";
 }
 
-TEST_F(MidiFixture, DestructorShutsDownWhenNobodyDid)
+TEST_F(NotePrimitivesTest, DestructorShutsDownWhenNobodyDid)
 {
     openAndSettle();
     midi.reset();
@@ -261,7 +263,7 @@ INSTANTIATE_TEST_SUITE_P(
                    1300}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(MidiFixture, LatenessOfOneWaitDoesNotAddUpOverAMelody)
+TEST_F(NotePrimitivesTest, LatenessOfOneWaitDoesNotAddUpOverAMelody)
 {
     openAndSettle();
     // Every wait wakes 30 ms late, as a busy machine might.
@@ -273,7 +275,7 @@ TEST_F(MidiFixture, LatenessOfOneWaitDoesNotAddUpOverAMelody)
     EXPECT_EQ(outputs.messages(), expected);
 }
 
-TEST_F(MidiFixture, RefusingPortKeepsTheTiming)
+TEST_F(NotePrimitivesTest, RefusingPortKeepsTheTiming)
 {
     openAndSettle();
     outputs.setRefuseAll(true);
@@ -287,7 +289,7 @@ TEST_F(MidiFixture, RefusingPortKeepsTheTiming)
         EXPECT_FALSE(event.accepted);
 }
 
-TEST_F(MidiFixture, PortThatVanishesMidMelodyKeepsTheTiming)
+TEST_F(NotePrimitivesTest, PortThatVanishesMidMelodyKeepsTheTiming)
 {
     openAndSettle();
     clock.setWaitHook([this](std::int64_t nowMs) {

@@ -5,7 +5,9 @@
 namespace solvane {
 namespace {
 
-TEST_F(MidiFixture, MajorScaleFromMiddleCTakesTwoPointFourSeconds)
+using ScalePlayerTest = MidiFixture;
+
+TEST_F(ScalePlayerTest, MajorScaleFromMiddleCTakesTwoPointFourSeconds)
 {
     openAndSettle();
     midi->PlayScale("maj", 60, 300);
