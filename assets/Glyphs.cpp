@@ -88,6 +88,7 @@ void fillRect(QImage& image, int left, int top, int right, int bottom, QRgb colo
 constexpr int arrowWidth = 21;
 constexpr int arrowHeight = 31;
 constexpr int arrowSlantTop = 19; // first row of the head's slanting edges
+constexpr int arrowAxis = 10; // column of the tip; the core is three pixels wide around it
 
 bool insideArrow(int x, int y)
 {
@@ -207,7 +208,7 @@ QImage arrowGlyph()
                 colour = (y >= arrowSlantTop || !insideArrow(x, y - 1)) ? tubeBlack : tubeOutline;
             else if (d == 2)
                 colour = tubeDark;
-            else if (d >= 4 && std::abs(x - arrowWidth / 2) <= 1)
+            else if (d >= 4 && std::abs(x - arrowAxis) <= 1)
                 colour = tubeLight;
             image.setPixel(x, y, colour);
         }

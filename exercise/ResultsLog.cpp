@@ -6,6 +6,8 @@
 #include "platform/Windows1252.h"
 
 #include <cerrno>
+#include <charconv>
+#include <csignal>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <system_error>
@@ -171,6 +173,57 @@ std::filesystem::path temporaryName(const std::filesystem::path& target, int att
     return target.parent_path() / name;
 }
 
+// What the names of temporaryName() start with, before the process id.
+std::string temporaryPrefix(const std::filesystem::path& target)
+{
+    std::filesystem::path prefix(".");
+    prefix += target.filename();
+    prefix += ".";
+    return prefix.string();
+}
+
+// The process that made a temporary file of the target, when `name` is one.
+std::optional<pid_t> temporaryWriter(std::string_view name, std::string_view prefix)
+{
+    if (!name.starts_with(prefix)) {
+        return std::nullopt;
+    }
+    name.remove_prefix(prefix.size());
+    pid_t writer = 0;
+    const auto [pidEnd, pidError] = std::from_chars(name.data(), name.data() + name.size(), writer);
+    if (pidError != std::errc() || writer <= 0 || pidEnd == name.data() + name.size() || *pidEnd != '.') {
+        return std::nullopt;
+    }
+    int attempt = 0;
+    const char* attemptStart = pidEnd + 1;
+    const auto [attemptEnd, attemptError] = std::from_chars(attemptStart, name.data() + name.size(), attempt);
+    if (attemptError != std::errc() || attemptEnd == attemptStart || attemptEnd != name.data() + name.size()) {
+        return std::nullopt;
+    }
+    return writer;
+}
+
+// A writer killed between making its temporary file and renaming it leaves
+// the file behind. While the folder lock is held no writer that takes it is
+// in that stretch; a file whose process is gone is removed. A running
+// process's file is left alone: it may be a writer that reached the same
+// file through a link from another folder, under another lock. Removal is
+// housekeeping only: when it fails the files wait for the next append, which
+// tries again, and this append goes on.
+void removeStaleTemporaries(const std::filesystem::path& target)
+{
+    const std::filesystem::path where = target.has_parent_path() ? target.parent_path() : ".";
+    const std::string prefix = temporaryPrefix(target);
+    std::error_code error;
+    for (auto entry = std::filesystem::directory_iterator(where, error);
+         !error && entry != std::filesystem::directory_iterator(); entry.increment(error)) {
+        const std::optional<pid_t> writer = temporaryWriter(entry->path().filename().string(), prefix);
+        if (writer && ::kill(*writer, 0) != 0 && errno == ESRCH) {
+            ::unlink(entry->path().c_str());
+        }
+    }
+}
+
 // Writes the new contents beside the target and renames them over it, so the
 // target holds either its old contents or the new ones, never a part. An
 // existing file's permission bits are given to its replacement.
@@ -178,6 +231,7 @@ std::optional<std::string> replaceWhole(const std::filesystem::path& file, const
                                         std::string_view contents, std::optional<mode_t> existingMode)
 {
     const Step createStep = existingMode ? Step::write : Step::create;
+    removeStaleTemporaries(target);
     int descriptor = -1;
     std::filesystem::path temporaryPath;
     for (int attempt = 0; descriptor < 0; ++attempt) {

@@ -33,7 +33,8 @@ public:
     // Repaints and runs pending events other than user input, which is held back.
     void processPendingMessages();
 
-    [[nodiscard]] bool handlerRunning() const { return handlerDepth_ > 0; }
+    // How many handlers are running, one inside the other (1 at most when input is held back).
+    [[nodiscard]] int handlerDepth() const { return handlerDepth_; }
     [[nodiscard]] std::size_t heldBackCount() const { return heldBack_.size(); }
 
 protected:

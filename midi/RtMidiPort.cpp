@@ -36,6 +36,8 @@ constexpr std::uint8_t lowestStatus = 0x80;
 
 void onRtMidiError(RtMidiError::Type type, const std::string& errorText, void* userData)
 {
+    // Warnings leave the call's work done (a port name not found, say); the
+    // results of the calls show what matters.
     if (type == RtMidiError::WARNING || type == RtMidiError::DEBUG_WARNING)
         return;
     auto* failure = static_cast<RtMidiPort::Failure*>(userData);
@@ -171,7 +173,7 @@ void RtMidiPort::close()
     try {
         out_->closePort();
     } catch (const RtMidiError&) {
-        // Closing is the end of the port's life; there is nothing left to do about it.
+        // A close the system refuses is not reported: the port is gone either way.
     }
     out_.reset();
 }

@@ -8,10 +8,10 @@
 
 #include <chrono>
 #include <cstdint>
-#include <iomanip>
 #include <memory>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace solvane {

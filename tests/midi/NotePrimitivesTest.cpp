@@ -42,7 +42,7 @@ std::vector<std::string> joined(std::vector<std::string> first, const std::vecto
 }
 
 // A fresh trace file path for each test.
-class TracedMidiTest : public MidiFixture {
+class MidiTraceTest : public MidiFixture {
 protected:
     void SetUp() override
     {
@@ -68,7 +68,7 @@ TEST_F(NotePrimitivesTest, OpeningSilencesTheSixteenChannelsRightAfterTheOpen)
     EXPECT_TRUE(notices.empty());
 }
 
-TEST_F(TracedMidiTest, WithoutDeviceTheNoticeComesOnceAndSoundsGoNowhere)
+TEST_F(MidiTraceTest, WithoutDeviceTheNoticeComesOnceAndSoundsGoNowhere)
 {
     outputs.setDeviceCount(0);
     open(tracePath.string());
@@ -95,7 +95,7 @@ TEST_F(TracedMidiTest, WithoutDeviceTheNoticeComesOnceAndSoundsGoNowhere)
         << "Shutdown silences the 16 channels once, even with nothing open";
 }
 
-TEST_F(TracedMidiTest, WhenTheOpenFailsTheChannelsAreStillSilencedSilently)
+TEST_F(MidiTraceTest, WhenTheOpenFailsTheChannelsAreStillSilencedSilently)
 {
     outputs.setOpenError(6);
     open(tracePath.string());
@@ -106,7 +106,7 @@ TEST_F(TracedMidiTest, WhenTheOpenFailsTheChannelsAreStillSilencedSilently)
     EXPECT_EQ(readLines(tracePath), allNotesOffTrace(0));
 }
 
-TEST_F(TracedMidiTest, TraceHasOneLinePerMessageWithTimeAndHexValue)
+TEST_F(MidiTraceTest, TraceHasOneLinePerMessageWithTimeAndHexValue)
 {
     open(tracePath.string());
     clock.advance(milliseconds(1000));

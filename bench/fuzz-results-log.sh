@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# Fuzzes the results log (fuzz/ResultsLogFuzz.cpp) with libFuzzer under
+# AddressSanitizer and UndefinedBehaviorSanitizer.
+#
+#   bench/fuzz-results-log.sh [SECONDS] [WORK_FOLDER]
+#
+# SECONDS defaults to 600; WORK_FOLDER (default build-fuzz) receives the
+# binary, a working copy of the seed corpus that the run grows, the log and
+# any crash input. Exits 1 when the target crashed.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+seconds="${1:-600}"
+work="${2:-build-fuzz}"
+clang_version=14
+
+as_root() {
+  if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+}
+
+fuzzer_runtime() {
+  local resources
+  resources="$(clang++ -print-resource-dir 2>/dev/null)" || return 1
+  [ -f "$resources/lib/linux/libclang_rt.fuzzer-x86_64.a" ]
+}
+
+if ! command -v clang++ >/dev/null || ! fuzzer_runtime; then
+  echo "Installing clang and its libFuzzer runtime"
+  as_root apt-get update -qq
+  as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
+    clang "libclang-rt-${clang_version}-dev"
+fi
+
+mkdir -p "$work"
+binary="$work/fuzz_results_log"
+clang++ -std=c++20 -g -O1 -Wall -Wextra -Wpedantic -I. \
+  -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
+  fuzz/ResultsLogFuzz.cpp \
+  exercise/ResultsLog.cpp exercise/NumberText.cpp \
+  platform/FolderLock.cpp platform/Windows1252.cpp platform/LocaleFormats.cpp platform/Clock.cpp \
+  -o "$binary"
+
+corpus="$work/corpus"
+mkdir -p "$corpus"
+cp -n fuzz/corpus/* "$corpus/"
+log="$work/fuzz.log"
+echo "Fuzzing for $seconds s; corpus $corpus ($(find "$corpus" -type f | wc -l) inputs); log $log"
+
+status=0
+"$binary" -max_total_time="$seconds" -print_final_stats=1 -artifact_prefix="$work/" \
+  "$corpus" >"$log" 2>&1 || status=$?
+
+executions="$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n1)"
+rate="$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -n1)"
+echo "executions: ${executions:-unknown}"
+echo "executions per second: ${rate:-unknown}"
+echo "corpus size: $(find "$corpus" -type f | wc -l) inputs"
+crashes="$(find "$work" -maxdepth 1 -type f \( -name 'crash-*' -o -name 'leak-*' -o -name 'timeout-*' -o -name 'oom-*' \))"
+if [ "$status" -ne 0 ] || [ -n "$crashes" ]; then
+  echo "crashed: yes (exit status $status)"
+  [ -n "$crashes" ] && echo "failing inputs:" && echo "$crashes"
+  tail -n 40 "$log"
+  exit 1
+fi
+echo "crashed: no"
