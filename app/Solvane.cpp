@@ -35,12 +35,16 @@ void showHandlerFailure(QWidget* window, const QString& message)
 
 int main(int argc, char** argv)
 {
+    // Asking the system for its MIDI and audio outputs takes as long as starting
+    // the window toolkit: both go on at once.
+    solvane::SystemOutputs outputs;
+    outputs.startProbing();
+
     // The program takes no command line: the toolkit sees the program name only.
     int toolkitArgc = argc > 0 ? 1 : 0;
     QApplication application(toolkitArgc, argv);
 
     solvane::RealClock clock;
-    solvane::SystemOutputs outputs;
     solvane::Program program(clock, outputs, showNoDeviceNotice, showHandlerFailure, midiTracePath());
     return program.run();
 }

@@ -37,17 +37,23 @@ std::string markText(const ExerciseState& state, std::string_view decimalSeparat
     return firstCharacters(generalNumberText(state.grade.value(), decimalSeparator), markLength);
 }
 
-// One step of a linear congruential generator modulo 2^32 (seed * 134775813
-// + 1) from the seed; the high word of seed * cycleSize picks 1..cycleSize.
-// The draw depends on the seed alone, so two draws at the same clock reading
-// give the same number.
+// The draw is a hash of the seed (the mixing steps of splitmix64), so that each
+// new millisecond gives an independent number: the shuffle then waits about a
+// millisecond a number, where a plain congruential step would change its
+// draw only every few milliseconds. The draw depends on the seed alone, so
+// two draws at the same clock reading give the same number.
 int drawFromSeed(std::int64_t millisecondsOfDay, int cycleSize)
 {
-    constexpr std::uint32_t multiplier = 134775813U;
-    constexpr std::uint32_t increment = 1U;
+    constexpr std::uint64_t golden = 0x9E3779B97F4A7C15ULL;
+    constexpr std::uint64_t firstMix = 0xBF58476D1CE4E5B9ULL;
+    constexpr std::uint64_t secondMix = 0x94D049BB133111EBULL;
     constexpr int wordBits = 32;
-    const std::uint32_t seed = static_cast<std::uint32_t>(millisecondsOfDay) * multiplier + increment;
-    return 1 + static_cast<int>((static_cast<std::uint64_t>(seed) * static_cast<std::uint64_t>(cycleSize)) >> wordBits);
+    std::uint64_t mixed = static_cast<std::uint64_t>(millisecondsOfDay) + golden;
+    mixed = (mixed ^ (mixed >> 30)) * firstMix;
+    mixed = (mixed ^ (mixed >> 27)) * secondMix;
+    mixed ^= mixed >> 31;
+    const std::uint64_t highWord = mixed >> wordBits;
+    return 1 + static_cast<int>((highWord * static_cast<std::uint64_t>(cycleSize)) >> wordBits);
 }
 
 int drawSlot(int cycleSize, Clock& clock)

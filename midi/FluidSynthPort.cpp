@@ -4,6 +4,7 @@
 
 #include <fluidsynth.h>
 
+#include <future>
 #include <limits>
 #include <mutex>
 
@@ -66,13 +67,36 @@ std::string builtInSoundFontPath()
     return SOLVANE_SOUNDFONT;
 }
 
-// Owns FluidSynth's handles; members are destroyed driver first, settings last.
+// Owns FluidSynth's handles; members are destroyed in reverse: the SoundFont
+// loading is waited for first, then the driver goes, the settings last.
 struct FluidSynthPort::Engine {
     std::unique_ptr<fluid_settings_t, SettingsDeleter> settings;
     std::unique_ptr<fluid_synth_t, SynthDeleter> synth;
     std::unique_ptr<fluid_audio_driver_t, DriverDeleter> driver;
     Output output = Output::Offline;
+    // Loading the SoundFont takes longer than opening the audio output: for a
+    // live output it runs beside the program's start and is waited for by the
+    // first message.
+    std::future<bool> soundFontLoaded;
+    bool soundFontReady = false;
+
+    bool waitForSoundFont()
+    {
+        if (soundFontLoaded.valid())
+            soundFontReady = soundFontLoaded.get();
+        return soundFontReady;
+    }
 };
+
+namespace {
+
+bool loadSoundFont(fluid_synth_t* synth, const std::string& path)
+{
+    constexpr int resetPresets = 1;
+    return fluid_synth_sfload(synth, path.c_str(), resetPresets) != FLUID_FAILED;
+}
+
+} // namespace
 
 FluidSynthPort::Created FluidSynthPort::create(const std::string& soundFontPath, Output output)
 {
@@ -87,15 +111,23 @@ FluidSynthPort::Created FluidSynthPort::create(const std::string& soundFontPath,
     engine->synth.reset(new_fluid_synth(engine->settings.get()));
     if (!engine->synth)
         return {nullptr, failure("the FluidSynth synthesizer cannot be made")};
-    constexpr int resetPresets = 1;
-    if (fluid_synth_sfload(engine->synth.get(), soundFontPath.c_str(), resetPresets) == FLUID_FAILED)
-        return {nullptr, failure("the SoundFont " + soundFontPath + " does not load")};
-    if (output == Output::AudioDevice) {
-        silenceAlsaLog();
-        engine->driver.reset(new_fluid_audio_driver(engine->settings.get(), engine->synth.get()));
-        if (!engine->driver)
-            return {nullptr, failure("no audio output opens")};
+    const std::string notLoaded = "the SoundFont " + soundFontPath + " does not load";
+    if (output == Output::Offline) {
+        if (!loadSoundFont(engine->synth.get(), soundFontPath))
+            return {nullptr, failure(notLoaded)};
+        engine->soundFontReady = true;
+        return {std::unique_ptr<FluidSynthPort>(new FluidSynthPort(std::move(engine))), {}};
     }
+    // The cheap checks come first, so that a machine without audio output
+    // learns it without reading the SoundFont.
+    if (fluid_is_soundfont(soundFontPath.c_str()) == 0)
+        return {nullptr, failure(notLoaded)};
+    silenceAlsaLog();
+    engine->driver.reset(new_fluid_audio_driver(engine->settings.get(), engine->synth.get()));
+    if (!engine->driver)
+        return {nullptr, failure("no audio output opens")};
+    engine->soundFontLoaded =
+        std::async(std::launch::async, loadSoundFont, engine->synth.get(), soundFontPath);
     return {std::unique_ptr<FluidSynthPort>(new FluidSynthPort(std::move(engine))), {}};
 }
 
@@ -108,7 +140,7 @@ FluidSynthPort::~FluidSynthPort() = default;
 
 bool FluidSynthPort::send(std::uint32_t packedMessage)
 {
-    if (!engine_)
+    if (!engine_ || !engine_->waitForSoundFont())
         return false;
     const auto status = static_cast<std::uint8_t>(packedMessage & byteMask);
     const auto first = static_cast<std::uint8_t>((packedMessage >> 8) & byteMask);

@@ -24,7 +24,9 @@ public:
         std::string error; // why it could not be made
     };
     // Usable only when the SoundFont loads and, for AudioDevice, the audio
-    // output opens.
+    // output opens. For AudioDevice the file is checked to be a SoundFont and
+    // then loaded in the background; the first message waits for it, and the
+    // port refuses every message should the loading fail.
     [[nodiscard]] static Created create(const std::string& soundFontPath, Output output);
 
     ~FluidSynthPort() override;

@@ -9,13 +9,34 @@ SystemOutputs::SystemOutputs(std::string soundFontPath)
 {
 }
 
-SystemOutputs::~SystemOutputs() = default;
+SystemOutputs::~SystemOutputs()
+{
+    if (probing_.valid())
+        probing_.wait();
+}
+
+void SystemOutputs::startProbing()
+{
+    if (probed_ || probing_.valid())
+        return;
+    probing_ = std::async(std::launch::async, [this] { probeNow(); });
+}
 
 void SystemOutputs::probe()
 {
+    if (probing_.valid()) {
+        probing_.get();
+        probed_ = true;
+    }
     if (probed_)
         return;
+    probeNow();
     probed_ = true;
+}
+
+// Fills in what the system offers; runs once, on whichever thread asks first.
+void SystemOutputs::probeNow()
+{
     RtMidiPort::Listing listing = RtMidiPort::soundingOutputs();
     systemOutputs_ = std::move(listing.names);
     if (!listing.error.empty())

@@ -3,6 +3,7 @@
 #include "midi/FluidSynthPort.h"
 #include "midi/MidiPort.h"
 
+#include <future>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,6 +22,10 @@ public:
     SystemOutputs(const SystemOutputs&) = delete;
     SystemOutputs& operator=(const SystemOutputs&) = delete;
 
+    // Starts asking the system in the background, so that the asking overlaps
+    // other start-up work; the first question below waits for the answer.
+    void startProbing();
+
     // Usable system outputs plus one for the built-in synthesizer when its
     // SoundFont loads and an audio output opens. Asks the system once.
     int deviceCount() override;
@@ -35,9 +40,11 @@ public:
 
 private:
     void probe();
+    void probeNow();
 
     std::string soundFontPath_;
     bool probed_ = false;
+    std::future<void> probing_;
     std::vector<std::string> systemOutputs_;
     bool builtInUsable_ = false;
     // Made while probing and handed out by openMapper(), so that the
