@@ -5,6 +5,7 @@
 #include "platform/FolderLock.h"
 #include "platform/Windows1252.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <csignal>
@@ -100,9 +101,11 @@ private:
 // The text is read as bytes: nothing is decoded, and a NUL byte is text.
 int readAll(int descriptor, std::string& bytes)
 {
-    std::vector<char> chunk(readChunk);
     for (;;) {
-        const ssize_t count = ::read(descriptor, chunk.data(), chunk.size());
+        const std::size_t filled = bytes.size();
+        bytes.resize(filled + readChunk);
+        const ssize_t count = ::read(descriptor, bytes.data() + filled, readChunk);
+        bytes.resize(filled + static_cast<std::size_t>(std::max<ssize_t>(count, 0)));
         if (count < 0) {
             if (errno == EINTR) {
                 continue;
@@ -112,7 +115,6 @@ int readAll(int descriptor, std::string& bytes)
         if (count == 0) {
             return 0;
         }
-        bytes.append(chunk.data(), static_cast<std::size_t>(count));
     }
 }
 
@@ -129,6 +131,27 @@ int writeAll(int descriptor, std::string_view bytes)
         bytes.remove_prefix(static_cast<std::size_t>(count));
     }
     return 0;
+}
+
+// True when every line end is CR LF and the text ends with one (or is empty):
+// rewriting it line by line would give it back unchanged. This is how every
+// log written by the program looks, so its common case is one copy.
+bool hasOnlyCrLfEnds(std::string_view text)
+{
+    if (text.empty()) {
+        return true;
+    }
+    if (!text.ends_with(lineEnd)) {
+        return false;
+    }
+    std::size_t crLfPairs = 0;
+    for (std::size_t at = text.find('\r'); at != std::string_view::npos; at = text.find('\r', at + 2)) {
+        if (at + 1 >= text.size() || text[at + 1] != '\n') {
+            return false;
+        }
+        ++crLfPairs;
+    }
+    return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) == crLfPairs;
 }
 
 // Cuts at CR LF, lone CR and lone LF; a line end at the very end adds no
@@ -169,7 +192,11 @@ std::filesystem::path temporaryName(const std::filesystem::path& target, int att
 {
     std::filesystem::path name(".");
     name += target.filename();
-    name += "." + std::to_string(::getpid()) + "." + std::to_string(attempt);
+    std::string suffix(".");
+    suffix += std::to_string(::getpid());
+    suffix += '.';
+    suffix += std::to_string(attempt);
+    name += suffix;
     return target.parent_path() / name;
 }
 
@@ -339,12 +366,19 @@ std::optional<std::string> appendResultsLine(const std::filesystem::path& folder
         }
         existingMode = status.st_mode;
         std::string oldBytes;
+        oldBytes.reserve(static_cast<std::size_t>(status.st_size) + readChunk);
         if (const int error = readAll(input.get(), oldBytes); error != 0) {
             return failure(Step::open, file, error);
         }
-        for (const std::string_view line : splitLines(oldBytes)) {
-            contents += line;
-            contents += lineEnd;
+        if (hasOnlyCrLfEnds(oldBytes)) {
+            contents = std::move(oldBytes);
+        } else {
+            const std::vector<std::string_view> lines = splitLines(oldBytes);
+            contents.reserve(oldBytes.size() + lines.size() * lineEnd.size());
+            for (const std::string_view line : lines) {
+                contents += line;
+                contents += lineEnd;
+            }
         }
     }
     contents += toWindows1252(utf8Line);
