@@ -4,9 +4,12 @@
 
 #include <fluidsynth.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <future>
 #include <limits>
 #include <mutex>
+#include <thread>
 
 namespace solvane {
 
@@ -67,12 +70,94 @@ std::string builtInSoundFontPath()
     return SOLVANE_SOUNDFONT;
 }
 
+namespace {
+
+// An open audio output renders all the time, silence included, waking the
+// machine about a thousand times a second. So the output is closed after a
+// few seconds without sound and opened again by the next message.
+class IdleClosingOutput {
+public:
+    static constexpr std::chrono::seconds closeAfter{3};
+
+    IdleClosingOutput(fluid_settings_t* settings, fluid_synth_t* synth)
+        : settings_(settings)
+        , synth_(synth)
+    {
+    }
+
+    ~IdleClosingOutput()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            stopping_ = true;
+        }
+        wake_.notify_all();
+        if (watcher_.joinable())
+            watcher_.join();
+    }
+
+    IdleClosingOutput(const IdleClosingOutput&) = delete;
+    IdleClosingOutput& operator=(const IdleClosingOutput&) = delete;
+
+    // Opens the output when it is closed and counts as use; false when it
+    // cannot be opened.
+    bool use()
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        lastUse_ = std::chrono::steady_clock::now();
+        if (!driver_) {
+            silenceAlsaLog();
+            driver_.reset(new_fluid_audio_driver(settings_, synth_));
+            if (!driver_)
+                return false;
+            if (!watcher_.joinable())
+                watcher_ = std::thread([this] { closeWhenIdle(); });
+            wake_.notify_all();
+        }
+        return true;
+    }
+
+private:
+    void closeWhenIdle()
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        while (!stopping_) {
+            if (!driver_) {
+                wake_.wait(lock, [this] { return stopping_ || driver_ != nullptr; });
+                continue;
+            }
+            const auto closeAt = lastUse_ + closeAfter;
+            if (wake_.wait_until(lock, closeAt, [this] { return stopping_; }))
+                break;
+            // A note still dying away keeps the output open a while longer.
+            if (std::chrono::steady_clock::now() >= lastUse_ + closeAfter) {
+                if (fluid_synth_get_active_voice_count(synth_) == 0)
+                    driver_.reset();
+                else
+                    lastUse_ = std::chrono::steady_clock::now();
+            }
+        }
+        driver_.reset();
+    }
+
+    fluid_settings_t* settings_;
+    fluid_synth_t* synth_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::unique_ptr<fluid_audio_driver_t, DriverDeleter> driver_;
+    std::chrono::steady_clock::time_point lastUse_;
+    bool stopping_ = false;
+    std::thread watcher_;
+};
+
+} // namespace
+
 // Owns FluidSynth's handles; members are destroyed in reverse: the SoundFont
-// loading is waited for first, then the driver goes, the settings last.
+// loading is waited for first, then the audio output goes, the settings last.
 struct FluidSynthPort::Engine {
     std::unique_ptr<fluid_settings_t, SettingsDeleter> settings;
     std::unique_ptr<fluid_synth_t, SynthDeleter> synth;
-    std::unique_ptr<fluid_audio_driver_t, DriverDeleter> driver;
+    std::unique_ptr<IdleClosingOutput> audio;
     Output output = Output::Offline;
     // Loading the SoundFont takes longer than opening the audio output: for a
     // live output it runs beside the program's start and is waited for by the
@@ -122,9 +207,8 @@ FluidSynthPort::Created FluidSynthPort::create(const std::string& soundFontPath,
     // learns it without reading the SoundFont.
     if (fluid_is_soundfont(soundFontPath.c_str()) == 0)
         return {nullptr, failure(notLoaded)};
-    silenceAlsaLog();
-    engine->driver.reset(new_fluid_audio_driver(engine->settings.get(), engine->synth.get()));
-    if (!engine->driver)
+    engine->audio = std::make_unique<IdleClosingOutput>(engine->settings.get(), engine->synth.get());
+    if (!engine->audio->use())
         return {nullptr, failure("no audio output opens")};
     engine->soundFontLoaded =
         std::async(std::launch::async, loadSoundFont, engine->synth.get(), soundFontPath);
@@ -140,7 +224,7 @@ FluidSynthPort::~FluidSynthPort() = default;
 
 bool FluidSynthPort::send(std::uint32_t packedMessage)
 {
-    if (!engine_ || !engine_->waitForSoundFont())
+    if (!engine_ || !engine_->waitForSoundFont() || (engine_->audio && !engine_->audio->use()))
         return false;
     const auto status = static_cast<std::uint8_t>(packedMessage & byteMask);
     const auto first = static_cast<std::uint8_t>((packedMessage >> 8) & byteMask);
