@@ -22,6 +22,8 @@ constexpr std::uint8_t noteOffStatus = 0x80;
 constexpr std::uint8_t noteOnStatus = 0x90;
 constexpr std::uint8_t controlChangeStatus = 0xB0;
 constexpr std::uint8_t highestDataByte = 0x7F;
+constexpr int audioPeriods = 2;
+constexpr int audioPeriodFrames = 64;
 
 // The last error FluidSynth logged on this thread, so that create() can say
 // why it failed instead of FluidSynth printing it on stderr.
@@ -193,6 +195,10 @@ FluidSynthPort::Created FluidSynthPort::create(const std::string& soundFontPath,
     if (!engine->settings)
         return {nullptr, failure("FluidSynth settings cannot be made")};
     fluid_settings_setnum(engine->settings.get(), "synth.sample-rate", sampleRate);
+    // The output's buffer sets how late a note is heard: two periods of 64
+    // frames (about 3 ms) instead of FluidSynth's sixteen (23 ms).
+    fluid_settings_setint(engine->settings.get(), "audio.periods", audioPeriods);
+    fluid_settings_setint(engine->settings.get(), "audio.period-size", audioPeriodFrames);
     engine->synth.reset(new_fluid_synth(engine->settings.get()));
     if (!engine->synth)
         return {nullptr, failure("the FluidSynth synthesizer cannot be made")};
