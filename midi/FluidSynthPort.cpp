@@ -11,6 +11,11 @@
 #include <mutex>
 #include <thread>
 
+#if defined(__linux__)
+#include <sys/resource.h>
+#include <unistd.h>
+#endif
+
 namespace solvane {
 
 namespace {
@@ -173,6 +178,12 @@ struct FluidSynthPort::Engine {
             soundFontReady = soundFontLoaded.get();
         return soundFontReady;
     }
+
+    [[nodiscard]] bool soundFontStillLoading() const
+    {
+        return soundFontLoaded.valid()
+            && soundFontLoaded.wait_for(std::chrono::seconds(0)) != std::future_status::ready;
+    }
 };
 
 namespace {
@@ -181,6 +192,19 @@ bool loadSoundFont(fluid_synth_t* synth, const std::string& path)
 {
     constexpr int resetPresets = 1;
     return fluid_synth_sfload(synth, path.c_str(), resetPresets) != FLUID_FAILED;
+}
+
+// Loads in the background at the lowest priority, so that the window comes up
+// first on a machine with few cores.
+bool loadSoundFontInBackground(fluid_synth_t* synth, const std::string& path)
+{
+#if defined(__linux__)
+    constexpr int lowestPriority = 19;
+    // Only this thread is made nicer; should the system refuse, loading is
+    // merely less polite, so the refusal is ignored.
+    static_cast<void>(::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), lowestPriority));
+#endif
+    return loadSoundFont(synth, path);
 }
 
 } // namespace
@@ -217,7 +241,7 @@ FluidSynthPort::Created FluidSynthPort::create(const std::string& soundFontPath,
     if (!engine->audio->use())
         return {nullptr, failure("no audio output opens")};
     engine->soundFontLoaded =
-        std::async(std::launch::async, loadSoundFont, engine->synth.get(), soundFontPath);
+        std::async(std::launch::async, loadSoundFontInBackground, engine->synth.get(), soundFontPath);
     return {std::unique_ptr<FluidSynthPort>(new FluidSynthPort(std::move(engine))), {}};
 }
 
@@ -230,12 +254,19 @@ FluidSynthPort::~FluidSynthPort() = default;
 
 bool FluidSynthPort::send(std::uint32_t packedMessage)
 {
-    if (!engine_ || !engine_->waitForSoundFont() || (engine_->audio && !engine_->audio->use()))
+    if (!engine_)
         return false;
     const auto status = static_cast<std::uint8_t>(packedMessage & byteMask);
     const auto first = static_cast<std::uint8_t>((packedMessage >> 8) & byteMask);
     const auto second = static_cast<std::uint8_t>((packedMessage >> 16) & byteMask);
     if (first > highestDataByte || second > highestDataByte)
+        return false;
+    const bool startsSound = (status & statusTypeMask) == noteOnStatus && second != 0;
+    // Before the SoundFont is in, nothing can be sounding: the silencing that
+    // comes with opening the output need not wait for it. A note must.
+    if (!startsSound && engine_->soundFontStillLoading())
+        return true;
+    if (!engine_->waitForSoundFont() || (engine_->audio && !engine_->audio->use()))
         return false;
     const int channel = status & channelMask;
     fluid_synth_t* synth = engine_->synth.get();
