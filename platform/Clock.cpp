@@ -59,7 +59,14 @@ void RealClock::sleepFor(std::chrono::milliseconds duration)
 
 void RealClock::sleepUntilUs(std::int64_t deadlineUs)
 {
-    std::this_thread::sleep_until(start_ + std::chrono::microseconds(deadlineUs));
+    // The kernel may wake a sleeper late by a scheduling tick; the last stretch
+    // is waited out awake, so that note lengths keep to a fraction of a millisecond.
+    constexpr std::chrono::microseconds awakeStretch{1500};
+    const auto deadline = start_ + std::chrono::microseconds(deadlineUs);
+    if (deadline - std::chrono::steady_clock::now() > awakeStretch)
+        std::this_thread::sleep_until(deadline - awakeStretch);
+    while (std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
 }
 
 void RealClock::spinOnce()
