@@ -32,7 +32,7 @@ if ! command -v clang++ >/dev/null || ! fuzzer_runtime; then
 fi
 
 mkdir -p "$work"
-binary="$work/fuzz_results_log"
+binary="$work/results_log_fuzzer"
 clang++ -std=c++20 -g -O1 -Wall -Wextra -Wpedantic -I. \
   -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
   fuzz/ResultsLogFuzz.cpp \
@@ -46,8 +46,13 @@ cp -n fuzz/corpus/* "$corpus/"
 log="$work/fuzz.log"
 echo "Fuzzing for $seconds s; corpus $corpus ($(find "$corpus" -type f | wc -l) inputs); log $log"
 
+# The target's scratch folder, on tmpfs when there is one; removed however
+# the run ends.
+scratch="$(mktemp -d "$( [ -d /dev/shm ] && echo /dev/shm || echo "${TMPDIR:-/tmp}")/solvane-fuzz-run-XXXXXX")"
+trap 'rm -rf "$scratch"' EXIT
+
 status=0
-"$binary" -max_total_time="$seconds" -print_final_stats=1 -artifact_prefix="$work/" \
+TMPDIR="$scratch" "$binary" -max_total_time="$seconds" -print_final_stats=1 -artifact_prefix="$work/" \
   "$corpus" >"$log" 2>&1 || status=$?
 
 executions="$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n1)"

@@ -19,7 +19,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -31,6 +30,7 @@ static constexpr std::string_view crLf = "\r\n";
 static constexpr std::string_view headerOnDisk = "R\xE9sultat des tests\r\n";
 static constexpr const char* fileName = "R\xC3\xA9sultats.txt";
 static constexpr std::size_t readChunk = 4096;
+static constexpr mode_t oldFileMode = 0644;
 
 [[noreturn]] void fail(const char* what)
 {
@@ -86,7 +86,7 @@ std::string readFile(const std::filesystem::path& file)
 
 void writeFile(const std::filesystem::path& file, std::string_view bytes)
 {
-    const int descriptor = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int descriptor = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, oldFileMode);
     if (descriptor < 0) {
         fail("the old log cannot be written");
     }
@@ -100,15 +100,15 @@ void writeFile(const std::filesystem::path& file, std::string_view bytes)
     ::close(descriptor);
 }
 
-// One folder for the whole run, on tmpfs when there is one, so that each
-// append's fsync costs nothing.
+// One folder for the whole run: under TMPDIR when it is set, else on tmpfs
+// when there is one, so that each append's fsync costs nothing.
 class WorkFolder {
 public:
     WorkFolder()
     {
+        const bool tmpfs = std::getenv("TMPDIR") == nullptr && std::filesystem::is_directory("/dev/shm");
         const std::filesystem::path base =
-            std::filesystem::is_directory("/dev/shm") ? std::filesystem::path("/dev/shm")
-                                                      : std::filesystem::temp_directory_path();
+            tmpfs ? std::filesystem::path("/dev/shm") : std::filesystem::temp_directory_path();
         std::string pattern = (base / "solvane-fuzz-XXXXXX").string();
         if (::mkdtemp(pattern.data()) == nullptr) {
             fail("mkdtemp failed");

@@ -48,7 +48,8 @@ int main(int argc, char** argv)
                 return 1;
             }
             const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-            std::cout << "running " << file.filename().string() << " (" << bytes.size() << " bytes)\n";
+            // Flushed first, so that the input is named when the target aborts.
+            std::cout << "running " << file.filename().string() << " (" << bytes.size() << " bytes)" << std::endl;
             LLVMFuzzerTestOneInput(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
             ++runs;
         }
