@@ -218,15 +218,21 @@ def cpu_ticks(pid):
 
 
 def switches(pid):
-    """Voluntary + involuntary context switches of every thread of pid."""
-    total = 0
+    """Voluntary + involuntary context switches of each thread of pid, by thread."""
+    counts = {}
     for tid in os.listdir(f"/proc/{pid}/task"):
         try:
-            total += read_status(f"{pid}/task/{tid}", "voluntary_ctxt_switches")
-            total += read_status(f"{pid}/task/{tid}", "nonvoluntary_ctxt_switches")
+            counts[(pid, tid)] = (read_status(f"{pid}/task/{tid}", "voluntary_ctxt_switches")
+                                  + read_status(f"{pid}/task/{tid}", "nonvoluntary_ctxt_switches"))
         except FileNotFoundError:
             pass
-    return total
+    return counts
+
+
+def switches_between(before, after):
+    """Switches made in between by the threads alive at the end (a thread that
+    ended meanwhile takes its count with it and is left out)."""
+    return sum(count - before.get(thread, 0) for thread, count in after.items())
 
 
 def resource_figures(proc):
@@ -235,17 +241,17 @@ def resource_figures(proc):
     pids = group_pids(proc.pid)
     rss_kib = sum(read_status(pid, "VmRSS") for pid in pids)
     ticks0 = sum(cpu_ticks(pid) for pid in pids)
-    sw0 = sum(switches(pid) for pid in pids)
+    sw0 = {thread: count for pid in pids for thread, count in switches(pid).items()}
     start = time.perf_counter()
     time.sleep(IDLE_WINDOW_S)
     elapsed = time.perf_counter() - start
     ticks1 = sum(cpu_ticks(pid) for pid in pids)
-    sw1 = sum(switches(pid) for pid in pids)
+    sw1 = {thread: count for pid in pids for thread, count in switches(pid).items()}
     return {
         "processes": len(pids),
         "rss_mib": rss_kib / 1024,
         "idle_cpu_pct": 100.0 * (ticks1 - ticks0) / CLOCK_TICKS / elapsed,
-        "wakeups_per_s": (sw1 - sw0) / elapsed,
+        "wakeups_per_s": switches_between(sw0, sw1) / elapsed,
     }
 
 
