@@ -13,9 +13,11 @@ const QPoint image2Origin(66, 116);
 class Render : public ProgramFixture {
 protected:
     // Renders the window and keeps the picture in the build folder to look at.
-    QImage renderTo(const QString& fileName)
+    QImage renderTo(const QString& fileName) { return renderTo(form(), fileName); }
+
+    static QImage renderTo(QWidget& window, const QString& fileName)
     {
-        const QImage picture = form().grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QImage picture = window.grab().toImage().convertToFormat(QImage::Format_RGB32);
         QDir().mkpath(QStringLiteral(SOLVANE_PICTURES_DIR));
         picture.save(QStringLiteral(SOLVANE_PICTURES_DIR "/") + fileName);
         return picture;
@@ -56,6 +58,45 @@ TEST_F(Render, QuestionShowsTheKeyboardAndTheArrowOverTheTonic)
     EXPECT_NE(at(picture, {tipX, 95}), windowColour & 0xFFFFFFu) << "the arrow's shaft";
     const int elsewhereX = image2Origin.x() + 21 * (tonic - 53 + (tonic < 60 ? 12 : -12)) + 10;
     EXPECT_EQ(at(picture, {elsewhereX, 100}), windowColour & 0xFFFFFFu) << "no arrow an octave away";
+}
+
+TEST_F(Render, FinishedQuestionShowsTheGridAndTheAnswerRow)
+{
+    click(form().BitBtn1);
+    findAllKeys();
+    nameAllDegrees();
+    const QImage picture = renderTo(QStringLiteral("main-window-finished.png"));
+    const QPoint gridOrigin(96, 279);
+    EXPECT_EQ(at(picture, gridOrigin), qRgb(0x9C, 0xCE, 0x9C) & 0xFFFFFFu) << "the grid's frame";
+    EXPECT_EQ(at(picture, gridOrigin + QPoint(1, 1)), 0x000000u) << "the grid's outer line";
+    EXPECT_EQ(at(picture, gridOrigin + QPoint(30, 20)), qRgb(0xCE, 0xCE, 0xFF) & 0xFFFFFFu) << "a cell's face";
+    EXPECT_EQ(at(picture, gridOrigin + QPoint(30, 121)), windowColour & 0xFFFFFFu)
+        << "the grid's last row is cut off by its control";
+    EXPECT_NE(at(picture, {55 + 2, 252 + 12}), windowColour & 0xFFFFFFu) << "the first answer button";
+    EXPECT_NE(at(picture, {520 + 70, 252 + 12}), windowColour & 0xFFFFFFu) << "the last answer button";
+}
+
+TEST_F(Render, TheoryPageShowsItsColourTextAndBackArrow)
+{
+    click(form().Button10);
+    TForm2& page = program->Form2;
+    const QImage picture = renderTo(page, QStringLiteral("theory-page.png"));
+    ASSERT_EQ(picture.size(), QSize(640, 480));
+    const QRgb pageColour = qRgb(0xD2, 0xFF, 0xEA) & 0xFFFFFFu;
+    EXPECT_EQ(at(picture, {620, 20}), pageColour);
+    EXPECT_NE(at(picture, {2, 240}), pageColour) << "the lowered frame";
+    EXPECT_NE(at(picture, {100, 100}), pageColour) << "the memo's face";
+    int darkInMemo = 0;
+    for (int y = 29; y < 29 + 384; ++y)
+        for (int x = 44; x < 44 + 551; ++x)
+            darkInMemo += qGray(picture.pixel(x, y)) < 100 ? 1 : 0;
+    EXPECT_GT(darkInMemo, 2000) << "the theory text";
+    const QRect backButton(5, 439, 45, 35);
+    int greyInButton = 0;
+    for (int y = backButton.top(); y <= backButton.bottom(); ++y)
+        for (int x = backButton.left(); x <= backButton.right(); ++x)
+            greyInButton += (at(picture, {x, y}) == 0xEDEDEDu) ? 1 : 0;
+    EXPECT_GT(greyInButton, 50) << "the back arrow's light grey body";
 }
 
 } // namespace

@@ -96,6 +96,8 @@ TEST_P(WholeQuestion, KeysThenNamesGiveTheFullTraceAndFillTheAnswerRow)
     for (int degree = 2; degree <= 8; ++degree) {
         pressName(expectedName(tonicIndex, settings.scaleKind, degree));
         expected.success();
+        EXPECT_EQ(form().Label8->text(), QStringLiteral("Note  :20")) << "name of degree " << degree;
+        EXPECT_EQ(state().rightCount, 7 + degree - 1);
     }
     expected.wait(1500);
     EXPECT_EQ(messagesSince(before), expected.messages());
