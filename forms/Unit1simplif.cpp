@@ -386,33 +386,50 @@ void TForm1::playCurrentScale()
     Midi.PlayScale(scaleKey(state_.scaleKind), static_cast<std::uint8_t>(state_.tonicNote), scaleNoteLengthMs);
 }
 
+// A right answer: the mark line then reads "Note  :" with the mark.
+void TForm1::answeredRight()
+{
+    ++state_.rightCount;
+    note();
+    affiche();
+}
+
+// A wrong answer: the mark line then reads "Moyenne  : " with the mark.
+void TForm1::answeredWrong()
+{
+    ++state_.wrongCount;
+    affiche();
+    note();
+    processPendingMessages();
+    Midi.PlayFailure();
+}
+
+void TForm1::phaseEnded()
+{
+    maj();
+    state_.answerEnd = state_.clockNow.value();
+    note();
+    affiche();
+}
+
 void TForm1::jugement()
 {
     if (!state_.keyboardPhase)
         return;
     const int expected = expectedKey(state_.tonicNote, state_.scaleKind, state_.degree);
     if (state_.clickedNote != expected) {
-        ++state_.wrongCount;
-        affiche();
-        note();
-        processPendingMessages();
-        Midi.PlayFailure();
+        answeredWrong();
         return;
     }
 
-    ++state_.rightCount;
-    note();
-    affiche();
+    answeredRight();
     Midi.PlayNote(static_cast<std::uint8_t>(expected), rightKeyLengthMs);
     degreeArrows_[state_.degree]->show();
     processPendingMessages();
     ++state_.degree;
     if (state_.degree == phaseComplete) {
         state_.keyboardPhase = false;
-        maj();
-        state_.answerEnd = state_.clockNow.value();
-        note();
-        affiche();
+        phaseEnded();
         Midi.PlaySuccess();
         pause(beforeScaleMs);
         playCurrentScale();
@@ -449,17 +466,11 @@ void TForm1::jugement2()
         return;
     const int expected = expectedName(state_.tonicIndex, state_.scaleKind, state_.degree);
     if (state_.clickedName != expected) {
-        ++state_.wrongCount;
-        affiche();
-        note();
-        processPendingMessages();
-        Midi.PlayFailure();
+        answeredWrong();
         return;
     }
 
-    ++state_.rightCount;
-    note();
-    affiche();
+    answeredRight();
     QPushButton* answer = answerButtons_[state_.degree];
     answer->setText(fromUtf8(noteNames[static_cast<std::size_t>(expected)]));
     answer->show();
@@ -471,10 +482,7 @@ void TForm1::jugement2()
         state_.namePhase = false;
         BitBtn4->show();
         BitBtn1->show();
-        maj();
-        state_.answerEnd = state_.clockNow.value();
-        note();
-        affiche();
+        phaseEnded();
         processPendingMessages();
         pause(exactShownMs);
         Label9->hide();

@@ -116,6 +116,9 @@ private:
     void maj();
     void jugement();
     void jugement2();
+    void answeredRight();
+    void answeredWrong();
+    void phaseEnded();
     void Sauveresul();
     void chooseScaleKind(int scaleKind);
     void chooseLevel(bool hardLevel);
