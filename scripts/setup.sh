@@ -8,6 +8,7 @@ packages=(
   qt6-base-dev librtmidi-dev libfluidsynth-dev
   timgm6mb-soundfont fonts-comic-neue fonts-liberation2 fonts-dejavu-core
   googletest libgtest-dev libbenchmark-dev
+  pulseaudio
   locales
 )
 

@@ -1,0 +1,105 @@
+#include "midi/FluidSynthPort.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace solvane {
+namespace {
+
+constexpr std::uint32_t allNotesOff = 0x7BB0;
+constexpr std::uint32_t noteOn60 = 0x5F3C90;
+constexpr std::uint32_t noteOff60 = 0x3C80;
+
+std::size_t threadCount()
+{
+    std::size_t threads = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task"))
+        ++threads;
+    return threads;
+}
+
+// A private PulseAudio server with a null sink: a real audio output on a
+// machine without sound hardware.
+class LiveSynthesizer : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const char* const server = "/usr/bin/pulseaudio";
+        if (::access(server, X_OK) != 0)
+            GTEST_SKIP() << "no PulseAudio server here (scripts/setup.sh installs it)";
+        char folderTemplate[] = "/tmp/solvane-pulse-XXXXXX";
+        ASSERT_NE(::mkdtemp(folderTemplate), nullptr);
+        folder_ = folderTemplate;
+        const std::string socket = (folder_ / "native").string();
+        const std::string protocol = "module-native-protocol-unix auth-anonymous=1 socket=" + socket;
+        const std::string log = "--log-target=file:" + (folder_ / "log").string();
+        serverPid_ = ::fork();
+        ASSERT_GE(serverPid_, 0);
+        if (serverPid_ == 0) {
+            ::setenv("XDG_RUNTIME_DIR", folder_.c_str(), 1);
+            ::setenv("PULSE_RUNTIME_PATH", (folder_ / "pulse").c_str(), 1);
+            ::execl(server, server, "--daemonize=no", "--exit-idle-time=-1", "-n", "-L", "module-null-sink", "-L",
+                    protocol.c_str(), log.c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        for (int wait = 0; wait < 100 && !std::filesystem::exists(socket); ++wait)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (!std::filesystem::exists(socket))
+            GTEST_SKIP() << "the PulseAudio server did not start; see " << (folder_ / "log");
+        ::setenv("PULSE_SERVER", ("unix:" + socket).c_str(), 1);
+    }
+
+    void TearDown() override
+    {
+        ::unsetenv("PULSE_SERVER");
+        if (serverPid_ > 0) {
+            ::kill(serverPid_, SIGTERM);
+            ::waitpid(serverPid_, nullptr, 0);
+        }
+        if (!folder_.empty())
+            std::filesystem::remove_all(folder_);
+    }
+
+    std::filesystem::path folder_;
+    pid_t serverPid_ = -1;
+};
+
+TEST_F(LiveSynthesizer, OutputOpensAndTakesTheProgramsMessages)
+{
+    FluidSynthPort::Created created = FluidSynthPort::create(builtInSoundFontPath(), FluidSynthPort::Output::AudioDevice);
+    ASSERT_NE(created.port, nullptr) << created.error;
+    EXPECT_TRUE(created.port->send(allNotesOff)) << "silencing does not wait for the SoundFont";
+    EXPECT_TRUE(created.port->send(noteOn60)) << "a note waits for the SoundFont, then sounds";
+    EXPECT_TRUE(created.port->send(noteOff60));
+    created.port->close();
+    EXPECT_FALSE(created.port->send(noteOn60));
+}
+
+TEST_F(LiveSynthesizer, OutputClosesAfterSilenceAndTheNextNoteOpensItAgain)
+{
+    FluidSynthPort::Created created = FluidSynthPort::create(builtInSoundFontPath(), FluidSynthPort::Output::AudioDevice);
+    ASSERT_NE(created.port, nullptr) << created.error;
+    ASSERT_TRUE(created.port->send(noteOn60));
+    ASSERT_TRUE(created.port->send(noteOff60));
+    const std::size_t whileOpen = threadCount();
+
+    // Three seconds without sound, plus the note's release.
+    std::this_thread::sleep_for(std::chrono::milliseconds(4500));
+    const std::size_t afterSilence = threadCount();
+    EXPECT_LT(afterSilence, whileOpen) << "the audio output's thread is gone";
+
+    EXPECT_TRUE(created.port->send(noteOn60));
+    EXPECT_EQ(threadCount(), whileOpen) << "the output is open again";
+    EXPECT_TRUE(created.port->send(noteOff60));
+}
+
+} // namespace
+} // namespace solvane
