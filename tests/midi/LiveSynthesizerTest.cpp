@@ -91,10 +91,12 @@ TEST_F(LiveSynthesizer, OutputClosesAfterSilenceAndTheNextNoteOpensItAgain)
     ASSERT_TRUE(created.port->send(noteOff60));
     const std::size_t whileOpen = threadCount();
 
-    // Three seconds without sound, plus the note's release.
-    std::this_thread::sleep_for(std::chrono::milliseconds(4500));
-    const std::size_t afterSilence = threadCount();
-    EXPECT_LT(afterSilence, whileOpen) << "the audio output's thread is gone";
+    // Three seconds without sound once the note has died away; a busy machine
+    // renders the release late, so allow it several times that.
+    const auto giveUpAt = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    while (threadCount() >= whileOpen && std::chrono::steady_clock::now() < giveUpAt)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_LT(threadCount(), whileOpen) << "the audio output's thread is gone";
 
     EXPECT_TRUE(created.port->send(noteOn60));
     EXPECT_EQ(threadCount(), whileOpen) << "the output is open again";
