@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -18,12 +19,16 @@ constexpr std::uint32_t allNotesOff = 0x7BB0;
 constexpr std::uint32_t noteOn60 = 0x5F3C90;
 constexpr std::uint32_t noteOff60 = 0x3C80;
 
-std::size_t threadCount()
+// The streams that the sound server is playing, as its own client lists them.
+int serverStreams()
 {
-    std::size_t threads = 0;
-    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task"))
-        ++threads;
-    return threads;
+    FILE* listing = ::popen("pactl list short sink-inputs 2>/dev/null", "r");
+    if (listing == nullptr)
+        return -1;
+    int lines = 0;
+    for (int character = std::fgetc(listing); character != EOF; character = std::fgetc(listing))
+        lines += character == '\n' ? 1 : 0;
+    return ::pclose(listing) == 0 ? lines : -1;
 }
 
 // A private PulseAudio server with a null sink: a real audio output on a
@@ -89,17 +94,17 @@ TEST_F(LiveSynthesizer, OutputClosesAfterSilenceAndTheNextNoteOpensItAgain)
     ASSERT_NE(created.port, nullptr) << created.error;
     ASSERT_TRUE(created.port->send(noteOn60));
     ASSERT_TRUE(created.port->send(noteOff60));
-    const std::size_t whileOpen = threadCount();
+    ASSERT_EQ(serverStreams(), 1) << "the synthesizer plays one stream on the server";
 
     // Three seconds without sound once the note has died away; a busy machine
     // renders the release late, so allow it several times that.
     const auto giveUpAt = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-    while (threadCount() >= whileOpen && std::chrono::steady_clock::now() < giveUpAt)
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    EXPECT_LT(threadCount(), whileOpen) << "the audio output's thread is gone";
+    while (serverStreams() != 0 && std::chrono::steady_clock::now() < giveUpAt)
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(serverStreams(), 0) << "the output closed after the silence";
 
     EXPECT_TRUE(created.port->send(noteOn60));
-    EXPECT_EQ(threadCount(), whileOpen) << "the output is open again";
+    EXPECT_EQ(serverStreams(), 1) << "the next note opened it again";
     EXPECT_TRUE(created.port->send(noteOff60));
 }
 
