@@ -17,36 +17,25 @@
 namespace solvane {
 namespace {
 
-using test::TemporaryFolder;
 using test::entriesOf;
 using test::readBytes;
+using test::expectedFailure;
+using test::resultsFileName;
+using test::resultsHeader;
 using test::writeBytes;
 
-// The header line and a series line as Windows-1252 bytes on disk.
-const std::string header = "R\xE9sultat des tests\r\n";
+// A series line as given and as Windows-1252 bytes on disk.
 const std::string lineUtf8 = "14/03/2003 10:15:42 Construction de gammes sur le clavier "
                              "Gamme mineure (mélodique ascendant)  Facile , Questions: 1, "
                              "Justes: 7, Fausses: 0, Note: 20";
 const std::string lineOnDisk = "14/03/2003 10:15:42 Construction de gammes sur le clavier "
                                "Gamme mineure (m\xE9lodique ascendant)  Facile , Questions: 1, "
                                "Justes: 7, Fausses: 0, Note: 20\r\n";
-const std::string fileName = "R\xC3\xA9sultats.txt"; // UTF-8, as file names are here
 
 static constexpr uid_t nobody = 65534;
 static constexpr gid_t nogroup = 65534;
 
-std::string expectedFailure(const std::string& wording, const std::filesystem::path& file, int error)
-{
-    return wording + " le fichier des résultats « " + file.string() + " » : "
-           + std::generic_category().message(error) + ".";
-}
-
-class AppendResultsLine : public ::testing::Test {
-protected:
-    TemporaryFolder root;
-    std::filesystem::path folder = root.path() / "Ardenza";
-    std::filesystem::path file = folder / fileName;
-};
+class AppendResultsLine : public test::ResultsFolderTest {};
 
 TEST_F(AppendResultsLine, FirstSeriesWritesHeaderAndLine)
 {
@@ -61,8 +50,8 @@ TEST_F(AppendResultsLine, FirstSeriesWritesHeaderAndLine)
 
         EXPECT_EQ(appendResultsLine(folder, file, lineUtf8), std::nullopt);
 
-        EXPECT_EQ(readBytes(file), header + lineOnDisk);
-        EXPECT_EQ(entriesOf(folder), std::vector<std::string>{fileName}) << "no lock or temporary file is left";
+        EXPECT_EQ(readBytes(file), resultsHeader + lineOnDisk);
+        EXPECT_EQ(entriesOf(folder), std::vector<std::string>{resultsFileName}) << "no lock or temporary file is left";
         struct stat status {};
         ASSERT_EQ(::stat(file.c_str(), &status), 0);
         EXPECT_EQ(status.st_mode & 0777, 0666 & ~mask);
@@ -74,7 +63,7 @@ TEST_F(AppendResultsLine, LinesFollowInTheOrderWritten)
     ASSERT_EQ(appendResultsLine(folder, file, "premier"), std::nullopt);
     ASSERT_EQ(appendResultsLine(folder, file, "second"), std::nullopt);
 
-    EXPECT_EQ(readBytes(file), header + "premier\r\nsecond\r\n");
+    EXPECT_EQ(readBytes(file), resultsHeader + "premier\r\nsecond\r\n");
 }
 
 struct ExistingContents {
@@ -107,7 +96,7 @@ INSTANTIATE_TEST_SUITE_P(
     Rewrite, KeepsExistingContents,
     ::testing::Values(
         ExistingContents{"EmptyFileGetsNoHeader", "", ""},
-        ExistingContents{"CrLfLinesUnchanged", header + "old\r\n", header + "old\r\n"},
+        ExistingContents{"CrLfLinesUnchanged", resultsHeader + "old\r\n", resultsHeader + "old\r\n"},
         ExistingContents{"LoneLfBecomesCrLf", "a\nb\n", "a\r\nb\r\n"},
         ExistingContents{"LoneCrBecomesCrLf", "a\rb\r", "a\r\nb\r\n"},
         ExistingContents{"MixedEndsAndNoFinalEnd", "a\r\nb\rc\nd", "a\r\nb\r\nc\r\nd\r\n"},
@@ -123,7 +112,7 @@ TEST_F(AppendResultsLine, KeepsPermissionBitsOfTheFile)
 {
     static constexpr mode_t groupReadable = 0640;
     std::filesystem::create_directory(folder);
-    writeBytes(file, header);
+    writeBytes(file, resultsHeader);
     ASSERT_EQ(::chmod(file.c_str(), groupReadable), 0);
 
     ASSERT_EQ(appendResultsLine(folder, file, lineUtf8), std::nullopt);
@@ -131,20 +120,20 @@ TEST_F(AppendResultsLine, KeepsPermissionBitsOfTheFile)
     struct stat status {};
     ASSERT_EQ(::stat(file.c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 07777, groupReadable);
-    EXPECT_EQ(readBytes(file), header + lineOnDisk);
+    EXPECT_EQ(readBytes(file), resultsHeader + lineOnDisk);
 }
 
 TEST_F(AppendResultsLine, WritesThroughASymbolicLink)
 {
     const std::filesystem::path elsewhere = root.path() / "elsewhere.txt";
-    writeBytes(elsewhere, header);
+    writeBytes(elsewhere, resultsHeader);
     std::filesystem::create_directory(folder);
     std::filesystem::create_symlink(elsewhere, file);
 
     ASSERT_EQ(appendResultsLine(folder, file, lineUtf8), std::nullopt);
 
     EXPECT_TRUE(std::filesystem::is_symlink(file));
-    EXPECT_EQ(readBytes(elsewhere), header + lineOnDisk);
+    EXPECT_EQ(readBytes(elsewhere), resultsHeader + lineOnDisk);
 }
 
 TEST_F(AppendResultsLine, FolderInPlaceOfTheFileIsReported)
@@ -156,7 +145,7 @@ TEST_F(AppendResultsLine, FolderInPlaceOfTheFileIsReported)
 
     EXPECT_TRUE(std::filesystem::is_directory(file));
     EXPECT_TRUE(std::filesystem::is_empty(file));
-    EXPECT_EQ(entriesOf(folder), std::vector<std::string>{fileName});
+    EXPECT_EQ(entriesOf(folder), std::vector<std::string>{resultsFileName});
 }
 
 TEST_F(AppendResultsLine, FileInPlaceOfTheFolderIsReported)
@@ -196,7 +185,7 @@ TEST_P(UnwritableFile, IsReportedAndKept)
 {
     static constexpr mode_t reachable = 0755;
     static constexpr mode_t readOnly = 0444;
-    const std::string before = header + "old\r\n";
+    const std::string before = resultsHeader + "old\r\n";
     std::filesystem::create_directory(folder);
     writeBytes(file, before);
     ASSERT_EQ(::chmod(root.path().c_str(), reachable), 0);
@@ -218,7 +207,7 @@ TEST_P(UnwritableFile, IsReportedAndKept)
     }
     EXPECT_EQ(*message, expectedFailure("Impossible d'ouvrir", file, EACCES));
     EXPECT_EQ(readBytes(file), before);
-    EXPECT_EQ(entriesOf(folder), std::vector<std::string>{fileName});
+    EXPECT_EQ(entriesOf(folder), std::vector<std::string>{resultsFileName});
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -230,7 +219,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(AppendResultsLine, WriteFailingPartWayKeepsTheOldContents)
 {
     std::filesystem::create_directory(folder);
-    std::string before = header;
+    std::string before = resultsHeader;
     for (int series = 0; series < 20; ++series) {
         before += "ancienne s\xE9rie " + std::to_string(series) + "\r\n";
     }
@@ -253,7 +242,7 @@ TEST_F(AppendResultsLine, WriteFailingPartWayKeepsTheOldContents)
     }
     EXPECT_EQ(*message, expectedFailure("Impossible d'écrire", file, EFBIG));
     EXPECT_EQ(readBytes(file), before);
-    EXPECT_EQ(entriesOf(folder), std::vector<std::string>{fileName}) << "the temporary file is removed";
+    EXPECT_EQ(entriesOf(folder), std::vector<std::string>{resultsFileName}) << "the temporary file is removed";
 }
 
 TEST_F(AppendResultsLine, ConcurrentAppendsKeepEveryLine)
@@ -288,9 +277,9 @@ TEST_F(AppendResultsLine, ConcurrentAppendsKeepEveryLine)
     }
 
     const std::string bytes = readBytes(file);
-    ASSERT_TRUE(bytes.starts_with(header));
+    ASSERT_TRUE(bytes.starts_with(resultsHeader));
     std::vector<int> nextOf(writers, 0);
-    std::size_t start = header.size();
+    std::size_t start = resultsHeader.size();
     while (start < bytes.size()) {
         const std::size_t end = bytes.find("\r\n", start);
         ASSERT_NE(end, std::string::npos) << "the last line has no CR LF";
@@ -305,7 +294,7 @@ TEST_F(AppendResultsLine, ConcurrentAppendsKeepEveryLine)
         nextOf[writer] = number + 1;
     }
     EXPECT_EQ(nextOf, std::vector<int>(writers, linesEach)) << "every writer's last lines are there";
-    EXPECT_EQ(entriesOf(folder), std::vector<std::string>{fileName});
+    EXPECT_EQ(entriesOf(folder), std::vector<std::string>{resultsFileName});
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "LogTestSupport.h"
 
+#include <system_error>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
@@ -159,6 +161,12 @@ ScopedEnvironment::~ScopedEnvironment()
     } else {
         ::unsetenv(name_.c_str());
     }
+}
+
+std::string expectedFailure(const std::string& wording, const std::filesystem::path& file, int error)
+{
+    return wording + " le fichier des résultats « " + file.string() + " » : "
+           + std::generic_category().message(error) + ".";
 }
 
 } // namespace solvane::test

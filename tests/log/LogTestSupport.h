@@ -1,5 +1,7 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -22,6 +24,22 @@ public:
 
 private:
     std::filesystem::path path_;
+};
+
+// The results log as it lies on disk: its file name (UTF-8, as file names are
+// here) and its header line (Windows-1252).
+inline const std::string resultsFileName = "R\xC3\xA9sultats.txt";
+inline const std::string resultsHeader = "R\xE9sultat des tests\r\n";
+
+// The message that a failed step of an append gives, with the system's reason.
+[[nodiscard]] std::string expectedFailure(const std::string& wording, const std::filesystem::path& file, int error);
+
+// A test with the results folder "Ardenza" (not made yet) in a fresh folder.
+class ResultsFolderTest : public ::testing::Test {
+protected:
+    TemporaryFolder root;
+    std::filesystem::path folder = root.path() / "Ardenza";
+    std::filesystem::path file = folder / resultsFileName;
 };
 
 [[nodiscard]] std::string readBytes(const std::filesystem::path& file);

@@ -24,26 +24,20 @@
 namespace solvane {
 namespace {
 
-using test::TemporaryFolder;
 using test::entriesOf;
 using test::readBytes;
+using test::expectedFailure;
+using test::resultsFileName;
+using test::resultsHeader;
 using test::writeBytes;
 
-const std::string header = "R\xE9sultat des tests\r\n";
-const std::string fileName = "R\xC3\xA9sultats.txt"; // UTF-8, as file names are here
 static constexpr std::string_view crLf = "\r\n";
-
-std::string expectedFailure(const std::string& wording, const std::filesystem::path& file, int error)
-{
-    return wording + " le fichier des résultats « " + file.string() + " » : "
-           + std::generic_category().message(error) + ".";
-}
 
 // The name a writer gives its temporary file beside the log:
 // "." + file name + "." + process id + "." + attempt.
 bool isTemporaryName(const std::string& name)
 {
-    const std::string prefix = "." + fileName + ".";
+    const std::string prefix = "." + resultsFileName + ".";
     if (!name.starts_with(prefix)) {
         return false;
     }
@@ -157,12 +151,7 @@ void report(const char* key, std::int64_t value)
     ::testing::Test::RecordProperty(key, std::to_string(value));
 }
 
-class ResultsLogRobustness : public ::testing::Test {
-protected:
-    TemporaryFolder root;
-    std::filesystem::path folder = root.path() / "Ardenza";
-    std::filesystem::path file = folder / fileName;
-};
+class ResultsLogRobustness : public test::ResultsFolderTest {};
 
 // A writer killed at a random moment of its append leaves the log as it was
 // or with the new line added, never anything between. The kills are spread
@@ -175,7 +164,7 @@ TEST_F(ResultsLogRobustness, KilledWriterLeavesOldOrNewContents)
     static constexpr int oldLines = 40;
     static constexpr std::uint32_t seed = 20030314;
     std::filesystem::create_directory(folder);
-    std::string before = header;
+    std::string before = resultsHeader;
     for (int line = 0; line < oldLines; ++line) {
         before += "ancienne s\xE9rie " + std::to_string(line) + "\r\n";
     }
@@ -236,7 +225,7 @@ TEST_F(ResultsLogRobustness, KilledWriterLeavesOldOrNewContents)
         }
         std::size_t temporaries = 0;
         for (const std::string& name : entriesOf(folder)) {
-            if (name != fileName) {
+            if (name != resultsFileName) {
                 ASSERT_TRUE(isTemporaryName(name)) << "attempt " << attempt << " left " << name;
                 ++temporaries;
             }
@@ -258,7 +247,7 @@ TEST_F(ResultsLogRobustness, KilledWriterLeavesOldOrNewContents)
     const std::string last = readBytes(file);
     ASSERT_EQ(appendResultsLine(folder, file, "après les coupures"), std::nullopt);
     EXPECT_EQ(readBytes(file), last + "apr\xE8s les coupures\r\n");
-    EXPECT_EQ(entriesOf(folder), std::vector<std::string>{fileName});
+    EXPECT_EQ(entriesOf(folder), std::vector<std::string>{resultsFileName});
 }
 
 struct LeftoverCase {
@@ -275,7 +264,7 @@ TEST_F(ResultsLogRobustness, NextAppendRemovesOnlyDeadWritersTemporaryFiles)
     ASSERT_EQ(test::waitForChild(ended), 0);
     const std::string dead = std::to_string(ended);
     const std::string alive = std::to_string(::getpid());
-    const std::string prefix = "." + fileName + ".";
+    const std::string prefix = "." + resultsFileName + ".";
     const std::vector<LeftoverCase> cases = {
         {"EndedWriter", prefix + dead + ".0", true},
         {"EndedWriterLaterAttempt", prefix + dead + ".12", true},
@@ -288,14 +277,14 @@ TEST_F(ResultsLogRobustness, NextAppendRemovesOnlyDeadWritersTemporaryFiles)
         {"NotANumber", prefix + "abc.0", false},
     };
     std::filesystem::create_directory(folder);
-    writeBytes(file, header);
+    writeBytes(file, resultsHeader);
     for (const LeftoverCase& row : cases) {
         writeBytes(folder / row.entry, "reste");
     }
 
     ASSERT_EQ(appendResultsLine(folder, file, "ligne"), std::nullopt);
 
-    EXPECT_EQ(readBytes(file), header + "ligne\r\n");
+    EXPECT_EQ(readBytes(file), resultsHeader + "ligne\r\n");
     for (const LeftoverCase& row : cases) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(std::filesystem::exists(folder / row.entry), !row.removed) << row.entry;
@@ -330,12 +319,12 @@ TEST_F(ResultsLogRobustness, EightWritersKeepEveryLine)
                               std::chrono::steady_clock::now() - began).count());
 
     const std::string bytes = readBytes(file);
-    ASSERT_TRUE(bytes.starts_with(header));
+    ASSERT_TRUE(bytes.starts_with(resultsHeader));
     std::vector<int> nextOf(writers, 0);
     int lines = 0;
     int switches = 0;
     int previousWriter = -1;
-    std::size_t start = header.size();
+    std::size_t start = resultsHeader.size();
     while (start < bytes.size()) {
         const std::size_t end = bytes.find(crLf, start);
         ASSERT_NE(end, std::string::npos) << "the last line has no CR LF";
@@ -355,7 +344,7 @@ TEST_F(ResultsLogRobustness, EightWritersKeepEveryLine)
     report("lines found", lines);
     report("changes of writer between neighbouring lines", switches);
     EXPECT_EQ(nextOf, std::vector<int>(writers, linesEach)) << "every writer's last line is there";
-    EXPECT_EQ(entriesOf(folder), std::vector<std::string>{fileName});
+    EXPECT_EQ(entriesOf(folder), std::vector<std::string>{resultsFileName});
 }
 
 // A tmpfs of a fixed size mounted over a folder for one test.
@@ -404,7 +393,7 @@ TEST_F(ResultsLogRobustness, FullDiskKeepsTheOldFile)
     }
     ASSERT_EQ(tmpfs.error(), 0) << std::generic_category().message(tmpfs.error());
     const std::filesystem::path smallFolder = disk / "Ardenza";
-    const std::filesystem::path smallFile = smallFolder / fileName;
+    const std::filesystem::path smallFile = smallFolder / resultsFileName;
     const std::filesystem::path filler = disk / "remplissage";
     writeBytes(filler, std::string(fillerSize, 'r'));
 
@@ -426,7 +415,7 @@ TEST_F(ResultsLogRobustness, FullDiskKeepsTheOldFile)
     ASSERT_TRUE(failure.has_value()) << "the disk never filled up";
     EXPECT_EQ(*failure, expectedFailure("Impossible d'écrire", smallFile, ENOSPC));
     EXPECT_EQ(readBytes(smallFile), before);
-    EXPECT_EQ(entriesOf(smallFolder), std::vector<std::string>{fileName}) << "the partial copy is removed";
+    EXPECT_EQ(entriesOf(smallFolder), std::vector<std::string>{resultsFileName}) << "the partial copy is removed";
 
     std::filesystem::remove(filler);
     ASSERT_EQ(appendResultsLine(smallFolder, smallFile, lineOf(appended)), std::nullopt);
