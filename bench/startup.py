@@ -326,20 +326,18 @@ def main():
         print(f"  {name}: " + ", ".join(f"{k}={v:.0f}" for k, v in medians[name].items()))
     peers = [name for name in medians if not name.startswith("solvane")]
     if "solvane" in medians and peers:
-        fastest = min(peers, key=lambda name: medians[name]["first_window_ms"])
-        base = medians[fastest]["first_window_ms"]
-        print(f"fastest peer: {fastest} ({base:.0f} ms)")
-        for ours in (name for name in medians if name.startswith("solvane")):
-            for key, value in medians[ours].items():
-                print(f"  {ours} {key} / {fastest} = {value / base:.2f}")
-        real_peers = [name for name in peers if name != "xterm"]
-        if real_peers and real_peers != peers:
-            fastest = min(real_peers, key=lambda name: medians[name]["first_window_ms"])
+        def ratios_to_fastest(candidates, title):
+            fastest = min(candidates, key=lambda name: medians[name]["first_window_ms"])
             base = medians[fastest]["first_window_ms"]
-            print(f"fastest peer apart from xterm: {fastest} ({base:.0f} ms)")
+            print(f"{title}: {fastest} ({base:.0f} ms)")
             for ours in (name for name in medians if name.startswith("solvane")):
                 for key, value in medians[ours].items():
                     print(f"  {ours} {key} / {fastest} = {value / base:.2f}")
+
+        ratios_to_fastest(peers, "fastest peer")
+        real_peers = [name for name in peers if name != "xterm"]
+        if real_peers and real_peers != peers:
+            ratios_to_fastest(real_peers, "fastest peer apart from xterm")
         lightest = min((name for name in resources if not name.startswith("solvane")),
                        key=lambda name: resources[name]["rss_mib"], default=None)
         for ours in (name for name in resources if name.startswith("solvane")):

@@ -170,40 +170,37 @@ int main(int argc, char** argv)
     if (!monitor.recording())
         return 2;
 
-    std::vector<double> toSound;
+    // Plays note 60 after a silence; keeps how long the note-on call took and,
+    // when the note was heard, how long after the call it was.
+    const auto playAfterSilence = [&](std::chrono::milliseconds silence, int notes, std::vector<double>& callTimes,
+                                      std::vector<double>& toSound) {
+        for (int round = 0; round < notes; ++round) {
+            std::this_thread::sleep_for(silence);
+            monitor.forget();
+            const Clock::time_point sent = Clock::now();
+            live.port->send(noteOn60);
+            callTimes.push_back(ms(Clock::now() - sent));
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            live.port->send(noteOff60);
+            const Clock::duration latency = monitor.firstAudibleAfter(sent);
+            if (latency >= Clock::duration::zero())
+                toSound.push_back(ms(latency));
+        }
+    };
+
     std::vector<double> sendTimes;
-    for (int round = 0; round < rounds; ++round) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(700));
-        monitor.forget();
-        const Clock::time_point sent = Clock::now();
-        live.port->send(noteOn60);
-        sendTimes.push_back(ms(Clock::now() - sent));
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        live.port->send(noteOff60);
-        const Clock::duration latency = monitor.firstAudibleAfter(sent);
-        if (latency >= Clock::duration::zero())
-            toSound.push_back(ms(latency));
-    }
+    std::vector<double> toSound;
+    playAfterSilence(std::chrono::milliseconds(700), rounds, sendTimes, toSound);
     std::printf("note-on to first audible sample at the output (%zu of %d notes heard): median %.2f ms, "
                 "worst %.2f ms\n",
                 toSound.size(), rounds, median(toSound),
                 toSound.empty() ? 0 : *std::max_element(toSound.begin(), toSound.end()));
     std::printf("note-on call while the output is open: median %.3f ms\n", median(sendTimes));
 
+    // Longer than the output stays open without sound.
     std::vector<double> reopen;
     std::vector<double> reopenToSound;
-    for (int round = 0; round < std::min(rounds, 5); ++round) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(3500));
-        monitor.forget();
-        const Clock::time_point sent = Clock::now();
-        live.port->send(noteOn60);
-        reopen.push_back(ms(Clock::now() - sent));
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        live.port->send(noteOff60);
-        const Clock::duration latency = monitor.firstAudibleAfter(sent);
-        if (latency >= Clock::duration::zero())
-            reopenToSound.push_back(ms(latency));
-    }
+    playAfterSilence(std::chrono::milliseconds(3500), std::min(rounds, 5), reopen, reopenToSound);
     std::printf("first note after 3.5 s of silence: note-on call %.2f ms (the output opens again), "
                 "to first audible sample %.2f ms (median of %zu)\n",
                 median(reopen), median(reopenToSound), reopen.size());
