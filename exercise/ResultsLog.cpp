@@ -188,25 +188,23 @@ std::filesystem::path replacementTarget(const std::filesystem::path& file, std::
     return std::filesystem::weakly_canonical(file, error);
 }
 
-std::filesystem::path temporaryName(const std::filesystem::path& target, int attempt)
-{
-    std::filesystem::path name(".");
-    name += target.filename();
-    std::string suffix(".");
-    suffix += std::to_string(::getpid());
-    suffix += '.';
-    suffix += std::to_string(attempt);
-    name += suffix;
-    return target.parent_path() / name;
-}
-
-// What the names of temporaryName() start with, before the process id.
+// A writer's temporary file is named "." + the target's name + "." + its
+// process id + "." + attempt; this is what every such name starts with.
 std::string temporaryPrefix(const std::filesystem::path& target)
 {
     std::filesystem::path prefix(".");
     prefix += target.filename();
     prefix += ".";
     return prefix.string();
+}
+
+std::filesystem::path temporaryName(const std::filesystem::path& target, int attempt)
+{
+    std::string name = temporaryPrefix(target);
+    name += std::to_string(::getpid());
+    name += '.';
+    name += std::to_string(attempt);
+    return target.parent_path() / name;
 }
 
 // The process that made a temporary file of the target, when `name` is one.
