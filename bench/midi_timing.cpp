@@ -5,22 +5,28 @@
 //
 // Usage: midi_timing_bench [notes per length]   (default 50, about 50 s)
 
+#include "StampingOutputs.h"
+#include "Summary.h"
+
 #include "midi/Umidi2.h"
 #include "platform/Clock.h"
 
-#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
 #include <string>
 #include <vector>
 
 namespace {
 
-using SteadyTime = std::chrono::steady_clock::time_point;
+using bench::microseconds;
+using bench::SteadyTime;
+using bench::Stamp;
+using bench::StampingOutputs;
+using bench::Summary;
+using bench::summarise;
 
 constexpr int defaultNotesPerLength = 50;
 constexpr std::array<std::int32_t, 4> lengthsMs{50, 100, 300, 500};
@@ -31,58 +37,6 @@ constexpr std::uint8_t tonic = 60;
 constexpr std::uint32_t statusMask = 0xFF;
 constexpr std::uint32_t noteOnStatus = 0x90;
 constexpr std::uint32_t noteOffStatus = 0x80;
-
-struct Stamp {
-    SteadyTime time;
-    std::uint32_t message;
-};
-
-// Writes down when each message reaches it.
-class StampingPort final : public solvane::MidiPort {
-public:
-    explicit StampingPort(std::vector<Stamp>& stamps)
-        : stamps_(stamps)
-    {
-    }
-    bool send(std::uint32_t packedMessage) override
-    {
-        stamps_.push_back({std::chrono::steady_clock::now(), packedMessage});
-        return true;
-    }
-    void close() override { }
-
-private:
-    std::vector<Stamp>& stamps_;
-};
-
-class StampingOutputs final : public solvane::MidiOutputs {
-public:
-    int deviceCount() override { return 1; }
-    Opened openMapper() override { return {std::make_unique<StampingPort>(stamps), 0}; }
-
-    std::vector<Stamp> stamps;
-};
-
-double microseconds(SteadyTime from, SteadyTime to)
-{
-    return std::chrono::duration<double, std::micro>(to - from).count();
-}
-
-struct Summary {
-    double median;
-    double best;
-    double ninetieth;
-    double worst;
-};
-
-Summary summarise(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    const double median = n % 2 == 1 ? values[n / 2] : 0.5 * (values[n / 2 - 1] + values[n / 2]);
-    const std::size_t ninetieth = std::min(n - 1, (n * 9 + 9) / 10 - 1);
-    return {median, values.front(), values[ninetieth], values.back()};
-}
 
 void printRow(const char* what, std::size_t count, const Summary& summary)
 {

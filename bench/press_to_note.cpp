@@ -4,10 +4,12 @@
 //
 // Usage: press_to_note_bench [questions]   (default 4, about 11 s a question)
 
+#include "StampingOutputs.h"
+#include "Summary.h"
+
 #include "app/Program.h"
 #include "exercise/MusicTables.h"
 #include "forms/Widgets.h"
-#include "midi/MidiPort.h"
 #include "platform/Clock.h"
 
 #include <QApplication>
@@ -17,46 +19,23 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <stdexcept>
 #include <vector>
 
 namespace {
 
-using SteadyTime = std::chrono::steady_clock::time_point;
+using bench::SteadyTime;
 
-// Keeps the time of every note-on it is handed.
-class NoteOnClock final : public solvane::MidiPort {
-public:
-    explicit NoteOnClock(std::vector<SteadyTime>& noteOns)
-        : noteOns_(noteOns)
-    {
-    }
-    bool send(std::uint32_t packedMessage) override
-    {
-        if ((packedMessage & 0xF0u) == 0x90u)
-            noteOns_.push_back(std::chrono::steady_clock::now());
-        return true;
-    }
-    void close() override { }
+constexpr std::uint32_t statusTypeMask = 0xF0;
+constexpr std::uint32_t noteOnStatus = 0x90;
 
-private:
-    std::vector<SteadyTime>& noteOns_;
-};
-
-class NoteOnOutputs final : public solvane::MidiOutputs {
-public:
-    int deviceCount() override { return 1; }
-    Opened openMapper() override { return {std::make_unique<NoteOnClock>(noteOns), 0}; }
-    std::vector<SteadyTime> noteOns;
-};
-
-void report(const char* what, std::vector<double> microseconds)
+void report(const char* what, const std::vector<double>& microseconds)
 {
-    std::sort(microseconds.begin(), microseconds.end());
     if (microseconds.empty())
         return;
+    const bench::Summary summary = bench::summarise(microseconds);
     std::printf("%-28s %4zu presses  median %8.1f us  90%% %8.1f us  worst %8.1f us\n", what, microseconds.size(),
-                microseconds[microseconds.size() / 2], microseconds[microseconds.size() * 9 / 10],
-                microseconds.back());
+                summary.median, summary.ninetieth, summary.worst);
 }
 
 } // namespace
@@ -69,17 +48,21 @@ int main(int argc, char** argv)
     const int questions = argc > 1 ? std::max(1, std::atoi(argv[1])) : 4;
 
     solvane::RealClock clock;
-    NoteOnOutputs outputs;
+    bench::StampingOutputs outputs;
     solvane::Program program(clock, outputs, [](std::string_view) {}, [](QWidget*, const QString&) {});
     solvane::TForm1& form = program.Form1;
 
     // Presses the middle of a note's column in the upper band and returns the
     // time to its note-on.
     const auto pressNote = [&](int note) {
-        const std::size_t first = outputs.noteOns.size();
+        const std::size_t first = outputs.stamps.size();
         const SteadyTime pressed = std::chrono::steady_clock::now();
         QTest::mousePress(form.Image2, Qt::LeftButton, {}, QPoint(21 * (note - 53) + 10, 30));
-        return std::chrono::duration<double, std::micro>(outputs.noteOns.at(first) - pressed).count();
+        const auto noteOn = std::find_if(outputs.stamps.begin() + static_cast<std::ptrdiff_t>(first), outputs.stamps.end(),
+                                         [](const bench::Stamp& stamp) { return (stamp.message & statusTypeMask) == noteOnStatus; });
+        if (noteOn == outputs.stamps.end())
+            throw std::runtime_error("a press on the keyboard sent no note-on");
+        return bench::microseconds(pressed, noteOn->time);
     };
 
     std::vector<double> rightKeys;

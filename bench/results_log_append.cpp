@@ -1,5 +1,7 @@
 // Time of one append to the results log, by the size of the log it joins.
 // Usage: results_log_bench [folder]   (default: a fresh folder under the system temporary folder)
+#include "Summary.h"
+
 #include "exercise/ResultsLog.h"
 
 #include <algorithm>
@@ -36,12 +38,6 @@ void writeLog(const std::filesystem::path& file, int lines)
     }
 }
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -67,8 +63,9 @@ int main(int argc, char** argv)
             }
             times.push_back(std::chrono::duration<double, std::milli>(stop - start).count());
         }
-        std::printf("%10d %12ju %12.3f %12.3f %10d\n", lines, static_cast<std::uintmax_t>(bytes), median(times),
-                    *std::max_element(times.begin(), times.end()), appendsPerSize);
+        const bench::Summary summary = bench::summarise(times);
+        std::printf("%10d %12ju %12.3f %12.3f %10d\n", lines, static_cast<std::uintmax_t>(bytes), summary.median,
+                    summary.worst, appendsPerSize);
     }
     std::filesystem::remove_all(folder);
     return 0;

@@ -4,6 +4,8 @@
 //    the server's output, recorded from the output's monitor;
 //  - what the first note after a silence pays to open the audio output again.
 // Run with PULSE_SERVER pointing at a server (see pulse-null-sink.sh).
+#include "Summary.h"
+
 #include "midi/FluidSynthPort.h"
 
 #include <pulse/error.h>
@@ -34,12 +36,6 @@ constexpr double audibleLevel = 1e-3;
 double ms(Clock::duration duration)
 {
     return std::chrono::duration<double, std::milli>(duration).count();
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
 }
 
 void offlineAttack()
@@ -191,11 +187,11 @@ int main(int argc, char** argv)
     std::vector<double> sendTimes;
     std::vector<double> toSound;
     playAfterSilence(std::chrono::milliseconds(700), rounds, sendTimes, toSound);
+    const bench::Summary heard = bench::summarise(toSound);
     std::printf("note-on to first audible sample at the output (%zu of %d notes heard): median %.2f ms, "
                 "worst %.2f ms\n",
-                toSound.size(), rounds, median(toSound),
-                toSound.empty() ? 0 : *std::max_element(toSound.begin(), toSound.end()));
-    std::printf("note-on call while the output is open: median %.3f ms\n", median(sendTimes));
+                toSound.size(), rounds, heard.median, heard.worst);
+    std::printf("note-on call while the output is open: median %.3f ms\n", bench::summarise(sendTimes).median);
 
     // Longer than the output stays open without sound.
     std::vector<double> reopen;
@@ -203,6 +199,6 @@ int main(int argc, char** argv)
     playAfterSilence(std::chrono::milliseconds(3500), std::min(rounds, 5), reopen, reopenToSound);
     std::printf("first note after 3.5 s of silence: note-on call %.2f ms (the output opens again), "
                 "to first audible sample %.2f ms (median of %zu)\n",
-                median(reopen), median(reopenToSound), reopen.size());
+                bench::summarise(reopen).median, bench::summarise(reopenToSound).median, reopen.size());
     return 0;
 }

@@ -1,0 +1,52 @@
+// A MIDI output for the benchmarks that writes down when each message reaches it.
+#pragma once
+
+#include "midi/MidiPort.h"
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace bench {
+
+using SteadyTime = std::chrono::steady_clock::time_point;
+
+struct Stamp {
+    SteadyTime time;
+    std::uint32_t message;
+};
+
+// Writes down when each message reaches it.
+class StampingPort final : public solvane::MidiPort {
+public:
+    explicit StampingPort(std::vector<Stamp>& stamps)
+        : stamps_(stamps)
+    {
+    }
+    bool send(std::uint32_t packedMessage) override
+    {
+        stamps_.push_back({std::chrono::steady_clock::now(), packedMessage});
+        return true;
+    }
+    void close() override { }
+
+private:
+    std::vector<Stamp>& stamps_;
+};
+
+// One device, whose port stamps into `stamps`.
+class StampingOutputs final : public solvane::MidiOutputs {
+public:
+    int deviceCount() override { return 1; }
+    Opened openMapper() override { return {std::make_unique<StampingPort>(stamps), 0}; }
+
+    std::vector<Stamp> stamps;
+};
+
+inline double microseconds(SteadyTime from, SteadyTime to)
+{
+    return std::chrono::duration<double, std::micro>(to - from).count();
+}
+
+} // namespace bench
