@@ -1,21 +1,25 @@
 #include "app/Program.h"
 
 #include "forms/WindowSwitch.h"
+#include "platform/LocaleFormats.h"
 
 #include <QApplication>
 
 namespace solvane {
 
-Program::Program(Clock& clock, MidiOutputs& outputs, TMidi::NoDeviceNotice noDeviceNotice,
-                 TForm1::ErrorReporter reportError, std::string midiTracePath)
-    : Midi(clock, outputs, std::move(noDeviceNotice), std::move(midiTracePath))
-    , Form1(clock, Midi, gate, std::move(reportError))
+Program::Program(Clock& clock, MidiOutputs& outputs, MidiPlayer::NoDeviceNotice noDeviceNotice,
+                 MainWindow::ErrorReporter reportError, Settings settings)
+    : midi(clock, outputs, std::move(noDeviceNotice), settings.midiTracePath)
+    , mainWindow(gate, std::move(reportError))
+    , engine(clock, midi, mainWindow, LocaleFormats::user(), std::move(settings.resultsLog), settings.answerListener)
 {
-    centreOnScreen(Form1);
-    Form1.show();
-    centreOnScreen(Form2);
-    Form1.setTheoryPage(&Form2);
-    Form2.setMainWindow(&Form1);
+    engine.start();
+    mainWindow.attach(engine);
+    centreOnScreen(mainWindow);
+    mainWindow.show();
+    centreOnScreen(theoryPage);
+    mainWindow.setTheoryPage(&theoryPage);
+    theoryPage.setMainWindow(&mainWindow);
 }
 
 Program::~Program()
@@ -32,7 +36,7 @@ int Program::run()
 
 void Program::shutdown()
 {
-    Midi.Shutdown();
+    midi.shutdown();
 }
 
 } // namespace solvane

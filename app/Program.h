@@ -1,25 +1,33 @@
 #pragma once
 
+#include "exercise/ExerciseEngine.h"
 #include "forms/InputGate.h"
-#include "forms/Page02.h"
-#include "forms/Unit1simplif.h"
-#include "midi/Umidi2.h"
+#include "forms/MainWindow.h"
+#include "forms/TheoryPage.h"
+#include "midi/MidiPlayer.h"
 
-#include <memory>
 #include <string>
 
 namespace solvane {
 
+class AnswerListener;
 class Clock;
 class MidiOutputs;
 
 // The program's parts in the order they come up: the MIDI output first (its
-// notice before any window), then the main window, shown, then the theory
-// page, hidden. Shutdown silences and closes the MIDI output once.
+// notice before any window), then the main window with the first series,
+// shown, and the theory page, hidden. Shutdown silences and closes the MIDI
+// output once.
 class Program {
 public:
-    Program(Clock& clock, MidiOutputs& outputs, TMidi::NoDeviceNotice noDeviceNotice,
-            TForm1::ErrorReporter reportError, std::string midiTracePath = {});
+    struct Settings {
+        std::string midiTracePath;
+        ResultsLogPlace resultsLog;
+        AnswerListener* answerListener = nullptr;
+    };
+
+    Program(Clock& clock, MidiOutputs& outputs, MidiPlayer::NoDeviceNotice noDeviceNotice,
+            MainWindow::ErrorReporter reportError, Settings settings);
     ~Program();
     Program(const Program&) = delete;
     Program& operator=(const Program&) = delete;
@@ -28,10 +36,11 @@ public:
     int run();
     void shutdown();
 
-    TMidi Midi;
+    MidiPlayer midi;
     InputGate gate;
-    TForm1 Form1;
-    TForm2 Form2;
+    MainWindow mainWindow;
+    TheoryPage theoryPage;
+    ExerciseEngine engine;
 };
 
 } // namespace solvane

@@ -1,6 +1,7 @@
 #include "app/Program.h"
 #include "midi/SystemOutputs.h"
 #include "platform/Clock.h"
+#include "platform/ResultsPath.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -45,6 +46,7 @@ int main(int argc, char** argv)
     QApplication application(toolkitArgc, argv);
 
     solvane::RealClock clock;
-    solvane::Program program(clock, outputs, showNoDeviceNotice, showHandlerFailure, midiTracePath());
+    solvane::Program program(clock, outputs, showNoDeviceNotice, showHandlerFailure,
+                             {midiTracePath(), {solvane::resultsFolder(), solvane::resultsFile()}, nullptr});
     return program.run();
 }

@@ -1,15 +1,16 @@
 #include "assets/Pictures.h"
+#include "exercise/PictureGeometry.h"
 
 #include <array>
 
 namespace solvane {
 namespace {
 
-constexpr int keyboardWidth = 505;
-constexpr int keyboardHeight = 109;
-constexpr int whiteKeyPitch = 36;
-constexpr int whiteKeyCount = 14;
-constexpr int blackKeyWidth = 22;
+constexpr int keyboardWidth = KeyboardGeometry::pictureWidth;
+constexpr int keyboardHeight = KeyboardGeometry::pictureHeight;
+constexpr int whiteKeyPitch = KeyboardGeometry::whiteKeyPitch;
+constexpr int whiteKeyCount = KeyboardGeometry::whiteKeyCount;
+constexpr int blackKeyWidth = KeyboardGeometry::blackKeyWidth;
 static_assert(whiteKeyCount * whiteKeyPitch == keyboardWidth - 1,
               "the outer frame columns are the first and last dividing lines");
 

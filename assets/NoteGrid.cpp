@@ -1,5 +1,6 @@
 #include "assets/Pictures.h"
 #include "exercise/MusicTables.h"
+#include "exercise/PictureGeometry.h"
 
 #include <array>
 #include <cctype>
@@ -10,17 +11,17 @@
 namespace solvane {
 namespace {
 
-constexpr int gridWidth = 450;
-constexpr int gridHeight = 122;
-constexpr int columns = 7;
-constexpr int rows = 5;
-constexpr int cellWidth = 64;
-constexpr int cellHeight = 24;
+constexpr int gridWidth = NameGridGeometry::pictureWidth;
+constexpr int gridHeight = NameGridGeometry::pictureHeight;
+constexpr int columns = NameGridGeometry::columns;
+constexpr int rows = NameGridGeometry::rows;
+constexpr int cellWidth = NameGridGeometry::cellWidth;
+constexpr int cellHeight = NameGridGeometry::cellHeight;
 constexpr int faceOffset = 2; // first face pixel after the lines of its cell
 constexpr int faceWidth = 62;
 constexpr int faceHeight = 22;
 constexpr int textTop = 7; // first text row inside the face
-constexpr int topRowIndex = 29; // note index of the grid's top-left cell (FA x)
+constexpr int topRowIndex = NameGridGeometry::topLeftIndex;
 
 constexpr QRgb frameGreen = 0xFF9CCE9C;
 constexpr QRgb lineBlack = 0xFF000000;

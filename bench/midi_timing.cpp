@@ -1,6 +1,6 @@
 // How exactly notes keep their lengths on the real clock: the gap between
 // each note's on and off as the port receives them, against the length asked
-// for; the delay from a PlayNote call to its note on; and the spacing of the
+// for; the delay from a playNote call to its note on; and the spacing of the
 // notes of a played scale.
 //
 // Usage: midi_timing_bench [notes per length]   (default 50, about 50 s)
@@ -8,7 +8,8 @@
 #include "StampingOutputs.h"
 #include "Summary.h"
 
-#include "midi/Umidi2.h"
+#include "midi/MidiPlayer.h"
+#include "midi/ShortMessage.h"
 #include "platform/Clock.h"
 
 #include <array>
@@ -34,9 +35,6 @@ constexpr int scaleRuns = 3;
 constexpr std::int32_t scaleNoteMs = 300;
 constexpr std::uint8_t note = 60;
 constexpr std::uint8_t tonic = 60;
-constexpr std::uint32_t statusMask = 0xFF;
-constexpr std::uint32_t noteOnStatus = 0x90;
-constexpr std::uint32_t noteOffStatus = 0x80;
 
 void printRow(const char* what, std::size_t count, const Summary& summary)
 {
@@ -44,11 +42,11 @@ void printRow(const char* what, std::size_t count, const Summary& summary)
                 summary.ninetieth, summary.worst);
 }
 
-std::vector<Stamp> stampsOf(const std::vector<Stamp>& stamps, std::uint32_t status)
+std::vector<Stamp> stampsOf(const std::vector<Stamp>& stamps, std::uint8_t status)
 {
     std::vector<Stamp> chosen;
     for (const Stamp& stamp : stamps) {
-        if ((stamp.message & statusMask) == status)
+        if (solvane::unpackMessage(stamp.message).status == status)
             chosen.push_back(stamp);
     }
     return chosen;
@@ -69,7 +67,7 @@ int main(int argc, char** argv)
 
     solvane::RealClock clock;
     StampingOutputs outputs;
-    solvane::TMidi midi(clock, outputs, [](std::string_view) {});
+    solvane::MidiPlayer midi(clock, outputs, [](std::string_view) {});
 
     std::printf("Error of real note lengths and delays, in microseconds (%d notes per length)\n\n", notesPerLength);
     std::printf("%-34s %6s %10s %10s %10s %10s\n", "measure", "count", "median", "best", "90%", "worst");
@@ -80,7 +78,7 @@ int main(int argc, char** argv)
         for (int i = 0; i < notesPerLength; ++i) {
             outputs.stamps.clear();
             const SteadyTime called = std::chrono::steady_clock::now();
-            midi.PlayNote(note, lengthMs);
+            midi.playNote(note, lengthMs);
             const std::vector<Stamp>& stamps = outputs.stamps;
             callToNoteOn.push_back(microseconds(called, stamps.front().time));
             lengthErrors.push_back(microseconds(stamps.front().time, stamps.back().time) - lengthMs * 1000.0);
@@ -88,15 +86,15 @@ int main(int argc, char** argv)
         const std::string label = "length " + std::to_string(lengthMs) + " ms: real - asked";
         printRow(label.c_str(), lengthErrors.size(), summarise(lengthErrors));
     }
-    printRow("PlayNote call to note on", callToNoteOn.size(), summarise(callToNoteOn));
+    printRow("playNote call to note on", callToNoteOn.size(), summarise(callToNoteOn));
 
     std::vector<double> spacingErrors;
     std::vector<double> scaleLengthErrors;
     for (int run = 0; run < scaleRuns; ++run) {
         outputs.stamps.clear();
-        midi.PlayScale("maj", tonic, scaleNoteMs);
-        const std::vector<Stamp> ons = stampsOf(outputs.stamps, noteOnStatus);
-        const std::vector<Stamp> offs = stampsOf(outputs.stamps, noteOffStatus);
+        midi.playScale("maj", tonic, scaleNoteMs);
+        const std::vector<Stamp> ons = stampsOf(outputs.stamps, solvane::noteOnStatus);
+        const std::vector<Stamp> offs = stampsOf(outputs.stamps, solvane::noteOffStatus);
         for (std::size_t i = 1; i < ons.size(); ++i)
             spacingErrors.push_back(microseconds(ons[i - 1].time, ons[i].time) - scaleNoteMs * 1000.0);
         const double asked = static_cast<double>(ons.size()) * scaleNoteMs * 1000.0;
@@ -105,6 +103,6 @@ int main(int argc, char** argv)
     printRow("scale 300 ms: note-on spacing", spacingErrors.size(), summarise(spacingErrors));
     printRow("scale 2.4 s: whole length", scaleLengthErrors.size(), summarise(scaleLengthErrors));
 
-    midi.Shutdown();
+    midi.shutdown();
     return EXIT_SUCCESS;
 }

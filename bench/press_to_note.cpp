@@ -10,6 +10,8 @@
 #include "app/Program.h"
 #include "exercise/MusicTables.h"
 #include "forms/Widgets.h"
+#include "midi/ShortMessage.h"
+#include "platform/ResultsPath.h"
 #include "platform/Clock.h"
 
 #include <QApplication>
@@ -26,8 +28,6 @@ namespace {
 
 using bench::SteadyTime;
 
-constexpr std::uint32_t statusTypeMask = 0xF0;
-constexpr std::uint32_t noteOnStatus = 0x90;
 
 void report(const char* what, const std::vector<double>& microseconds)
 {
@@ -49,17 +49,23 @@ int main(int argc, char** argv)
 
     solvane::RealClock clock;
     bench::StampingOutputs outputs;
-    solvane::Program program(clock, outputs, [](std::string_view) {}, [](QWidget*, const QString&) {});
-    solvane::TForm1& form = program.Form1;
+    solvane::Program program(clock, outputs, [](std::string_view) {}, [](QWidget*, const QString&) {},
+                             {{}, {solvane::resultsFolder(), solvane::resultsFile()}, nullptr});
+    auto* keyboard = program.mainWindow.findChild<QWidget*>(QStringLiteral("keyboardPicture"));
+    if (keyboard == nullptr)
+        throw std::runtime_error("the main window has no keyboard picture");
 
     // Presses the middle of a note's column in the upper band and returns the
     // time to its note-on.
     const auto pressNote = [&](int note) {
         const std::size_t first = outputs.stamps.size();
         const SteadyTime pressed = std::chrono::steady_clock::now();
-        QTest::mousePress(form.Image2, Qt::LeftButton, {}, QPoint(21 * (note - 53) + 10, 30));
+        QTest::mousePress(keyboard, Qt::LeftButton, {}, QPoint(21 * (note - 53) + 10, 30));
         const auto noteOn = std::find_if(outputs.stamps.begin() + static_cast<std::ptrdiff_t>(first), outputs.stamps.end(),
-                                         [](const bench::Stamp& stamp) { return (stamp.message & statusTypeMask) == noteOnStatus; });
+                                         [](const bench::Stamp& stamp) {
+                                             return (solvane::unpackMessage(stamp.message).status & solvane::statusTypeMask)
+                                                 == solvane::noteOnStatus;
+                                         });
         if (noteOn == outputs.stamps.end())
             throw std::runtime_error("a press on the keyboard sent no note-on");
         return bench::microseconds(pressed, noteOn->time);
@@ -68,8 +74,8 @@ int main(int argc, char** argv)
     std::vector<double> rightKeys;
     std::vector<double> freePlay;
     for (int question = 0; question < questions; ++question) {
-        form.BitBtn1Click();
-        const solvane::ExerciseState& state = form.exercise();
+        program.engine.askQuestion();
+        const solvane::ExerciseState& state = program.engine.state();
         for (int degree = 2; degree <= 8; ++degree)
             rightKeys.push_back(pressNote(solvane::expectedKey(state.tonicNote, state.scaleKind, degree)));
         for (int degree = 2; degree <= 8; ++degree)

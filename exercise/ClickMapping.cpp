@@ -1,5 +1,7 @@
 #include "exercise/ClickMapping.h"
 
+#include "exercise/PictureGeometry.h"
+
 #include <algorithm>
 #include <charconv>
 #include <stdexcept>
@@ -11,25 +13,21 @@ const std::string_view whiteKeyOffsets = "00010203030405050607080809101011121313
 
 namespace {
 
-// Keyboard control: 506 x 111 pixels; rows 0..65 are read as semitone
-// columns, rows from 66 down as white keys.
-constexpr int keyboardLastX = 505;
-constexpr int lastUpperRow = 65;
-constexpr int whiteKeyWidth = 36;
-constexpr int semitoneWidth = 21;
-constexpr int noteBeforeKeyboard = 52; // key or column n sounds 52 + n (+ black keys passed)
+constexpr int keyboardLastX = KeyboardGeometry::controlWidth - 1;
+constexpr int lastUpperRow = KeyboardGeometry::lastUpperRow;
+constexpr int whiteKeyWidth = KeyboardGeometry::whiteKeyPitch;
+constexpr int semitoneWidth = KeyboardGeometry::semitoneWidth;
+constexpr int noteBeforeKeyboard = KeyboardGeometry::lowestNote - 1; // key or column n sounds 52 + n (+ black keys passed)
 constexpr int offsetFieldWidth = 2;
 
-// Name grid: 7 columns by 5 rows of 64 x 24 cells; the cell in column c and
-// row r holds the name index 29 + c - 7r.
-constexpr int cellWidth = 64;
-constexpr int cellHeight = 24;
-constexpr int lastColumn = 6;
-constexpr int lastRow = 4;
-constexpr int topLeftName = 29; // FAx
-constexpr int namesPerRow = 7;
+constexpr int cellWidth = NameGridGeometry::cellWidth;
+constexpr int cellHeight = NameGridGeometry::cellHeight;
+constexpr int lastColumn = NameGridGeometry::columns - 1;
+constexpr int lastRow = NameGridGeometry::rows - 1;
+constexpr int topLeftName = NameGridGeometry::topLeftIndex;
+constexpr int namesPerRow = NameGridGeometry::columns;
 
-constexpr int lowestKeyboardNote = 53;
+constexpr int lowestKeyboardNote = KeyboardGeometry::lowestNote;
 constexpr int arrowCentring = 2; // the 25-pixel arrow button over a 21-pixel column
 
 // round(x / width + 1/2) with halves to even, in integers: the n of the

@@ -20,7 +20,6 @@ constexpr std::string_view thinkingUnit = " sec.";
 constexpr std::string_view markCaption = "Note  :";
 constexpr std::string_view averageCaption = "Moyenne  : ";
 
-constexpr std::size_t markLength = 5;
 constexpr std::size_t thinkingLength = 4;
 
 constexpr int fullMarks = 20;
@@ -29,13 +28,6 @@ constexpr int secondsPerHour = 3600;
 constexpr int secondsPerMinute = 60;
 
 constexpr int emptySlot = 100;
-constexpr int easyCycle = 7;
-constexpr int hardCycle = 8;
-
-std::string markText(const ExerciseState& state, std::string_view decimalSeparator)
-{
-    return firstCharacters(generalNumberText(state.grade.value(), decimalSeparator), markLength);
-}
 
 // The draw is a hash of the seed (the mixing steps of splitmix64), so that each
 // new millisecond gives an independent number: the shuffle then waits about a
@@ -74,7 +66,7 @@ void resetSeries(ExerciseState& state)
     state.orderPos = 1;
 }
 
-PanelTexts afficheTexts(const ExerciseState& state, std::string_view decimalSeparator)
+PanelTexts panelTexts(const ExerciseState& state, std::string_view decimalSeparator)
 {
     PanelTexts texts;
     texts.questions = std::string(questionsCaption) + std::to_string(state.questionCount);
@@ -84,11 +76,11 @@ PanelTexts afficheTexts(const ExerciseState& state, std::string_view decimalSepa
     texts.thinking = std::string(thinkingCaption);
     texts.mark = std::string(markCaption);
     if (state.grade.value() != noMark)
-        texts.mark += markText(state, decimalSeparator);
+        texts.mark += markText(state.grade.value(), decimalSeparator);
     return texts;
 }
 
-NoteTexts noteUpdate(ExerciseState& state, std::string_view decimalSeparator)
+MarkTexts updateMark(ExerciseState& state, bool keyboardPhaseOpen, std::string_view decimalSeparator)
 {
     const std::int64_t answers = static_cast<std::int64_t>(state.rightCount) + state.wrongCount + state.abandonCount;
     if (answers <= 0)
@@ -99,10 +91,10 @@ NoteTexts noteUpdate(ExerciseState& state, std::string_view decimalSeparator)
     const std::int64_t points = static_cast<std::int64_t>(fullMarks) * state.rightCount;
     state.grade = static_cast<long double>(points) / static_cast<long double>(answers);
 
-    NoteTexts texts;
-    texts.mark = std::string(averageCaption) + markText(state, decimalSeparator);
+    MarkTexts texts;
+    texts.mark = std::string(averageCaption) + markText(state.grade.value(), decimalSeparator);
 
-    if (!state.keyboardPhase) {
+    if (!keyboardPhaseOpen) {
         long double duration = state.answerEnd.value() - state.questionStart.value();
         // Times are seconds since midnight: a question across midnight ends "before" it began.
         if (duration < 0)
@@ -122,7 +114,7 @@ long double secondsOfDay(const LocalDateTime& time)
     return static_cast<long double>(time.hour * secondsPerHour + time.minute * secondsPerMinute + time.second);
 }
 
-void permute(ExerciseState& state, int cycleSize, Clock& clock)
+void shuffleTonics(ExerciseState& state, int cycleSize, Clock& clock)
 {
     const int slots = static_cast<int>(state.tonicOrder.size()) - 1;
     if (cycleSize < 1 || cycleSize > slots)
@@ -151,7 +143,7 @@ void permute(ExerciseState& state, int cycleSize, Clock& clock)
 
 int takeNextTonic(ExerciseState& state, Clock& clock)
 {
-    const int cycleSize = state.hardLevel ? hardCycle : easyCycle;
+    const int cycleSize = state.hardLevel ? hardCycleLength : easyCycleLength;
     if (state.orderPos < 1 || state.orderPos > cycleSize)
         throw std::out_of_range("order position " + std::to_string(state.orderPos) + " outside the cycle");
 
@@ -161,7 +153,7 @@ int takeNextTonic(ExerciseState& state, Clock& clock)
     // The click that takes the last tonic of a cycle already shuffles the next one.
     if (state.orderPos > cycleSize) {
         state.orderPos = 1;
-        permute(state, cycleSize, clock);
+        shuffleTonics(state, cycleSize, clock);
     }
     return state.tonicIndex;
 }

@@ -22,10 +22,6 @@ struct ExerciseState {
     int tonicIndex = 0;
     int tonicNote = 0;
     int degree = 0;
-    bool keyboardPhase = false;
-    bool namePhase = false;
-    int clickedNote = 0;
-    int clickedName = 0;
     int questionCount = 0;
     int rightCount = 0;
     int wrongCount = 0;
@@ -37,39 +33,41 @@ struct ExerciseState {
     SixByteReal thinkingTotal;
 };
 
-// Texts of the statistics panel, Label3 to Label8.
+// Texts of the statistics panel's six lines.
 struct PanelTexts {
-    std::string questions; // Label3
-    std::string right;     // Label4
-    std::string wrong;     // Label5
-    std::string abandons;  // Label6
-    std::string thinking;  // Label7
-    std::string mark;      // Label8
+    std::string questions;
+    std::string right;
+    std::string wrong;
+    std::string abandons;
+    std::string thinking;
+    std::string mark;
 };
 
-// The data half of `init`: counters to zero, no mark, thinking time to zero,
-// back to the first slot of the tonic order.
+// Counters to zero, no mark, thinking time to zero, back to the first slot of
+// the tonic order.
 void resetSeries(ExerciseState& state);
 
-// What `affiche` writes.
-[[nodiscard]] PanelTexts afficheTexts(const ExerciseState& state, std::string_view decimalSeparator);
+// What the panel shows for the state.
+[[nodiscard]] PanelTexts panelTexts(const ExerciseState& state, std::string_view decimalSeparator);
 
-// `note`: recomputes the mark and the thinking time; returns Label7 and Label8.
-struct NoteTexts {
-    std::string thinking; // Label7
-    std::string mark;     // Label8
+// Recomputes the mark and the thinking time after an answer or at the end of
+// a phase; returns the panel's thinking and mark lines. Once the keyboard
+// phase is over, every call adds the question's time so far to the thinking
+// total.
+struct MarkTexts {
+    std::string thinking;
+    std::string mark;
 };
-NoteTexts noteUpdate(ExerciseState& state, std::string_view decimalSeparator);
+MarkTexts updateMark(ExerciseState& state, bool keyboardPhaseOpen, std::string_view decimalSeparator);
 
-// `maj`: whole seconds since midnight.
+// Whole seconds since midnight, the unit of the question times.
 [[nodiscard]] long double secondsOfDay(const LocalDateTime& time);
 
-// `permute`: shuffles the numbers 1..cycleSize into tonicOrder, re-seeding the
-// generator from the clock's milliseconds of the day before every draw.
-void permute(ExerciseState& state, int cycleSize, Clock& clock);
+// Shuffles the numbers 1..cycleSize into tonicOrder, re-seeding the generator
+// from the clock's milliseconds of the day before every draw.
+void shuffleTonics(ExerciseState& state, int cycleSize, Clock& clock);
 
-// Step 4 of a question start: takes the next number of the order, returns the
-// tonic's index and moves orderPos on, reshuffling when the cycle is used up.
+// Takes the next number of the order for a new question, returns the tonic's index and moves orderPos on, reshuffling when the cycle is used up.
 int takeNextTonic(ExerciseState& state, Clock& clock);
 
 } // namespace solvane

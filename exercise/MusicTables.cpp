@@ -1,6 +1,7 @@
 #include "exercise/MusicTables.h"
 
-#include <charconv>
+#include "midi/ScaleTemplates.h"
+
 #include <stdexcept>
 #include <string>
 
@@ -15,34 +16,22 @@ const std::array<std::string_view, 36> noteNames{
     "FAx", "DOx", "SOLx", "REx", "LAx", "MIx", "SIx",
 };
 
-const std::array<std::string_view, 5> stepPatterns{
-    "",
-    "02040507091112",
-    "02030507081112",
-    "02030507091112",
-    "02030507081012",
-};
-
-const std::array<std::string_view, 5> namePatterns{
-    "",
-    "0204-101030500",
-    "02-3-101-40500",
-    "02-3-101030500",
-    "02-3-101-4-200",
-};
-
 namespace {
 
-constexpr int firstDegree = 2;
-constexpr int lastDegree = 8;
-constexpr int fieldWidth = 2;
+constexpr int degreesAnswered = lastDegree - firstAnsweredDegree + 1;
+
+// By scale kind 1..4 and degree 2..8; the kind's steps are its scale template.
+constexpr std::array<std::array<int, degreesAnswered>, 4> nameOffsets{{
+    {2, 4, -1, 1, 3, 5, 0},
+    {2, -3, -1, 1, -4, 5, 0},
+    {2, -3, -1, 1, 3, 5, 0},
+    {2, -3, -1, 1, -4, -2, 0},
+}};
+
 constexpr int semitonesPerOctave = 12;
 constexpr int lowestKeyboardNote = 53; // FA, left edge of the keyboard picture
 constexpr int fifthSemitones = 7;
 constexpr int pitchOffset = 45; // makes index 15 (FA) land on 0 semitones above FA
-
-constexpr int easyCycle = 7;
-constexpr int hardCycle = 8;
 
 // Tonic sets: the drawn number counts along the line of fifths from a base
 // index. The hard sets take their flat keys first, then skip the easy keys by
@@ -61,22 +50,27 @@ void checkScaleKind(int scaleKind)
         throw std::out_of_range("scale kind " + std::to_string(scaleKind) + " outside 1..4");
 }
 
+void checkDegree(int degree)
+{
+    if (degree < firstAnsweredDegree || degree > lastDegree)
+        throw std::out_of_range("degree " + std::to_string(degree) + " outside 2..8");
+}
+
 } // namespace
 
-int patternField(std::string_view row, int degree)
+int stepOf(int scaleKind, int degree)
 {
-    if (degree < firstDegree || degree > lastDegree)
-        throw std::out_of_range("degree " + std::to_string(degree) + " outside 2..8");
-    const auto start = static_cast<std::size_t>(fieldWidth * (degree - firstDegree));
-    if (row.size() < start + fieldWidth)
-        throw std::invalid_argument("pattern row \"" + std::string(row) + "\" has no field for degree "
-                                    + std::to_string(degree));
-    const std::string_view field = row.substr(start, fieldWidth);
-    int value = 0;
-    const auto [end, error] = std::from_chars(field.data(), field.data() + field.size(), value);
-    if (error != std::errc{} || end != field.data() + field.size())
-        throw std::invalid_argument("pattern field \"" + std::string(field) + "\" is not a number");
-    return value;
+    const std::string_view key = scaleKey(scaleKind);
+    checkDegree(degree);
+    // A template's offsets count from the tonic, degree 1.
+    return scaleOffsets(key)[static_cast<std::size_t>(degree - 1)];
+}
+
+int nameOffsetOf(int scaleKind, int degree)
+{
+    checkScaleKind(scaleKind);
+    checkDegree(degree);
+    return nameOffsets[static_cast<std::size_t>(scaleKind - 1)][static_cast<std::size_t>(degree - firstAnsweredDegree)];
 }
 
 int pitchOfIndex(int index)
@@ -88,14 +82,12 @@ int pitchOfIndex(int index)
 
 int expectedKey(int tonicNote, int scaleKind, int degree)
 {
-    checkScaleKind(scaleKind);
-    return tonicNote + patternField(stepPatterns[static_cast<std::size_t>(scaleKind)], degree);
+    return tonicNote + stepOf(scaleKind, degree);
 }
 
 int expectedName(int tonicIndex, int scaleKind, int degree)
 {
-    checkScaleKind(scaleKind);
-    return tonicIndex + patternField(namePatterns[static_cast<std::size_t>(scaleKind)], degree);
+    return tonicIndex + nameOffsetOf(scaleKind, degree);
 }
 
 std::string_view scaleCaption(int scaleKind)
@@ -113,15 +105,14 @@ std::string_view scaleCaption(int scaleKind)
 
 std::string_view scaleKey(int scaleKind)
 {
-    static constexpr std::array<std::string_view, 5> keys{"", "maj", "harm", "asc", "desc"};
     checkScaleKind(scaleKind);
-    return keys[static_cast<std::size_t>(scaleKind)];
+    return scaleTemplates[static_cast<std::size_t>(scaleKind - firstScaleKind)].key;
 }
 
 int tonicIndexFor(int scaleKind, bool hardLevel, int drawn)
 {
     checkScaleKind(scaleKind);
-    const int cycleSize = hardLevel ? hardCycle : easyCycle;
+    const int cycleSize = hardLevel ? hardCycleLength : easyCycleLength;
     if (drawn < 1 || drawn > cycleSize)
         throw std::out_of_range("drawn number " + std::to_string(drawn) + " outside 1.."
                                 + std::to_string(cycleSize));

@@ -9,16 +9,20 @@ namespace solvane {
 // slot 0 is unused so that the array is indexed as the exercise counts.
 extern const std::array<std::string_view, 36> noteNames;
 
-// Rows 1 to 4 by scale kind (slot 0 unused): seven two-character signed
-// fields for the degrees 2 to 8.
-extern const std::array<std::string_view, 5> stepPatterns;
-extern const std::array<std::string_view, 5> namePatterns;
-
 inline constexpr int firstScaleKind = 1;
 inline constexpr int lastScaleKind = 4;
+inline constexpr int firstAnsweredDegree = 2; // the tonic, degree 1, is given
+inline constexpr int lastDegree = 8;          // the octave
 
-// Reads the field of degree 2..8 of a pattern row ("05", "-3").
-[[nodiscard]] int patternField(std::string_view row, int degree);
+// How many tonics a cycle of the tonic order holds at each level.
+inline constexpr int easyCycleLength = 7;
+inline constexpr int hardCycleLength = 8;
+
+// Semitones above the tonic of degree 2..8 of a scale kind: the kind's scale
+// as the scale player plays it.
+[[nodiscard]] int stepOf(int scaleKind, int degree);
+// Places along the name table from the tonic's name to that of degree 2..8.
+[[nodiscard]] int nameOffsetOf(int scaleKind, int degree);
 
 // MIDI note (53..64) that the name at index 1..35 sounds in the lower octave.
 [[nodiscard]] int pitchOfIndex(int index);

@@ -122,4 +122,9 @@ std::string firstCharacters(std::string_view text, std::size_t length)
     return std::string(text);
 }
 
+std::string markText(long double mark, std::string_view decimalSeparator)
+{
+    return firstCharacters(generalNumberText(mark, decimalSeparator), markTextLength);
+}
+
 } // namespace solvane

@@ -32,4 +32,9 @@ private:
 // The first `length` characters of a text (a cut, not a rounding).
 [[nodiscard]] std::string firstCharacters(std::string_view text, std::size_t length);
 
+// The mark as the panel and the results line show it: the first five
+// characters of its general number text.
+inline constexpr std::size_t markTextLength = 5;
+[[nodiscard]] std::string markText(long double mark, std::string_view decimalSeparator);
+
 } // namespace solvane

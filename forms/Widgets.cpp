@@ -93,7 +93,7 @@ void FlatGlyphButton::leaveEvent(QEvent*)
     update();
 }
 
-TLabel::TLabel(QWidget* parent, QRect geometry, const QFont& font, QColor textColour, Sizing sizing,
+TextLabel::TextLabel(QWidget* parent, QRect geometry, const QFont& font, QColor textColour, Sizing sizing,
                Background background, QColor backgroundColour)
     : QLabel(parent)
     , sizing_(sizing)
@@ -111,7 +111,7 @@ TLabel::TLabel(QWidget* parent, QRect geometry, const QFont& font, QColor textCo
     setIndent(0);
 }
 
-void TLabel::setCaption(const QString& caption)
+void TextLabel::setCaption(const QString& caption)
 {
     setText(caption);
     if (sizing_ == Sizing::AutoSize)

@@ -52,13 +52,13 @@ private:
 };
 
 // A label that can size itself to its text, painted transparent or opaque.
-class TLabel : public QLabel {
+class TextLabel : public QLabel {
     Q_OBJECT
 public:
     enum class Sizing { AutoSize, Fixed };
     enum class Background { Transparent, Opaque };
 
-    TLabel(QWidget* parent, QRect geometry, const QFont& font, QColor textColour, Sizing sizing,
+    TextLabel(QWidget* parent, QRect geometry, const QFont& font, QColor textColour, Sizing sizing,
            Background background, QColor backgroundColour = {});
 
     // Sets the caption; an auto-size label grows or shrinks to the right from its Left.

@@ -1,12 +1,14 @@
 #include "midi/FluidSynthPort.h"
 
 #include "midi/AlsaLog.h"
+#include "midi/ShortMessage.h"
 
 #include <fluidsynth.h>
 
 #include <chrono>
 #include <condition_variable>
 #include <future>
+#include <iostream>
 #include <limits>
 #include <mutex>
 #include <thread>
@@ -20,31 +22,22 @@ namespace solvane {
 
 namespace {
 
-constexpr std::uint32_t byteMask = 0xFF;
-constexpr std::uint8_t statusTypeMask = 0xF0;
-constexpr std::uint8_t channelMask = 0x0F;
-constexpr std::uint8_t noteOffStatus = 0x80;
-constexpr std::uint8_t noteOnStatus = 0x90;
-constexpr std::uint8_t controlChangeStatus = 0xB0;
-constexpr std::uint8_t highestDataByte = 0x7F;
 constexpr int audioPeriods = 2;
 constexpr int audioPeriodFrames = 64;
 
-// The last error FluidSynth logged on this thread, so that create() can say
-// why it failed instead of FluidSynth printing it on stderr.
-thread_local std::string lastFluidError;
-
-void keepFluidError(int, const char* message, void*)
+// FluidSynth's errors go to the program's log, with what the program was
+// doing when they came.
+void logFluidError(int, const char* message, void*)
 {
-    lastFluidError = message;
+    std::cerr << "solvane: FluidSynth: " << message << '\n';
 }
 
 void routeFluidLog()
 {
     static std::once_flag once;
     std::call_once(once, [] {
-        fluid_set_log_function(FLUID_PANIC, &keepFluidError, nullptr);
-        fluid_set_log_function(FLUID_ERR, &keepFluidError, nullptr);
+        fluid_set_log_function(FLUID_PANIC, &logFluidError, nullptr);
+        fluid_set_log_function(FLUID_ERR, &logFluidError, nullptr);
         // Warnings and chatter about an ordinary start are of no use here.
         fluid_set_log_function(FLUID_WARN, nullptr, nullptr);
         fluid_set_log_function(FLUID_INFO, nullptr, nullptr);
@@ -64,10 +57,7 @@ struct DriverDeleter {
 
 std::string failure(std::string_view what)
 {
-    std::string text(what);
-    if (!lastFluidError.empty())
-        text += ": " + lastFluidError;
-    return text;
+    return std::string(what) + " (FluidSynth's reason is in the log)";
 }
 
 } // namespace
@@ -212,7 +202,6 @@ bool loadSoundFontInBackground(fluid_synth_t* synth, const std::string& path)
 FluidSynthPort::Created FluidSynthPort::create(const std::string& soundFontPath, Output output)
 {
     routeFluidLog();
-    lastFluidError.clear();
     auto engine = std::make_unique<Engine>();
     engine->output = output;
     engine->settings.reset(new_fluid_settings());
@@ -256,9 +245,7 @@ bool FluidSynthPort::send(std::uint32_t packedMessage)
 {
     if (!engine_)
         return false;
-    const auto status = static_cast<std::uint8_t>(packedMessage & byteMask);
-    const auto first = static_cast<std::uint8_t>((packedMessage >> 8) & byteMask);
-    const auto second = static_cast<std::uint8_t>((packedMessage >> 16) & byteMask);
+    const auto [status, first, second] = unpackMessage(packedMessage);
     if (first > highestDataByte || second > highestDataByte)
         return false;
     const bool startsSound = (status & statusTypeMask) == noteOnStatus && second != 0;

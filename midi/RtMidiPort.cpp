@@ -1,6 +1,7 @@
 #include "midi/RtMidiPort.h"
 
 #include "midi/AlsaLog.h"
+#include "midi/ShortMessage.h"
 
 #include <rtmidi/RtMidi.h>
 
@@ -27,12 +28,6 @@ constexpr std::string_view clientName = "Solvane";
 constexpr std::string_view portNameOfOurs = "Solvane output";
 constexpr std::string_view midiThroughPrefix = "Midi Through";
 
-constexpr std::uint32_t byteMask = 0xFF;
-constexpr std::uint8_t statusTypeMask = 0xF0;
-constexpr std::uint8_t programChange = 0xC0;
-constexpr std::uint8_t channelPressure = 0xD0;
-constexpr std::uint8_t firstSystemStatus = 0xF0;
-constexpr std::uint8_t lowestStatus = 0x80;
 
 void onRtMidiError(RtMidiError::Type type, const std::string& errorText, void* userData)
 {
@@ -74,10 +69,10 @@ std::unique_ptr<RtMidiOut> makeClient(RtMidiPort::Failure& failure)
 // Bytes of a channel message; system messages are not sent by this program.
 std::size_t messageLength(std::uint8_t status)
 {
-    if (status < lowestStatus || status >= firstSystemStatus)
+    if (status < noteOffStatus || status >= firstSystemStatus)
         return 0;
     const auto type = static_cast<std::uint8_t>(status & statusTypeMask);
-    return type == programChange || type == channelPressure ? 2 : 3;
+    return type == programChangeStatus || type == channelPressureStatus ? 2 : 3;
 }
 
 } // namespace
@@ -148,11 +143,8 @@ bool RtMidiPort::send(std::uint32_t packedMessage)
 {
     if (!out_ || !out_->isPortOpen())
         return false;
-    const std::array<unsigned char, 3> bytes{
-        static_cast<unsigned char>(packedMessage & byteMask),
-        static_cast<unsigned char>((packedMessage >> 8) & byteMask),
-        static_cast<unsigned char>((packedMessage >> 16) & byteMask),
-    };
+    const ShortMessage message = unpackMessage(packedMessage);
+    const std::array<unsigned char, 3> bytes{message.status, message.first, message.second};
     const std::size_t length = messageLength(bytes[0]);
     if (length == 0)
         return false;

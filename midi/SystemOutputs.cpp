@@ -41,6 +41,9 @@ void SystemOutputs::probeNow()
     systemOutputs_ = std::move(listing.names);
     if (!listing.error.empty())
         problems_.push_back("system MIDI: " + listing.error);
+    // A system output sounds: the built-in synthesizer, and its SoundFont, are not needed.
+    if (!systemOutputs_.empty())
+        return;
 
     FluidSynthPort::Created synth = FluidSynthPort::create(soundFontPath_, FluidSynthPort::Output::AudioDevice);
     builtInUsable_ = synth.port != nullptr;
@@ -59,8 +62,6 @@ MidiOutputs::Opened SystemOutputs::openMapper()
 {
     probe();
     if (!systemOutputs_.empty()) {
-        // The built-in synthesizer would only play silence beside it.
-        probedSynth_.reset();
         RtMidiPort::Opened opened = RtMidiPort::open(systemOutputs_.front());
         if (!opened.port) {
             problems_.push_back("system MIDI: " + opened.error);

@@ -25,10 +25,6 @@ protected:
         state.tonicIndex = 23;
         state.tonicNote = 61;
         state.degree = 4;
-        state.keyboardPhase = false;
-        state.namePhase = true;
-        state.clickedNote = 70;
-        state.clickedName = 12;
         state.questionCount = 6;
         state.rightCount = 40;
         state.wrongCount = 7;
@@ -61,10 +57,6 @@ TEST_F(MidSeries, ResetSeriesZeroesTheFiguresAndKeepsTheRest)
     EXPECT_EQ(state.tonicIndex, before.tonicIndex);
     EXPECT_EQ(state.tonicNote, before.tonicNote);
     EXPECT_EQ(state.degree, before.degree);
-    EXPECT_EQ(state.keyboardPhase, before.keyboardPhase);
-    EXPECT_EQ(state.namePhase, before.namePhase);
-    EXPECT_EQ(state.clickedNote, before.clickedNote);
-    EXPECT_EQ(state.clickedName, before.clickedName);
     EXPECT_EQ(state.clockNow.value(), before.clockNow.value());
     EXPECT_EQ(state.questionStart.value(), before.questionStart.value());
     EXPECT_EQ(state.answerEnd.value(), before.answerEnd.value());
@@ -73,7 +65,7 @@ TEST_F(MidSeries, ResetSeriesZeroesTheFiguresAndKeepsTheRest)
 TEST_F(MidSeries, PanelAfterAResetShowsZerosAndNoMark)
 {
     resetSeries(state);
-    const PanelTexts texts = afficheTexts(state, ".");
+    const PanelTexts texts = panelTexts(state, ".");
     EXPECT_EQ(texts.questions, "Questions: 0");
     EXPECT_EQ(texts.right, "Justes : 0");
     EXPECT_EQ(texts.wrong, "Fausses : 0");
@@ -84,7 +76,7 @@ TEST_F(MidSeries, PanelAfterAResetShowsZerosAndNoMark)
 
 TEST_F(MidSeries, PanelShowsTheCountersAndTheMarkWithoutABlank)
 {
-    const PanelTexts texts = afficheTexts(state, ",");
+    const PanelTexts texts = panelTexts(state, ",");
     EXPECT_EQ(texts.questions, "Questions: 6");
     EXPECT_EQ(texts.right, "Justes : 40");
     EXPECT_EQ(texts.wrong, "Fausses : 7");
@@ -118,38 +110,40 @@ TEST(Mark, CutToFiveCharactersOfTheStoredValue)
             SCOPED_TRACE(std::string(row.name) + " with \"" + separator + "\"");
             const std::string expected = separator == "." ? row.withPoint : row.withComma;
             ExerciseState state;
+            bool keyboardPhaseOpen = false;
             resetSeries(state);
             state.questionCount = 1;
-            state.keyboardPhase = true;
+            keyboardPhaseOpen = true;
             state.rightCount = row.right;
             state.wrongCount = row.wrong;
 
-            const NoteTexts noted = noteUpdate(state, separator);
+            const MarkTexts noted = updateMark(state, keyboardPhaseOpen, separator);
             EXPECT_EQ(noted.mark, "Moyenne  : " + expected);
-            EXPECT_EQ(afficheTexts(state, separator).mark, "Note  :" + expected);
+            EXPECT_EQ(panelTexts(state, separator).mark, "Note  :" + expected);
         }
     }
 }
 
-// The order of the calls decides the mark line: note then affiche after a
-// right answer, affiche then note after a wrong one.
+// The order of the calls decides the mark line: the mark then the panel after
+// a right answer, the panel then the mark after a wrong one.
 TEST(Mark, LineAfterARightAndAfterAWrongAnswer)
 {
     ExerciseState state;
+    bool keyboardPhaseOpen = false;
     resetSeries(state);
     state.questionCount = 1;
-    state.keyboardPhase = true;
+    keyboardPhaseOpen = true;
 
     ++state.rightCount;
-    static_cast<void>(noteUpdate(state, "."));
-    PanelTexts panel = afficheTexts(state, ".");
+    static_cast<void>(updateMark(state, keyboardPhaseOpen, "."));
+    PanelTexts panel = panelTexts(state, ".");
     EXPECT_EQ(panel.mark, "Note  :20");
     EXPECT_EQ(panel.thinking, "R\xC3\xA9" "flexion moy.: ");
 
     ++state.wrongCount;
-    panel = afficheTexts(state, ".");
+    panel = panelTexts(state, ".");
     EXPECT_EQ(panel.mark, "Note  :20");
-    const NoteTexts noted = noteUpdate(state, ".");
+    const MarkTexts noted = updateMark(state, keyboardPhaseOpen, ".");
     EXPECT_EQ(noted.mark, "Moyenne  : 10");
     EXPECT_EQ(noted.thinking, "R\xC3\xA9" "flexion moy.: 0 sec.");
     EXPECT_EQ(state.grade.value(), 10.0L);
@@ -158,14 +152,15 @@ TEST(Mark, LineAfterARightAndAfterAWrongAnswer)
 TEST(Mark, RefusedWithoutAnAnswerOrAQuestion)
 {
     ExerciseState state;
+    bool keyboardPhaseOpen = false;
     resetSeries(state);
     state.questionCount = 1;
-    EXPECT_THROW(static_cast<void>(noteUpdate(state, ".")), std::domain_error);
+    EXPECT_THROW(static_cast<void>(updateMark(state, keyboardPhaseOpen, ".")), std::domain_error);
     EXPECT_EQ(state.grade.value(), noMark);
 
     state.questionCount = 0;
     state.rightCount = 1;
-    EXPECT_THROW(static_cast<void>(noteUpdate(state, ".")), std::domain_error);
+    EXPECT_THROW(static_cast<void>(updateMark(state, keyboardPhaseOpen, ".")), std::domain_error);
     EXPECT_EQ(state.grade.value(), noMark);
 }
 
@@ -196,15 +191,16 @@ TEST(ThinkingTime, GrowsOutsideTheKeyboardPhaseOnly)
     for (const auto& row : cases) {
         SCOPED_TRACE(row.name);
         ExerciseState state;
+        bool keyboardPhaseOpen = false;
         resetSeries(state);
         state.rightCount = 1;
-        state.keyboardPhase = row.keyboardPhase;
+        keyboardPhaseOpen = row.keyboardPhase;
         state.questionCount = row.questionCount;
         state.questionStart = row.questionStart;
         state.answerEnd = row.answerEnd;
         state.thinkingTotal = row.earlierTotal;
 
-        const NoteTexts noted = noteUpdate(state, row.separator);
+        const MarkTexts noted = updateMark(state, keyboardPhaseOpen, row.separator);
         EXPECT_EQ(state.thinkingTotal.value(), row.total);
         EXPECT_EQ(noted.thinking, std::string("R\xC3\xA9" "flexion moy.: ") + row.text + " sec.");
     }
@@ -213,15 +209,16 @@ TEST(ThinkingTime, GrowsOutsideTheKeyboardPhaseOnly)
 TEST(ThinkingTime, EveryNoteOutsideTheKeyboardPhaseAddsTheQuestionsDuration)
 {
     ExerciseState state;
+    bool keyboardPhaseOpen = false;
     resetSeries(state);
     state.questionCount = 1;
     state.questionStart = 100;
     state.answerEnd = 130;
 
     ++state.rightCount;
-    static_cast<void>(noteUpdate(state, "."));
+    static_cast<void>(updateMark(state, keyboardPhaseOpen, "."));
     ++state.wrongCount;
-    static_cast<void>(noteUpdate(state, "."));
+    static_cast<void>(updateMark(state, keyboardPhaseOpen, "."));
     EXPECT_EQ(state.thinkingTotal.value(), 60.0L);
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -14,8 +15,6 @@ namespace {
 
 using testing::tonicSets;
 
-constexpr int firstDegree = 2;
-constexpr int lastDegree = 8;
 
 int positiveModulo(int value, int modulus)
 {
@@ -67,45 +66,43 @@ TEST(PitchOfIndex, NeighbouringIndicesAreAFifthApartWithinTheLowerOctave)
     }
 }
 
-TEST(PatternField, ReadsSignedTwoCharacterFields)
+// Semitones above the tonic and places along the name table, degrees 2 to 8.
+TEST(Patterns, StepsAndNameOffsetsOfEachKind)
 {
     struct Case {
-        const char* name;
-        std::string_view row;
-        int degree;
-        int value;
+        int kind;
+        std::array<int, 7> steps;
+        std::array<int, 7> nameOffsets;
     };
     const std::vector<Case> cases{
-        {"first field", "02040507091112", 2, 2},
-        {"last field", "02040507091112", 8, 12},
-        {"leading zero", "02040507091112", 4, 5},
-        {"minus one", "0204-101030500", 4, -1},
-        {"minus three", "02-3-101-40500", 3, -3},
-        {"minus four", "02-3-101-40500", 6, -4},
-        {"minus two", "02-3-101-4-200", 7, -2},
-        {"zero after negatives", "02-3-101-4-200", 8, 0},
-        {"field after a negative", "0204-101030500", 5, 1},
+        {1, {2, 4, 5, 7, 9, 11, 12}, {2, 4, -1, 1, 3, 5, 0}},
+        {2, {2, 3, 5, 7, 8, 11, 12}, {2, -3, -1, 1, -4, 5, 0}},
+        {3, {2, 3, 5, 7, 9, 11, 12}, {2, -3, -1, 1, 3, 5, 0}},
+        {4, {2, 3, 5, 7, 8, 10, 12}, {2, -3, -1, 1, -4, -2, 0}},
     };
     for (const auto& row : cases) {
-        SCOPED_TRACE(row.name);
-        EXPECT_EQ(patternField(row.row, row.degree), row.value);
+        for (int degree = firstAnsweredDegree; degree <= lastDegree; ++degree) {
+            SCOPED_TRACE("kind " + std::to_string(row.kind) + " degree " + std::to_string(degree));
+            const auto slot = static_cast<std::size_t>(degree - firstAnsweredDegree);
+            EXPECT_EQ(stepOf(row.kind, degree), row.steps[slot]);
+            EXPECT_EQ(nameOffsetOf(row.kind, degree), row.nameOffsets[slot]);
+        }
     }
 }
 
-TEST(PatternField, RejectsDegreesWithoutAField)
+TEST(Patterns, RejectDegreesAndKindsOutsideTheTables)
 {
-    EXPECT_THROW(static_cast<void>(patternField(stepPatterns[1], 1)), std::out_of_range);
-    EXPECT_THROW(static_cast<void>(patternField(stepPatterns[1], 9)), std::out_of_range);
-    EXPECT_THROW(static_cast<void>(patternField("0204", 4)), std::invalid_argument);
-    EXPECT_THROW(static_cast<void>(patternField("02x4", 3)), std::invalid_argument);
+    EXPECT_THROW(static_cast<void>(stepOf(1, 1)), std::out_of_range);
+    EXPECT_THROW(static_cast<void>(stepOf(1, 9)), std::out_of_range);
+    EXPECT_THROW(static_cast<void>(nameOffsetOf(4, 1)), std::out_of_range);
+    EXPECT_THROW(static_cast<void>(nameOffsetOf(0, 2)), std::out_of_range);
+    EXPECT_THROW(static_cast<void>(stepOf(5, 2)), std::out_of_range);
 }
 
 TEST(Patterns, OctaveIsTwelveSemitonesAndTheTonicsName)
 {
     for (int kind = firstScaleKind; kind <= lastScaleKind; ++kind) {
         SCOPED_TRACE(std::string(scaleKey(kind)));
-        EXPECT_EQ(patternField(stepPatterns[static_cast<std::size_t>(kind)], lastDegree), 12);
-        EXPECT_EQ(patternField(namePatterns[static_cast<std::size_t>(kind)], lastDegree), 0);
         EXPECT_EQ(expectedKey(60, kind, lastDegree), 72);
         EXPECT_EQ(expectedName(16, kind, lastDegree), 16);
     }
@@ -114,11 +111,9 @@ TEST(Patterns, OctaveIsTwelveSemitonesAndTheTonicsName)
 TEST(Patterns, SevenTimesTheNameOffsetIsTheStep)
 {
     for (int kind = firstScaleKind; kind <= lastScaleKind; ++kind) {
-        for (int degree = firstDegree; degree <= lastDegree; ++degree) {
+        for (int degree = firstAnsweredDegree; degree <= lastDegree; ++degree) {
             SCOPED_TRACE(std::string(scaleKey(kind)) + " degree " + std::to_string(degree));
-            const int step = patternField(stepPatterns[static_cast<std::size_t>(kind)], degree);
-            const int offset = patternField(namePatterns[static_cast<std::size_t>(kind)], degree);
-            EXPECT_EQ(positiveModulo(7 * offset, 12), positiveModulo(step, 12));
+            EXPECT_EQ(positiveModulo(7 * nameOffsetOf(kind, degree), 12), positiveModulo(stepOf(kind, degree), 12));
         }
     }
 }
@@ -139,7 +134,7 @@ TEST(Patterns, GuaranteesHoldForEveryScaleAsked)
             for (const auto& tonic : set.tonics) {
                 ++scales;
                 const int tonicNote = pitchOfIndex(tonic.index);
-                for (int degree = firstDegree; degree <= lastDegree; ++degree) {
+                for (int degree = firstAnsweredDegree; degree <= lastDegree; ++degree) {
                     SCOPED_TRACE(std::string(tonic.name) + " " + std::string(scaleKey(kind)) + " degree "
                                  + std::to_string(degree));
                     const int name = expectedName(tonic.index, kind, degree);
@@ -181,9 +176,9 @@ TEST(Patterns, WorkedExamples)
     };
     for (const auto& row : cases) {
         EXPECT_EQ(pitchOfIndex(row.tonicIndex), row.tonicNote) << row.name;
-        for (int degree = firstDegree; degree <= lastDegree; ++degree) {
+        for (int degree = firstAnsweredDegree; degree <= lastDegree; ++degree) {
             SCOPED_TRACE(std::string(row.name) + " degree " + std::to_string(degree));
-            const auto position = static_cast<std::size_t>(degree - firstDegree);
+            const auto position = static_cast<std::size_t>(degree - firstAnsweredDegree);
             const int name = expectedName(row.tonicIndex, row.scaleKind, degree);
             ASSERT_GE(name, 1);
             ASSERT_LE(name, 35);

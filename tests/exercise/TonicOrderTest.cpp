@@ -20,7 +20,7 @@ constexpr int emptySlot = 100;
 constexpr int slots = 40;
 
 // Start times of the virtual clock, including one that crosses midnight
-// while permute waits.
+// while the shuffle waits.
 const std::vector<LocalDateTime>& startTimes()
 {
     static const std::vector<LocalDateTime> times{
@@ -63,7 +63,7 @@ TEST(Permute, FillsTheCycleOnceEachAndMarksTheRestEmpty)
             ExerciseState state;
             state.tonicOrder.fill(5);
             state.orderPos = 6;
-            permute(state, cycleSize, clock);
+            shuffleTonics(state, cycleSize, clock);
             expectShuffled(state, cycleSize);
             // Every draw after the first waits for the clock to give another number.
             EXPECT_GE(clock.elapsedMs(), cycleSize - 1);
@@ -80,8 +80,8 @@ TEST(Permute, IsAFunctionOfTheClockReading)
         VirtualClock secondClock(start);
         ExerciseState first;
         ExerciseState second;
-        permute(first, 7, firstClock);
-        permute(second, 7, secondClock);
+        shuffleTonics(first, 7, firstClock);
+        shuffleTonics(second, 7, secondClock);
         EXPECT_EQ(first.tonicOrder, second.tonicOrder);
         EXPECT_EQ(firstClock.elapsedMs(), secondClock.elapsedMs());
         orders.insert(cycleOf(first, 7));
@@ -93,8 +93,8 @@ TEST(Permute, RejectsCyclesThatDoNotFitTheOrder)
 {
     VirtualClock clock;
     ExerciseState state;
-    EXPECT_THROW(permute(state, 0, clock), std::out_of_range);
-    EXPECT_THROW(permute(state, slots + 1, clock), std::out_of_range);
+    EXPECT_THROW(shuffleTonics(state, 0, clock), std::out_of_range);
+    EXPECT_THROW(shuffleTonics(state, slots + 1, clock), std::out_of_range);
 }
 
 // A series set up as at start-up: the given scale kind and level, a fresh
@@ -106,7 +106,7 @@ protected:
         state.scaleKind = scaleKind;
         state.hardLevel = hardLevel;
         resetSeries(state);
-        permute(state, hardLevel ? 8 : 7, clock);
+        shuffleTonics(state, hardLevel ? 8 : 7, clock);
     }
 
     std::vector<int> expectedIndices(int cycleSize) const

@@ -38,7 +38,7 @@ class SoundFaults : public ProgramFixture {
 protected:
     void answerWholeQuestion()
     {
-        click(form().BitBtn1);
+        click(questionButton());
         findAllKeys();
         nameAllDegrees();
     }
@@ -50,7 +50,7 @@ TEST_F(SoundFaults, PortRefusingEverySendLeavesTheExerciseWhole)
     const std::int64_t start = clock.elapsedMs();
     answerWholeQuestion();
     EXPECT_EQ(state().rightCount, 14);
-    EXPECT_TRUE(form().BitBtn1->isVisible());
+    EXPECT_TRUE(questionButton()->isVisible());
     EXPECT_TRUE(notices.empty());
     EXPECT_TRUE(errors.empty());
     EXPECT_GE(clock.elapsedMs() - start, 1500 + 7 * 500) << "notes keep their length";
@@ -58,7 +58,7 @@ TEST_F(SoundFaults, PortRefusingEverySendLeavesTheExerciseWhole)
 
 TEST_F(SoundFaults, PortVanishingMidQuestionLeavesTheExerciseWhole)
 {
-    click(form().BitBtn1);
+    click(questionButton());
     pressKey(expectedKey(state().tonicNote, 1, 2));
     outputs.vanish();
     for (int degree = 3; degree <= 8; ++degree)

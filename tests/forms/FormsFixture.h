@@ -4,11 +4,14 @@
 #include "exercise/MusicTables.h"
 #include "forms/Widgets.h"
 #include "midi/RecordingPort.h"
+#include "platform/ResultsPath.h"
 #include "platform/Clock.h"
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QAction>
 #include <QFile>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -18,6 +21,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -76,7 +80,8 @@ protected:
                 notices.emplace_back(message);
                 windowsAtNotice = QApplication::topLevelWidgets().size();
             },
-            [this](QWidget*, const QString& message) { errors.push_back(message); }, tracePath());
+            [this](QWidget*, const QString& message) { errors.push_back(message); },
+            Program::Settings{tracePath(), {resultsFolder(), resultsFile()}, nullptr});
         settle();
     }
 
@@ -87,8 +92,46 @@ protected:
             QCoreApplication::processEvents();
     }
 
-    TForm1& form() { return program->Form1; }
-    const ExerciseState& state() { return program->Form1.exercise(); }
+    MainWindow& window() { return program->mainWindow; }
+    ExerciseEngine& engine() { return program->engine; }
+    const ExerciseState& state() { return program->engine.state(); }
+    [[nodiscard]] bool inPhase(Phase phase) { return program->engine.phase() == phase; }
+
+    // A control of a window by its role.
+    template <typename Control = QWidget>
+    static Control* child(QWidget& window, const QString& name)
+    {
+        auto* control = window.findChild<Control*>(name);
+        if (control == nullptr)
+            throw std::logic_error("the window has no " + name.toStdString());
+        return control;
+    }
+    template <typename Control = QWidget>
+    Control* child(const QString& name)
+    {
+        return child<Control>(window(), name);
+    }
+    static QString numbered(const char* role, int number) { return QString::fromLatin1(role) + QString::number(number); }
+
+    QPushButton* questionButton() { return child<QPushButton>(QStringLiteral("questionButton")); }
+    QPushButton* replayButton() { return child<QPushButton>(QStringLiteral("replayButton")); }
+    QPushButton* quitButton() { return child<QPushButton>(QStringLiteral("quitButton")); }
+    QPushButton* settingsButton() { return child<QPushButton>(QStringLiteral("settingsButton")); }
+    QPushButton* theoryButton() { return child<QPushButton>(QStringLiteral("theoryButton")); }
+    QPushButton* answerButton(int degree) { return child<QPushButton>(numbered("answerButton", degree)); }
+    ImageControl* keyboard() { return child<ImageControl>(QStringLiteral("keyboardPicture")); }
+    ImageControl* grid() { return child<ImageControl>(QStringLiteral("nameGrid")); }
+    FlatGlyphButton* arrow(int degree) { return child<FlatGlyphButton>(numbered("degreeArrow", degree)); }
+    TextLabel* label(const char* name) { return child<TextLabel>(QString::fromLatin1(name)); }
+    TextLabel* instructionLine(int line) { return child<TextLabel>(numbered("instructionLine", line)); }
+    QMenu* settingsMenu() { return child<QMenu>(QStringLiteral("settingsMenu")); }
+    QAction* menuItem(const char* name)
+    {
+        auto* item = window().findChild<QAction*>(QString::fromLatin1(name));
+        if (item == nullptr)
+            throw std::logic_error(std::string("the settings menu has no ") + name);
+        return item;
+    }
 
     static void click(QPushButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
     static void press(QWidget* control, QPoint at) { QTest::mousePress(control, Qt::LeftButton, {}, at); }
@@ -103,15 +146,15 @@ protected:
                                                              Qt::NoModifier));
     }
 
-    void pressKey(int note) { press(form().Image2, keyPosition(note)); }
-    void pressName(int index) { press(form().Image1, namePosition(index)); }
+    void pressKey(int note) { press(keyboard(), keyPosition(note)); }
+    void pressName(int index) { press(grid(), namePosition(index)); }
 
     // Starts questions until one has the given tonic index (one cycle at most).
     void startQuestionOn(int tonicIndex)
     {
-        click(form().BitBtn1);
+        click(questionButton());
         for (int attempt = 0; attempt < 8 && state().tonicIndex != tonicIndex; ++attempt)
-            form().BitBtn1Click();
+            engine().askQuestion();
         ASSERT_EQ(state().tonicIndex, tonicIndex) << "no question on this tonic within a cycle";
     }
 

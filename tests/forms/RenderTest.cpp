@@ -13,7 +13,7 @@ const QPoint image2Origin(66, 116);
 class Render : public ProgramFixture {
 protected:
     // Renders the window and keeps the picture in the build folder to look at.
-    QImage renderTo(const QString& fileName) { return renderTo(form(), fileName); }
+    QImage renderTo(const QString& fileName) { return renderTo(window(), fileName); }
 
     static QImage renderTo(QWidget& window, const QString& fileName)
     {
@@ -40,7 +40,7 @@ TEST_F(Render, StartUpShowsWindowColourTitleStripAndFrame)
 
 TEST_F(Render, QuestionShowsTheKeyboardAndTheArrowOverTheTonic)
 {
-    click(form().BitBtn1);
+    click(questionButton());
     const int tonic = state().tonicNote;
     const QImage picture = renderTo(QStringLiteral("main-window-question.png"));
 
@@ -62,7 +62,7 @@ TEST_F(Render, QuestionShowsTheKeyboardAndTheArrowOverTheTonic)
 
 TEST_F(Render, FinishedQuestionShowsTheGridAndTheAnswerRow)
 {
-    click(form().BitBtn1);
+    click(questionButton());
     findAllKeys();
     nameAllDegrees();
     const QImage picture = renderTo(QStringLiteral("main-window-finished.png"));
@@ -78,8 +78,8 @@ TEST_F(Render, FinishedQuestionShowsTheGridAndTheAnswerRow)
 
 TEST_F(Render, TheoryPageShowsItsColourTextAndBackArrow)
 {
-    click(form().Button10);
-    TForm2& page = program->Form2;
+    click(theoryButton());
+    TheoryPage& page = program->theoryPage;
     const QImage picture = renderTo(page, QStringLiteral("theory-page.png"));
     ASSERT_EQ(picture.size(), QSize(640, 480));
     const QRgb pageColour = qRgb(0xD2, 0xFF, 0xEA) & 0xFFFFFFu;

@@ -23,7 +23,7 @@ protected:
 
     void answerOneQuestion()
     {
-        click(form().BitBtn1);
+        click(questionButton());
         findAllKeys();
         nameAllDegrees();
     }
@@ -31,8 +31,8 @@ protected:
     // Opens the settings menu with its button and chooses an item with the mouse.
     void chooseFromMenu(QAction* item)
     {
-        click(form().Button11);
-        QMenu* menu = form().PopupMenu1;
+        click(settingsButton());
+        QMenu* menu = settingsMenu();
         ASSERT_TRUE(menu->isVisible());
         QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
         settle();
@@ -46,8 +46,8 @@ protected:
 TEST_F(SeriesEnd, QuitAfterAQuestionWritesTheSeriesLineAndCloses)
 {
     answerOneQuestion();
-    click(form().BitBtn5);
-    EXPECT_FALSE(form().isVisible());
+    click(quitButton());
+    EXPECT_FALSE(window().isVisible());
     const QList<QByteArray> lines = resultsLines();
     ASSERT_EQ(lines.size(), 2);
     EXPECT_EQ(lines[0], QByteArray("R\xE9sultat des tests\r"));
@@ -60,92 +60,92 @@ TEST_F(SeriesEnd, UnwritableResultsFileKeepsTheWindowOpenAndTheNextTryWorks)
 {
     answerOneQuestion();
     blockResultsFile();
-    click(form().BitBtn5);
+    click(quitButton());
     ASSERT_EQ(errors.size(), 1U);
     EXPECT_TRUE(errors.front().contains(resultsPath())) << errors.front().toStdString();
-    EXPECT_TRUE(form().isVisible());
+    EXPECT_TRUE(window().isVisible());
 
     unblockResultsFile();
-    click(form().BitBtn5);
+    click(quitButton());
     EXPECT_EQ(errors.size(), 1U);
-    EXPECT_FALSE(form().isVisible());
+    EXPECT_FALSE(window().isVisible());
     EXPECT_EQ(resultsLines().size(), 2);
 }
 
 TEST_F(SeriesEnd, MenuOpensAHundredPixelsAboveItsButton)
 {
-    form().move(37, 51);
-    click(form().Button11);
-    EXPECT_TRUE(form().PopupMenu1->isVisible());
-    EXPECT_EQ(form().PopupMenu1->pos(), QPoint(37 + 21, 51 + 404 - 100));
-    form().PopupMenu1->close();
+    window().move(37, 51);
+    click(settingsButton());
+    EXPECT_TRUE(settingsMenu()->isVisible());
+    EXPECT_EQ(settingsMenu()->pos(), QPoint(37 + 21, 51 + 404 - 100));
+    settingsMenu()->close();
 }
 
 TEST_F(SeriesEnd, ScaleKindItemMidQuestionLogsTheSeriesAndClearsTheQuestion)
 {
-    click(form().BitBtn1);
+    click(questionButton());
     pressKey(expectedKey(state().tonicNote, 1, 2));
     const int orderPosBefore = state().orderPos;
     ASSERT_EQ(orderPosBefore, 2);
-    chooseFromMenu(form().GammeMajeure1);
+    chooseFromMenu(menuItem("majorItem"));
     ASSERT_EQ(resultsLines().size(), 2);
     EXPECT_TRUE(resultsLines()[1].contains("Questions: 1, Justes: 1, Fausses: 0, Note: 20"));
-    EXPECT_EQ(form().Label3->text(), QStringLiteral("Questions: 0"));
-    EXPECT_EQ(form().Label8->text(), QStringLiteral("Note  :"));
-    EXPECT_FALSE(form().Image2->isVisible());
-    EXPECT_FALSE(form().SpeedButton1->isVisible());
-    EXPECT_FALSE(form().SpeedButton2->isVisible());
-    EXPECT_FALSE(form().Label13->isVisible());
-    EXPECT_TRUE(form().BitBtn1->isVisible());
+    EXPECT_EQ(label("questionsLine")->text(), QStringLiteral("Questions: 0"));
+    EXPECT_EQ(label("markLine")->text(), QStringLiteral("Note  :"));
+    EXPECT_FALSE(keyboard()->isVisible());
+    EXPECT_FALSE(arrow(1)->isVisible());
+    EXPECT_FALSE(arrow(2)->isVisible());
+    EXPECT_FALSE(instructionLine(1)->isVisible());
+    EXPECT_TRUE(questionButton()->isVisible());
     EXPECT_EQ(state().orderPos, 1);
 }
 
 TEST_F(SeriesEnd, LevelItemLogsAndReshufflesEvenWhenTheLevelIsTheSame)
 {
-    click(form().BitBtn1);
+    click(questionButton());
     const auto clockBefore = clock.elapsedMs();
-    chooseFromMenu(form().Facile1);
+    chooseFromMenu(menuItem("easyItem"));
     EXPECT_EQ(resultsLines().size(), 2);
     EXPECT_GT(clock.elapsedMs(), clockBefore) << "a new order was shuffled, waiting on the clock";
-    EXPECT_EQ(form().Label2->text(), QStringLiteral("Facile"));
+    EXPECT_EQ(label("levelLabel")->text(), QStringLiteral("Facile"));
     EXPECT_EQ(state().questionCount, 0);
 }
 
 TEST_F(SeriesEnd, FailedLogLeavesTheSeriesAndSettingUntouched)
 {
-    click(form().BitBtn1);
+    click(questionButton());
     blockResultsFile();
-    chooseFromMenu(form().Facile1);
+    chooseFromMenu(menuItem("easyItem"));
     ASSERT_EQ(errors.size(), 1U);
     EXPECT_EQ(state().questionCount, 1);
-    EXPECT_TRUE(state().keyboardPhase);
-    EXPECT_TRUE(form().Image2->isVisible());
-    EXPECT_EQ(form().Label3->text(), QStringLiteral("Questions: 1"));
+    EXPECT_TRUE(inPhase(Phase::Keys));
+    EXPECT_TRUE(keyboard()->isVisible());
+    EXPECT_EQ(label("questionsLine")->text(), QStringLiteral("Questions: 1"));
 
     unblockResultsFile();
-    chooseFromMenu(form().Facile1);
+    chooseFromMenu(menuItem("easyItem"));
     EXPECT_EQ(errors.size(), 1U);
     EXPECT_EQ(state().questionCount, 0);
 }
 
 TEST_F(SeriesEnd, ResetItemWritesNothingAndDashedAndDisabledItemsChangeNothing)
 {
-    click(form().BitBtn1);
+    click(questionButton());
     const ExerciseState before = state();
-    for (QAction* inert : {form().N1, form().N2, form().Gammemineureharmonique1, form().Gammemineuremlodiqueascendan1,
-                           form().Gammemineuremlodiquedescendant1, form().Plusdifficile1}) {
+    for (QAction* inert : {menuItem("firstSeparatorItem"), menuItem("secondSeparatorItem"), menuItem("harmonicMinorItem"), menuItem("melodicAscendingItem"),
+                           menuItem("melodicDescendingItem"), menuItem("hardItem")}) {
         SCOPED_TRACE(inert->text().toStdString());
         chooseFromMenu(inert);
-        form().PopupMenu1->close();
+        settingsMenu()->close();
         EXPECT_EQ(state().questionCount, before.questionCount);
         EXPECT_EQ(state().scaleKind, 1);
         EXPECT_FALSE(state().hardLevel);
-        EXPECT_TRUE(state().keyboardPhase);
+        EXPECT_TRUE(inPhase(Phase::Keys));
     }
-    EXPECT_FALSE(form().Gammemineureharmonique1->isEnabled());
-    EXPECT_FALSE(form().Plusdifficile1->isEnabled());
+    EXPECT_FALSE(menuItem("harmonicMinorItem")->isEnabled());
+    EXPECT_FALSE(menuItem("hardItem")->isEnabled());
 
-    chooseFromMenu(form().Barmezro1);
+    chooseFromMenu(menuItem("resetMarksItem"));
     EXPECT_EQ(state().questionCount, 0);
     EXPECT_FALSE(QFile::exists(resultsPath()));
 }

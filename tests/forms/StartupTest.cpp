@@ -37,20 +37,20 @@ protected:
 TEST_F(StartupWithDevice, MainWindowIsShownFramelessCentredAndTheTheoryPageHidden)
 {
     EXPECT_TRUE(notices.empty());
-    EXPECT_TRUE(form().isVisible());
-    EXPECT_TRUE(form().windowFlags().testFlag(Qt::FramelessWindowHint));
-    EXPECT_EQ(form().size(), QSize(640, 480));
-    EXPECT_EQ(form().geometry().center(), QGuiApplication::primaryScreen()->geometry().center());
-    EXPECT_FALSE(program->Form2.isVisible());
-    EXPECT_TRUE(program->Form2.windowFlags().testFlag(Qt::FramelessWindowHint));
-    EXPECT_TRUE(form().BitBtn1->hasFocus() || form().focusWidget() == form().BitBtn1);
+    EXPECT_TRUE(window().isVisible());
+    EXPECT_TRUE(window().windowFlags().testFlag(Qt::FramelessWindowHint));
+    EXPECT_EQ(window().size(), QSize(640, 480));
+    EXPECT_EQ(window().geometry().center(), QGuiApplication::primaryScreen()->geometry().center());
+    EXPECT_FALSE(program->theoryPage.isVisible());
+    EXPECT_TRUE(program->theoryPage.windowFlags().testFlag(Qt::FramelessWindowHint));
+    EXPECT_TRUE(questionButton()->hasFocus() || window().focusWidget() == questionButton());
 }
 
 TEST_F(StartupWithDevice, OutputIsSilencedWhenOpenedAndOnceAtShutdown)
 {
     EXPECT_EQ(messageValues(outputs.messages()), allNotesOffMessages());
-    click(form().BitBtn5);
-    EXPECT_FALSE(form().isVisible());
+    click(quitButton());
+    EXPECT_FALSE(window().isVisible());
     const std::size_t beforeShutdown = outputs.messages().size();
     program->shutdown();
     program->shutdown();
@@ -66,11 +66,11 @@ TEST_F(StartupWithoutDevice, OneNoticeBeforeAnyWindowThenTheExerciseRunsSilently
     ASSERT_EQ(notices.size(), 1U);
     EXPECT_EQ(notices.front(), "Aucun instrument MIDI n'a été trouvé");
     EXPECT_EQ(windowsAtNotice, 0);
-    EXPECT_TRUE(form().isVisible());
+    EXPECT_TRUE(window().isVisible());
 
     const std::int64_t clickedAt = clock.elapsedMs();
-    click(form().BitBtn1);
-    EXPECT_TRUE(state().keyboardPhase);
+    click(questionButton());
+    EXPECT_TRUE(inPhase(Phase::Keys));
     EXPECT_EQ(clock.elapsedMs() - clickedAt, 1500) << "the question's waits still take place";
     pressKey(expectedKey(state().tonicNote, state().scaleKind, 2));
     EXPECT_EQ(state().rightCount, 1);
@@ -88,23 +88,23 @@ TEST_F(StartupWithoutDevice, OneNoticeBeforeAnyWindowThenTheExerciseRunsSilently
 
 TEST_F(StartupWithDevice, SwitchingToTheTheoryPageAndBackKeepsTheQuestion)
 {
-    click(form().BitBtn1);
+    click(questionButton());
     const int tonic = state().tonicNote;
     pressKey(expectedKey(tonic, 1, 2));
-    const QString panel = form().Label8->text();
+    const QString panel = label("markLine")->text();
 
-    click(form().Button10);
-    EXPECT_TRUE(program->Form2.isVisible());
-    EXPECT_FALSE(form().isVisible());
-    EXPECT_EQ(program->Form2.geometry().center(), QGuiApplication::primaryScreen()->geometry().center());
+    click(theoryButton());
+    EXPECT_TRUE(program->theoryPage.isVisible());
+    EXPECT_FALSE(window().isVisible());
+    EXPECT_EQ(program->theoryPage.geometry().center(), QGuiApplication::primaryScreen()->geometry().center());
 
-    click(program->Form2.BitBtn1);
-    EXPECT_TRUE(form().isVisible());
-    EXPECT_FALSE(program->Form2.isVisible());
+    click(child<QPushButton>(program->theoryPage, QStringLiteral("backButton")));
+    EXPECT_TRUE(window().isVisible());
+    EXPECT_FALSE(program->theoryPage.isVisible());
     EXPECT_EQ(state().tonicNote, tonic);
     EXPECT_EQ(state().degree, 3);
-    EXPECT_TRUE(form().SpeedButton2->isVisible());
-    EXPECT_EQ(form().Label8->text(), panel);
+    EXPECT_TRUE(arrow(2)->isVisible());
+    EXPECT_EQ(label("markLine")->text(), panel);
 
     pressKey(expectedKey(tonic, 1, 3));
     EXPECT_EQ(state().degree, 4) << "the question goes on after the visit";
@@ -112,24 +112,26 @@ TEST_F(StartupWithDevice, SwitchingToTheTheoryPageAndBackKeepsTheQuestion)
 
 TEST_F(StartupWithDevice, TheoryPageKeepsTypedTextAndTabStaysOnItsTwoControls)
 {
-    click(form().Button10);
-    TForm2& page = program->Form2;
-    page.Memo1->moveCursor(QTextCursor::End);
-    QTest::keyClicks(page.Memo1, "abc");
-    click(page.BitBtn1);
-    click(form().Button10);
-    EXPECT_TRUE(page.Memo1->toPlainText().endsWith(QStringLiteral("abc")));
+    click(theoryButton());
+    TheoryPage& page = program->theoryPage;
+    auto* theoryText = child<QPlainTextEdit>(page, QStringLiteral("theoryText"));
+    auto* backButton = child<QPushButton>(page, QStringLiteral("backButton"));
+    theoryText->moveCursor(QTextCursor::End);
+    QTest::keyClicks(theoryText, "abc");
+    click(backButton);
+    click(theoryButton());
+    EXPECT_TRUE(theoryText->toPlainText().endsWith(QStringLiteral("abc")));
 
-    page.BitBtn1->setFocus();
-    QTest::keyClick(page.BitBtn1, Qt::Key_Tab);
-    EXPECT_EQ(page.focusWidget(), page.Memo1);
-    QTest::keyClick(page.Memo1, Qt::Key_Tab);
-    EXPECT_EQ(page.focusWidget(), page.BitBtn1);
+    backButton->setFocus();
+    QTest::keyClick(backButton, Qt::Key_Tab);
+    EXPECT_EQ(page.focusWidget(), theoryText);
+    QTest::keyClick(theoryText, Qt::Key_Tab);
+    EXPECT_EQ(page.focusWidget(), backButton);
 }
 
 TEST_F(StartupWithDevice, TheoryTextHasItsTwentyThreeLinesExactly)
 {
-    const QStringList lines = program->Form2.Memo1->toPlainText().split(QLatin1Char('\n'));
+    const QStringList lines = child<QPlainTextEdit>(program->theoryPage, QStringLiteral("theoryText"))->toPlainText().split(QLatin1Char('\n'));
     ASSERT_EQ(lines.size(), 23);
     EXPECT_EQ(lines[0], QStringLiteral("La gamme Majeure est constituée de"));
     EXPECT_EQ(lines[2], QStringLiteral("(comme dans DO  RE  MI  FA  SOL  LA  SI  DO)."));
@@ -146,8 +148,8 @@ TEST_F(StartupWithDevice, TheoryTextHasItsTwentyThreeLinesExactly)
 
 TEST_F(StartupWithDevice, QuittingWithoutAQuestionClosesWithoutTouchingTheResultsFolder)
 {
-    click(form().BitBtn5);
-    EXPECT_FALSE(form().isVisible());
+    click(quitButton());
+    EXPECT_FALSE(window().isVisible());
     EXPECT_FALSE(QDir(home.filePath(QStringLiteral("Ardenza"))).exists());
 }
 

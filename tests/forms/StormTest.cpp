@@ -74,9 +74,9 @@ protected:
     QWidget* someVisibleControl()
     {
         std::vector<QWidget*> controls;
-        for (QWidget* control : {static_cast<QWidget*>(form().Image2), static_cast<QWidget*>(form().Image1),
-                                 static_cast<QWidget*>(form().BitBtn1), static_cast<QWidget*>(form().BitBtn4),
-                                 static_cast<QWidget*>(form().Button3)})
+        for (QWidget* control : {static_cast<QWidget*>(keyboard()), static_cast<QWidget*>(grid()),
+                                 static_cast<QWidget*>(questionButton()), static_cast<QWidget*>(replayButton()),
+                                 static_cast<QWidget*>(answerButton(3))})
             if (control->isVisible())
                 controls.push_back(control);
         if (controls.empty())

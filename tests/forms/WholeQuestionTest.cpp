@@ -50,9 +50,9 @@ protected:
     void chooseSettings(const TonicCase& settings)
     {
         if (settings.scaleKind == 2)
-            form().Gammemineureharmonique1Click();
+            engine().chooseScaleKind(2);
         if (settings.hardLevel)
-            form().Plusdifficile1Click();
+            engine().chooseLevel(true);
     }
 };
 
@@ -62,7 +62,7 @@ TEST_P(WholeQuestion, KeysThenNamesGiveTheFullTraceAndFillTheAnswerRow)
     chooseSettings(settings);
     const std::size_t before = outputs.messages().size();
     const std::int64_t start = clock.elapsedMs();
-    click(form().BitBtn1);
+    click(questionButton());
     const int tonic = state().tonicNote;
     const int tonicIndex = state().tonicIndex;
     EXPECT_EQ(tonicIndex, tonicIndexFor(settings.scaleKind, settings.hardLevel, state().tonicOrder[1]));
@@ -70,33 +70,33 @@ TEST_P(WholeQuestion, KeysThenNamesGiveTheFullTraceAndFillTheAnswerRow)
     ExpectedTrace expected(start);
     expected.wait(1000);
     expected.note(tonic, 500);
-    const std::array<FlatGlyphButton*, 9> arrows{nullptr, form().SpeedButton1, form().SpeedButton2,
-                                                 form().SpeedButton3, form().SpeedButton4, form().SpeedButton5,
-                                                 form().SpeedButton6, form().SpeedButton7, form().SpeedButton8};
+    const std::array<FlatGlyphButton*, 9> arrows{nullptr, arrow(1), arrow(2),
+                                                 arrow(3), arrow(4), arrow(5),
+                                                 arrow(6), arrow(7), arrow(8)};
     for (int degree = 2; degree <= 8; ++degree) {
         const int key = expectedKey(tonic, settings.scaleKind, degree);
         pressKey(key);
         expected.note(key, 500);
         EXPECT_TRUE(arrows[static_cast<std::size_t>(degree)]->isVisible()) << "degree " << degree;
         EXPECT_EQ(state().rightCount, degree - 1);
-        EXPECT_EQ(form().Label8->text(), QStringLiteral("Note  :20"));
+        EXPECT_EQ(label("markLine")->text(), QStringLiteral("Note  :20"));
     }
     expected.success();
     expected.wait(500);
     expected.scale(tonic, settings.scaleKind);
-    EXPECT_FALSE(state().keyboardPhase);
-    EXPECT_TRUE(state().namePhase);
-    EXPECT_TRUE(form().Image1->isVisible());
+    EXPECT_FALSE(inPhase(Phase::Keys));
+    EXPECT_TRUE(inPhase(Phase::Names));
+    EXPECT_TRUE(grid()->isVisible());
     const QString tonicName = QString::fromUtf8(noteNames[static_cast<std::size_t>(tonicIndex)].data());
-    EXPECT_EQ(form().Label12->text(),
+    EXPECT_EQ(label("namePrompt")->text(),
               QStringLiteral("La gamme commence sur un ") + tonicName + QStringLiteral(". Trouvez les autres notes."));
-    EXPECT_EQ(form().Button1->text(), tonicName);
-    EXPECT_EQ(form().Button8->text(), QStringLiteral("?"));
+    EXPECT_EQ(answerButton(1)->text(), tonicName);
+    EXPECT_EQ(answerButton(8)->text(), QStringLiteral("?"));
 
     for (int degree = 2; degree <= 8; ++degree) {
         pressName(expectedName(tonicIndex, settings.scaleKind, degree));
         expected.success();
-        EXPECT_EQ(form().Label8->text(), QStringLiteral("Note  :20")) << "name of degree " << degree;
+        EXPECT_EQ(label("markLine")->text(), QStringLiteral("Note  :20")) << "name of degree " << degree;
         EXPECT_EQ(state().rightCount, 7 + degree - 1);
     }
     expected.wait(1500);
@@ -104,11 +104,11 @@ TEST_P(WholeQuestion, KeysThenNamesGiveTheFullTraceAndFillTheAnswerRow)
     EXPECT_EQ(clock.elapsedMs(), expected.messages().back().timeMs + 1500);
     EXPECT_EQ(state().rightCount, 14);
     EXPECT_EQ(state().wrongCount, 0);
-    EXPECT_FALSE(state().namePhase);
-    EXPECT_FALSE(form().Label9->isVisible()) << "EXACT is gone after its pause";
-    EXPECT_TRUE(form().BitBtn1->isVisible());
-    EXPECT_TRUE(form().BitBtn4->isVisible());
-    EXPECT_EQ(form().Button8->text(), tonicName);
+    EXPECT_FALSE(inPhase(Phase::Names));
+    EXPECT_FALSE(label("exactLabel")->isVisible()) << "EXACT is gone after its pause";
+    EXPECT_TRUE(questionButton()->isVisible());
+    EXPECT_TRUE(replayButton()->isVisible());
+    EXPECT_EQ(answerButton(8)->text(), tonicName);
 }
 
 INSTANTIATE_TEST_SUITE_P(EachTonicCase, WholeQuestion,
@@ -141,8 +141,8 @@ protected:
     std::vector<QString> answerRow()
     {
         std::vector<QString> captions;
-        for (QPushButton* button : {form().Button1, form().Button2, form().Button3, form().Button4, form().Button5,
-                                    form().Button6, form().Button7, form().Button8})
+        for (QPushButton* button : {answerButton(1), answerButton(2), answerButton(3), answerButton(4), answerButton(5),
+                                    answerButton(6), answerButton(7), answerButton(8)})
             captions.push_back(button->text());
         return captions;
     }
@@ -182,7 +182,7 @@ TEST_F(QuestionOnDo, WrongAnswersAreCountedOnceEachAndLeaveTheDegree)
             pressName(wrong.value);
         EXPECT_EQ(state().wrongCount, ++wrongSoFar);
         EXPECT_EQ(state().degree, wrong.degreeBefore);
-        EXPECT_TRUE(form().Label8->text().startsWith(QStringLiteral("Moyenne  : ")));
+        EXPECT_TRUE(label("markLine")->text().startsWith(QStringLiteral("Moyenne  : ")));
         ExpectedTrace figure(at);
         figure.failure();
         EXPECT_EQ(messagesSince(before), figure.messages());
@@ -198,7 +198,7 @@ TEST_F(QuestionOnDo, WrongAnswersAreCountedOnceEachAndLeaveTheDegree)
         pressName(name);
     pressWrong(wrongPresses[3]);
     pressName(doIndex);
-    EXPECT_FALSE(state().namePhase);
+    EXPECT_FALSE(inPhase(Phase::Names));
     EXPECT_EQ(state().rightCount, 14);
 }
 
@@ -206,9 +206,9 @@ TEST_F(QuestionOnDo, PressesMadeWhileANoteSoundsAreJudgedAfterwardsInOrder)
 {
     const std::int64_t during = clock.elapsedMs() + 200;
     whenTimeReaches(during, [this] {
-        postPress(form().Image2, keyPosition(64));
-        postPress(form().Image2, keyPosition(doNote));
-        postPress(form().Image2, keyPosition(65));
+        postPress(keyboard(), keyPosition(64));
+        postPress(keyboard(), keyPosition(doNote));
+        postPress(keyboard(), keyPosition(65));
     });
     const std::size_t before = outputs.messages().size();
     const std::int64_t at = clock.elapsedMs();
@@ -235,7 +235,7 @@ TEST_F(QuestionOnDo, GridPressWhileExactShowsIsNotJudged)
         pressName(name);
     // Pressed while the last jingle sounds: it reaches the window when "EXACT" is
     // being shown, with the degree already past the octave.
-    whenTimeReaches(clock.elapsedMs() + 100, [this] { postPress(form().Image1, namePosition(doIndex)); });
+    whenTimeReaches(clock.elapsedMs() + 100, [this] { postPress(grid(), namePosition(doIndex)); });
     pressName(doIndex);
     settle();
     clock.setWaitHook({});
@@ -250,25 +250,24 @@ TEST_F(QuestionOnDo, OutsideTheKeyboardPhaseAPressOnlySoundsItsNote)
     const int right = state().rightCount;
     const std::size_t before = outputs.messages().size();
     const std::int64_t at = clock.elapsedMs();
-    press(form().Image2, {505, 100});
+    press(keyboard(), {505, 100});
     ExpectedTrace expected(at);
     expected.note(77, 300);
     EXPECT_EQ(messagesSince(before), expected.messages());
-    EXPECT_EQ(state().clickedNote, 77);
     EXPECT_EQ(state().rightCount, right);
 }
 
 TEST_F(QuestionOnDo, ReplayPlaysTheScaleOnlyBetweenQuestions)
 {
     std::size_t before = outputs.messages().size();
-    form().BitBtn4Click();
+    engine().replay();
     EXPECT_EQ(outputs.messages().size(), before) << "no replay while a phase is under way";
 
     findAllKeys();
     nameAllDegrees();
     before = outputs.messages().size();
     const std::int64_t at = clock.elapsedMs();
-    click(form().BitBtn4);
+    click(replayButton());
     ExpectedTrace expected(at);
     expected.scale(doNote, 1);
     EXPECT_EQ(messagesSince(before), expected.messages());
@@ -279,12 +278,12 @@ TEST_F(QuestionOnDo, AnswerButtonsDoNothing)
     findAllKeys();
     const ExerciseState snapshot = state();
     const std::size_t before = outputs.messages().size();
-    click(form().Button3);
-    click(form().Button1);
+    click(answerButton(3));
+    click(answerButton(1));
     EXPECT_EQ(outputs.messages().size(), before);
     EXPECT_EQ(state().degree, snapshot.degree);
     EXPECT_EQ(state().rightCount, snapshot.rightCount);
-    EXPECT_EQ(form().Button3->text(), QStringLiteral("?"));
+    EXPECT_EQ(answerButton(3)->text(), QStringLiteral("?"));
 }
 
 } // namespace

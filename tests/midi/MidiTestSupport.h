@@ -1,7 +1,7 @@
 #pragma once
 
 #include "midi/RecordingPort.h"
-#include "midi/Umidi2.h"
+#include "midi/MidiPlayer.h"
 #include "platform/Clock.h"
 
 #include <gtest/gtest.h>
@@ -31,7 +31,7 @@ inline RecordedMessage off(std::int64_t timeMs, std::uint8_t note)
     return {timeMs, 0x80u + note * 256u};
 }
 
-// A TMidi on the virtual clock over recording outputs, with the messages of
+// A MidiPlayer on the virtual clock over recording outputs, with the messages of
 // start-up cleared away so each test sees only its own.
 class MidiFixture : public ::testing::Test {
 protected:
@@ -39,7 +39,7 @@ protected:
 
     void open(std::string tracePath = {})
     {
-        midi = std::make_unique<TMidi>(clock, outputs, [this](std::string_view message) {
+        midi = std::make_unique<MidiPlayer>(clock, outputs, [this](std::string_view message) {
             notices.emplace_back(message);
         }, std::move(tracePath));
     }
@@ -68,7 +68,7 @@ protected:
     VirtualClock clock;
     RecordingOutputs outputs{clock};
     std::vector<std::string> notices;
-    std::unique_ptr<TMidi> midi;
+    std::unique_ptr<MidiPlayer> midi;
 };
 
 } // namespace solvane

@@ -78,12 +78,12 @@ TEST_F(MidiTraceTest, WithoutDeviceTheNoticeComesOnceAndSoundsGoNowhere)
     EXPECT_EQ(outputs.openCalls(), 0);
     EXPECT_TRUE(readLines(tracePath).empty()) << "no channel is silenced without a device";
 
-    midi->PlayNote(60, 500);
-    midi->PlaySuccess();
+    midi->playNote(60, 500);
+    midi->playSuccess();
     EXPECT_EQ(now(), 750) << "the waits still take their time";
 
-    midi->Shutdown();
-    midi->Shutdown();
+    midi->shutdown();
+    midi->shutdown();
     midi.reset();
 
     EXPECT_TRUE(outputs.events().empty());
@@ -110,8 +110,8 @@ TEST_F(MidiTraceTest, TraceHasOneLinePerMessageWithTimeAndHexValue)
 {
     open(tracePath.string());
     clock.advance(milliseconds(1000));
-    midi->PlayNote(60, 500);
-    midi->Shutdown();
+    midi->playNote(60, 500);
+    midi->shutdown();
 
     const std::vector<std::string> note{"1000 5f3c90", "1500 3c80"};
     EXPECT_EQ(readLines(tracePath), joined(joined(allNotesOffTrace(0), note), allNotesOffTrace(1500)));
@@ -122,7 +122,7 @@ TEST_F(NotePrimitivesTest, UnwritableTraceIsReportedOnceAndSoundGoesOn)
     const auto missingFolder = std::filesystem::path(::testing::TempDir()) / "no_such_folder" / "trace.txt";
     ::testing::internal::CaptureStderr();
     open(missingFolder.string());
-    midi->PlayNote(60, 100);
+    midi->playNote(60, 100);
     const std::string errors = ::testing::internal::GetCapturedStderr();
 
     EXPECT_EQ(outputs.messages().size(), 18U);
@@ -135,7 +135,7 @@ TEST_F(NotePrimitivesTest, UnwritableTraceIsReportedOnceAndSoundGoesOn)
 TEST_F(NotePrimitivesTest, ShutdownSilencesThenClosesOnlyOnce)
 {
     openAndSettle();
-    midi->Shutdown();
+    midi->shutdown();
 
     std::vector<RecordedEvent> expected;
     for (std::uint32_t message = 0x7BB0; message <= 0x7BBF; ++message)
@@ -143,7 +143,7 @@ TEST_F(NotePrimitivesTest, ShutdownSilencesThenClosesOnlyOnce)
     expected.push_back({Kind::Close, 1000});
     EXPECT_EQ(outputs.events(), expected);
 
-    midi->Shutdown();
+    midi->shutdown();
     midi.reset();
     EXPECT_EQ(outputs.events(), expected) << "later calls and the destructor add nothing";
 }
@@ -172,7 +172,7 @@ class PlayNoteTest : public MidiFixture, public ::testing::WithParamInterface<No
 TEST_P(PlayNoteTest, SendsNoteOnWaitsAndSendsNoteOff)
 {
     openAndSettle();
-    midi->PlayNote(GetParam().note, GetParam().milliseconds);
+    midi->playNote(GetParam().note, GetParam().milliseconds);
 
     EXPECT_EQ(outputs.messages(), GetParam().expected);
     EXPECT_EQ(now(), GetParam().expected.back().timeMs) << "no pause after the note off";
@@ -201,7 +201,7 @@ class AllNotesOffTest : public MidiFixture, public ::testing::WithParamInterface
 TEST_P(AllNotesOffTest, SendsControllerOneTwoThreeOnTheChannel)
 {
     openAndSettle();
-    midi->AllNotesOff(GetParam().channel);
+    midi->allNotesOff(GetParam().channel);
 
     std::vector<RecordedMessage> expected;
     if (GetParam().expected)
@@ -231,7 +231,7 @@ class PlayMelodyTest : public MidiFixture, public ::testing::WithParamInterface<
 TEST_P(PlayMelodyTest, PlaysEachPairInTurn)
 {
     openAndSettle();
-    midi->PlayMelody(GetParam().notes, GetParam().milliseconds);
+    midi->playMelody(GetParam().notes, GetParam().milliseconds);
 
     EXPECT_EQ(outputs.messages(), GetParam().expected);
     EXPECT_EQ(now(), GetParam().endMs);
@@ -268,7 +268,7 @@ TEST_F(NotePrimitivesTest, LatenessOfOneWaitDoesNotAddUpOverAMelody)
     openAndSettle();
     // Every wait wakes 30 ms late, as a busy machine might.
     clock.setWaitHook([this](std::int64_t) { clock.advance(milliseconds(30)); });
-    midi->PlayMelody("606264", 100);
+    midi->playMelody("606264", 100);
 
     const std::vector<RecordedMessage> expected{on(1000, 60), off(1130, 60), on(1130, 62),
                                                 off(1230, 62), on(1230, 64), off(1330, 64)};
@@ -279,8 +279,8 @@ TEST_F(NotePrimitivesTest, RefusingPortKeepsTheTiming)
 {
     openAndSettle();
     outputs.setRefuseAll(true);
-    midi->PlayMelody("6064", 250);
-    midi->PlayNote(67, 100);
+    midi->playMelody("6064", 250);
+    midi->playNote(67, 100);
 
     const std::vector<RecordedMessage> expected{on(1000, 60), off(1250, 60), on(1250, 64),
                                                 off(1500, 64), on(1500, 67), off(1600, 67)};
@@ -296,8 +296,8 @@ TEST_F(NotePrimitivesTest, PortThatVanishesMidMelodyKeepsTheTiming)
         if (nowMs >= 1200)
             outputs.vanish();
     });
-    midi->PlayMelody("606264", 200);
-    midi->Shutdown();
+    midi->playMelody("606264", 200);
+    midi->shutdown();
 
     const std::vector<RecordedMessage> played{on(1000, 60), off(1200, 60), on(1200, 62),
                                               off(1400, 62), on(1400, 64), off(1600, 64)};
@@ -311,6 +311,61 @@ TEST_F(NotePrimitivesTest, PortThatVanishesMidMelodyKeepsTheTiming)
     });
     EXPECT_EQ(acceptedSends, 1) << "only the first note on reached the port";
     EXPECT_EQ(events.back().kind, Kind::Close);
+}
+
+// An output that takes 4 ms to take each note on, as the built-in synthesizer
+// does when it must open its audio output again.
+class SlowNoteOnOutputs final : public MidiOutputs {
+public:
+    explicit SlowNoteOnOutputs(VirtualClock& clock)
+        : clock_(clock)
+    {
+    }
+    int deviceCount() override { return 1; }
+    Opened openMapper() override { return {std::make_unique<Port>(*this), 0}; }
+
+    // When each message reached the output, and when the output was done with it.
+    std::vector<std::pair<std::int64_t, std::uint32_t>> received;
+
+private:
+    class Port final : public MidiPort {
+    public:
+        explicit Port(SlowNoteOnOutputs& outputs)
+            : outputs_(outputs)
+        {
+        }
+        bool send(std::uint32_t message) override
+        {
+            outputs_.received.emplace_back(outputs_.clock_.elapsedMs(), message);
+            if ((message & 0xF0u) == 0x90u)
+                outputs_.clock_.advance(std::chrono::milliseconds(4));
+            return true;
+        }
+        void close() override {}
+
+    private:
+        SlowNoteOnOutputs& outputs_;
+    };
+
+    VirtualClock& clock_;
+};
+
+TEST(SlowOutput, NotesKeepTheirLengthFromTheMomentTheyStart)
+{
+    VirtualClock clock;
+    SlowNoteOnOutputs outputs(clock);
+    MidiPlayer midi(clock, outputs, [](std::string_view) {});
+    outputs.received.clear();
+
+    midi.playNote(60, 500);
+    midi.playMelody("6264", 100);
+
+    // Each note on reaches the output 4 ms before it sounds. A melody counts
+    // from its first note on and then keeps to its grid, so that it keeps its
+    // whole length.
+    const std::vector<std::pair<std::int64_t, std::uint32_t>> expected{
+        {0, 0x5F3C90u}, {504, 0x3C80u}, {504, 0x5F3E90u}, {608, 0x3E80u}, {608, 0x5F4090u}, {708, 0x4080u}};
+    EXPECT_EQ(outputs.received, expected);
 }
 
 } // namespace

@@ -10,7 +10,7 @@ using ScalePlayerTest = MidiFixture;
 TEST_F(ScalePlayerTest, MajorScaleFromMiddleCTakesTwoPointFourSeconds)
 {
     openAndSettle();
-    midi->PlayScale("maj", 60, 300);
+    midi->playScale("maj", 60, 300);
 
     const std::vector<int> notes{60, 62, 64, 65, 67, 69, 71, 72};
     std::vector<RecordedMessage> expected;
@@ -38,7 +38,7 @@ class PlayScaleTest : public MidiFixture, public ::testing::WithParamInterface<S
 TEST_P(PlayScaleTest, PlaysTheTemplateFromTheTonicAHundredMillisecondsANote)
 {
     openAndSettle();
-    midi->PlayScale(GetParam().key, GetParam().tonic, 100);
+    midi->playScale(GetParam().key, GetParam().tonic, 100);
 
     EXPECT_EQ(notesPlayed(), GetParam().notes);
     EXPECT_EQ(outputs.messages().size(), 2 * GetParam().notes.size()) << "each note on has its note off";
@@ -92,7 +92,7 @@ class SilentScaleTest : public MidiFixture, public ::testing::WithParamInterface
 TEST_P(SilentScaleTest, PlaysNothingAndReturnsAtOnce)
 {
     openAndSettle();
-    midi->PlayScale(GetParam().key, GetParam().tonic, 300);
+    midi->playScale(GetParam().key, GetParam().tonic, 300);
 
     EXPECT_TRUE(outputs.messages().empty());
     EXPECT_EQ(now(), 1000);
@@ -108,7 +108,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct FigureCase {
     std::string_view name;
-    void (TMidi::*play)();
+    void (MidiPlayer::*play)();
     std::vector<int> notes;
     std::int64_t noteMs;
 
@@ -135,8 +135,8 @@ TEST_P(FeedbackFigureTest, PlaysFiveNotesOnAGrid)
 
 INSTANTIATE_TEST_SUITE_P(
     Figures, FeedbackFigureTest,
-    ::testing::Values(FigureCase{"SuccessRisesHighUpIn250Ms", &TMidi::PlaySuccess, {86, 87, 88, 89, 90}, 50},
-                      FigureCase{"FailureFallsLowDownIn500Ms", &TMidi::PlayFailure, {34, 33, 32, 31, 30}, 100}),
+    ::testing::Values(FigureCase{"SuccessRisesHighUpIn250Ms", &MidiPlayer::playSuccess, {86, 87, 88, 89, 90}, 50},
+                      FigureCase{"FailureFallsLowDownIn500Ms", &MidiPlayer::playFailure, {34, 33, 32, 31, 30}, 100}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "forms/Page02.h"
+#include "forms/TheoryPage.h"
 
 #include "assets/Pictures.h"
 #include "forms/WindowSwitch.h"
@@ -42,10 +42,10 @@ const char* const theoryText[] = {
 
 } // namespace
 
-TForm2::TForm2()
+TheoryPage::TheoryPage()
     : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint)
 {
-    setObjectName(QStringLiteral("Form2"));
+    setObjectName(QStringLiteral("theoryPage"));
     setFixedSize(640, 480);
     QPalette colours = palette();
     colours.setColor(QPalette::Window, pageColour);
@@ -55,33 +55,36 @@ TForm2::TForm2()
     // Closing the theory page never ends the program; only the main window does.
     setAttribute(Qt::WA_QuitOnClose, false);
 
-    Bevel1 = new QFrame(this);
-    Bevel1->setFrameStyle(QFrame::Box | QFrame::Sunken);
-    Bevel1->setGeometry(2, 2, 636, 476);
+    auto* frame = new QFrame(this);
+    frame->setObjectName(QStringLiteral("frame"));
+    frame->setFrameStyle(QFrame::Box | QFrame::Sunken);
+    frame->setGeometry(2, 2, 636, 476);
 
-    Memo1 = new QPlainTextEdit(this);
-    Memo1->setGeometry(44, 29, 551, 384);
-    Memo1->setFont(designFont(QStringLiteral("MS Sans Serif"), 13));
-    Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    Memo1->setWordWrapMode(QTextOption::WordWrap);
-    Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    Memo1->setTabChangesFocus(true);
+    auto* theory = new QPlainTextEdit(this);
+    theory->setObjectName(QStringLiteral("theoryText"));
+    theory->setGeometry(44, 29, 551, 384);
+    theory->setFont(designFont(QStringLiteral("MS Sans Serif"), 13));
+    theory->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    theory->setWordWrapMode(QTextOption::WordWrap);
+    theory->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    theory->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    theory->setTabChangesFocus(true);
     QStringList lines;
     for (const char* line : theoryText)
         lines << QString::fromUtf8(line);
-    Memo1->setPlainText(lines.join(QLatin1Char('\n')));
+    theory->setPlainText(lines.join(QLatin1Char('\n')));
 
-    BitBtn1 = new QPushButton(this);
-    BitBtn1->setGeometry(5, 439, 45, 35);
-    setButtonGlyph(*BitBtn1, backArrowGlyph());
+    backButton_ = new QPushButton(this);
+    backButton_->setObjectName(QStringLiteral("backButton"));
+    backButton_->setGeometry(5, 439, 45, 35);
+    setButtonGlyph(*backButton_, backArrowGlyph());
 
-    QWidget::setTabOrder(BitBtn1, Memo1);
-    BitBtn1->setFocus();
-    connect(BitBtn1, &QPushButton::clicked, this, &TForm2::BitBtn1Click);
+    QWidget::setTabOrder(backButton_, theory);
+    backButton_->setFocus();
+    connect(backButton_, &QPushButton::clicked, this, &TheoryPage::goBack);
 }
 
-void TForm2::BitBtn1Click()
+void TheoryPage::goBack()
 {
     if (mainWindow_ != nullptr)
         switchWindow(*this, *mainWindow_);

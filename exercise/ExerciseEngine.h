@@ -1,0 +1,100 @@
+#pragma once
+
+#include "exercise/AnswerEvents.h"
+#include "exercise/ExerciseState.h"
+#include "platform/LocaleFormats.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <stdexcept>
+
+namespace solvane {
+
+class Clock;
+class ExerciseView;
+class MidiPlayer;
+
+// Where a question stands.
+enum class Phase { NoQuestion, Keys, Names, Answered };
+
+// The results file could not be written: the act that wanted the line stops
+// there, and the window reports the message.
+class ResultsFileError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Where the series lines go.
+struct ResultsLogPlace {
+    std::filesystem::path folder;
+    std::filesystem::path file;
+};
+
+// The scale exercise: owns the series under way and is driven by the
+// student's acts. It sounds through the MIDI player, waits on the clock, and
+// tells its view what to show.
+class ExerciseEngine {
+public:
+    ExerciseEngine(Clock& clock, MidiPlayer& midi, ExerciseView& view, LocaleFormats locale,
+                   ResultsLogPlace resultsLog, AnswerListener* listener = nullptr);
+
+    // The first series: major scale, easy level, a fresh tonic order.
+    void start();
+
+    // The student's acts. Those that end a series throw ResultsFileError when
+    // its line cannot be written, before anything else changes.
+    void askQuestion();
+    // A key of the picture, by MIDI note: judged in the keyboard phase,
+    // played for a moment otherwise.
+    void pressKey(int note);
+    // A name of the grid, by index 1..35: judged in the name phase only.
+    void pressName(int index);
+    void replay();
+    void chooseScaleKind(int scaleKind);
+    void chooseLevel(bool hardLevel);
+    void resetMarks();
+    // Writes the series line when a question was asked, then closes the window.
+    void quit();
+
+    [[nodiscard]] Phase phase() const { return phase_; }
+    [[nodiscard]] const ExerciseState& state() const { return state_; }
+
+private:
+    void beginSeries();
+    void announceSeries();
+    void showPanel();
+    void showMark();
+    void readClock();
+    void judgeKey(int note);
+    void judgeName(int index);
+    void answeredRight();
+    void answeredWrong();
+    void phaseEnded();
+    void openNamePhase();
+    void finishQuestion();
+    void saveSeriesLine();
+    void playCurrentScale();
+    void pause(int milliseconds);
+    // When a press came, for the history of answers.
+    struct PressMoment {
+        LocalDateTime when;
+        std::int64_t elapsedMs = 0;
+    };
+    [[nodiscard]] PressMoment pressMoment() const;
+    // Tells the listener, after the press's sound, how it was judged.
+    void report(const PressMoment& moment, AnswerPhase phase, int degree, int expected, int given, bool right);
+
+    Clock& clock_;
+    MidiPlayer& midi_;
+    ExerciseView& view_;
+    LocaleFormats locale_;
+    ResultsLogPlace resultsLog_;
+    AnswerListener* listener_;
+    ExerciseState state_;
+    Phase phase_ = Phase::NoQuestion;
+    // When the question was asked or its last judged press came, for the
+    // thinking time of the next press.
+    std::int64_t lastPressMs_ = 0;
+};
+
+} // namespace solvane

@@ -1,0 +1,367 @@
+#include "forms/MainWindow.h"
+
+#include "assets/Pictures.h"
+#include "exercise/ClickMapping.h"
+#include "exercise/ExerciseEngine.h"
+#include "exercise/MusicTables.h"
+#include "exercise/PictureGeometry.h"
+#include "forms/InputGate.h"
+#include "forms/WindowSwitch.h"
+#include "forms/Widgets.h"
+
+#include <QFrame>
+#include <QLoggingCategory>
+#include <QMenu>
+#include <QPushButton>
+
+#include <exception>
+
+Q_LOGGING_CATEGORY(mainWindowLog, "solvane.window")
+
+namespace solvane {
+
+namespace {
+
+const QColor windowColour(0xEF, 0xFF, 0xD7);
+const QColor titleStripColour(0x0C, 0x01, 0xDE);
+const QString comicSans = QStringLiteral("Comic Sans MS");
+const QString msSansSerif = QStringLiteral("MS Sans Serif");
+
+constexpr int arrowTop = 83;
+constexpr int answerRowTop = 252;
+constexpr int answerButtonHeight = 25;
+constexpr std::array<int, 9> answerButtonLefts{0, 55, 119, 184, 249, 325, 390, 455, 520};
+constexpr std::array<int, 9> answerButtonWidths{0, 64, 64, 64, 75, 64, 64, 64, 75};
+// The menu opens this far above the "Paramètres" button.
+constexpr int menuLift = 100;
+
+QString fromUtf8(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QString numbered(const char* role, int number)
+{
+    return QString::fromLatin1(role) + QString::number(number);
+}
+
+} // namespace
+
+MainWindow::MainWindow(InputGate& gate, ErrorReporter reportError)
+    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint)
+    , gate_(gate)
+    , reportError_(std::move(reportError))
+{
+    setObjectName(QStringLiteral("mainWindow"));
+    setFixedSize(640, 480);
+    QPalette colours = palette();
+    colours.setColor(QPalette::Window, windowColour);
+    setPalette(colours);
+    setAutoFillBackground(true);
+    setFont(designFont(comicSans, 11));
+    createComponents();
+    createMenu();
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::createComponents()
+{
+    using Sizing = TextLabel::Sizing;
+    using Background = TextLabel::Background;
+
+    auto* frame = new QFrame(this);
+    frame->setObjectName(QStringLiteral("frame"));
+    frame->setFrameStyle(QFrame::Box | QFrame::Sunken);
+    frame->setGeometry(2, 2, 636, 476);
+
+    const QFont smallBold = designFont(msSansSerif, 11, true);
+    const QFont instruction = designFont(comicSans, 13, true);
+    auto* titleStrip = new TextLabel(this, {4, 3, 307, 13}, smallBold, Qt::white, Sizing::AutoSize,
+                                     Background::Opaque, titleStripColour);
+    titleStrip->setObjectName(QStringLiteral("titleStrip"));
+    titleStrip->setCaption(QStringLiteral(" Programme de construction de gammes sur le clavier "));
+    levelLabel_ = new TextLabel(this, {321, 8, 21, 13}, smallBold, Qt::blue, Sizing::AutoSize, Background::Transparent);
+    levelLabel_->setObjectName(QStringLiteral("levelLabel"));
+    scaleLabel_ = new TextLabel(this, {394, 8, 39, 13}, smallBold, Qt::blue, Sizing::AutoSize, Background::Transparent);
+    scaleLabel_->setObjectName(QStringLiteral("scaleLabel"));
+    const std::array<QRect, 3> instructionPlaces{{{86, 22, 472, 22}, {85, 43, 471, 23}, {65, 62, 513, 22}}};
+    for (std::size_t line = 0; line < instructionLines_.size(); ++line) {
+        instructionLines_[line] = new TextLabel(this, instructionPlaces[line], instruction, Qt::black, Sizing::Fixed,
+                                                Background::Transparent);
+        instructionLines_[line]->setObjectName(numbered("instructionLine", static_cast<int>(line) + 1));
+    }
+    instructionLines_[2]->hide();
+    namePrompt_ = new TextLabel(this, {32, 229, 570, 19}, instruction, Qt::black, Sizing::AutoSize,
+                                Background::Opaque, windowColour);
+    namePrompt_->setObjectName(QStringLiteral("namePrompt"));
+    exactLabel_ = new TextLabel(this, {290, 400, 71, 24}, designFont(msSansSerif, 19, true), Qt::black,
+                                Sizing::AutoSize, Background::Transparent);
+    exactLabel_->setObjectName(QStringLiteral("exactLabel"));
+    exactLabel_->setCaption(QStringLiteral("EXACT"));
+    exactLabel_->hide();
+
+    createPanel();
+
+    nameGrid_ = new ImageControl(this, noteGridPicture());
+    nameGrid_->setObjectName(QStringLiteral("nameGrid"));
+    nameGrid_->setGeometry(96, 279, NameGridGeometry::controlWidth, NameGridGeometry::controlHeight);
+    keyboardPicture_ = new ImageControl(this, keyboardPicture());
+    keyboardPicture_->setObjectName(QStringLiteral("keyboardPicture"));
+    keyboardPicture_->setGeometry(66, 116, KeyboardGeometry::controlWidth, KeyboardGeometry::controlHeight);
+
+    const QImage arrow = arrowGlyph();
+    for (int degree = 1; degree <= lastDegree; ++degree) {
+        auto* marker = new FlatGlyphButton(this, arrow);
+        marker->setObjectName(numbered("degreeArrow", degree));
+        marker->setGeometry(0, arrowTop, 25, 33);
+        marker->hide();
+        degreeArrows_[static_cast<std::size_t>(degree)] = marker;
+    }
+
+    replayButton_ = new QPushButton(this);
+    replayButton_->setObjectName(QStringLiteral("replayButton"));
+    replayButton_->setGeometry(16, 436, 38, 36);
+    setButtonGlyph(*replayButton_, loudspeakerGlyph());
+    questionButton_ = new QPushButton(this);
+    questionButton_->setObjectName(QStringLiteral("questionButton"));
+    questionButton_->setGeometry(111, 436, 38, 36);
+    setButtonGlyph(*questionButton_, questionGlyph());
+    quitButton_ = new QPushButton(this);
+    quitButton_->setObjectName(QStringLiteral("quitButton"));
+    quitButton_->setGeometry(596, 390, 34, 35);
+    const QImage cross = crossGlyph();
+    const int crossSide = cross.height();
+    setButtonGlyph(*quitButton_, cross.copy(0, 0, crossSide, crossSide), cross.copy(crossSide, 0, crossSide, crossSide));
+
+    const QFont answerFont = designFont(comicSans, 13, true);
+    for (int degree = 1; degree <= lastDegree; ++degree) {
+        const auto slot = static_cast<std::size_t>(degree);
+        auto* button = new QPushButton(this);
+        button->setObjectName(numbered("answerButton", degree));
+        button->setGeometry(answerButtonLefts[slot], answerRowTop, answerButtonWidths[slot], answerButtonHeight);
+        button->setFont(answerFont);
+        answerButtons_[slot] = button;
+    }
+
+    settingsButton_ = new QPushButton(QStringLiteral("Paramètres"), this);
+    settingsButton_->setObjectName(QStringLiteral("settingsButton"));
+    settingsButton_->setGeometry(21, 404, 79, 25);
+    theoryButton_ = new QPushButton(QStringLiteral("Explications"), this);
+    theoryButton_->setObjectName(QStringLiteral("theoryButton"));
+    theoryButton_->setGeometry(550, 444, 81, 25);
+
+    QWidget::setTabOrder(questionButton_, replayButton_);
+    QWidget::setTabOrder(replayButton_, quitButton_);
+    QWidget::setTabOrder(quitButton_, answerButtons_[1]);
+    for (std::size_t degree = 1; degree < static_cast<std::size_t>(lastDegree); ++degree)
+        QWidget::setTabOrder(answerButtons_[degree], answerButtons_[degree + 1]);
+    QWidget::setTabOrder(answerButtons_[static_cast<std::size_t>(lastDegree)], theoryButton_);
+    QWidget::setTabOrder(theoryButton_, settingsButton_);
+    questionButton_->setFocus();
+
+    connect(settingsButton_, &QPushButton::clicked, this, [this] { runAct([this] { openSettingsMenu(); }); });
+    connect(theoryButton_, &QPushButton::clicked, this, [this] { runAct([this] { showTheoryPage(); }); });
+}
+
+void MainWindow::createPanel()
+{
+    struct Place {
+        const char* name;
+        int left;
+        int top;
+    };
+    // In the order of PanelLine.
+    constexpr std::array<Place, 6> places{{{"questionsLine", 164, 423},
+                                           {"rightLine", 164, 439},
+                                           {"wrongLine", 164, 455},
+                                           {"abandonsLine", 319, 423},
+                                           {"thinkingLine", 319, 439},
+                                           {"markLine", 319, 455}}};
+    const QFont smallBold = designFont(msSansSerif, 11, true);
+    for (std::size_t line = 0; line < places.size(); ++line) {
+        auto* label = new TextLabel(this, {places[line].left, places[line].top, 39, 13}, smallBold, Qt::red,
+                                    TextLabel::Sizing::AutoSize, TextLabel::Background::Opaque, windowColour);
+        label->setObjectName(QString::fromLatin1(places[line].name));
+        panelLines_[line] = label;
+    }
+    // The abandons and the mean thinking time are kept but never shown.
+    panelLines_[static_cast<std::size_t>(PanelLine::Abandons)]->hide();
+    panelLines_[static_cast<std::size_t>(PanelLine::Thinking)]->hide();
+}
+
+void MainWindow::createMenu()
+{
+    settingsMenu_ = new QMenu(this);
+    settingsMenu_->setObjectName(QStringLiteral("settingsMenu"));
+    const QString dashes(41, QLatin1Char('-'));
+    const auto item = [this](const char* name, const QString& caption, bool enabled,
+                             std::function<void(ExerciseEngine&)> act) {
+        QAction* action = settingsMenu_->addAction(caption);
+        action->setObjectName(QString::fromLatin1(name));
+        action->setEnabled(enabled);
+        if (act) {
+            // An item's act runs from the event loop, once the menu has closed.
+            connect(
+                action, &QAction::triggered, this,
+                [this, act] {
+                    runAct([this, &act] {
+                        if (engine_ != nullptr)
+                            act(*engine_);
+                    });
+                },
+                Qt::QueuedConnection);
+        }
+    };
+    const auto kind = [](int scaleKind) { return [scaleKind](ExerciseEngine& engine) { engine.chooseScaleKind(scaleKind); }; };
+    const auto level = [](bool hard) { return [hard](ExerciseEngine& engine) { engine.chooseLevel(hard); }; };
+    item("majorItem", fromUtf8(scaleCaption(1)), true, kind(1));
+    item("harmonicMinorItem", fromUtf8(scaleCaption(2)), false, kind(2));
+    item("melodicAscendingItem", fromUtf8(scaleCaption(3)), false, kind(3));
+    item("melodicDescendingItem", fromUtf8(scaleCaption(4)), false, kind(4));
+    item("firstSeparatorItem", dashes, true, {});
+    item("easyItem", QStringLiteral("Facile"), true, level(false));
+    item("hardItem", QStringLiteral("Plus difficile"), false, level(true));
+    item("secondSeparatorItem", dashes, true, {});
+    item("resetMarksItem", QStringLiteral("Barème à zéro"), true, [](ExerciseEngine& engine) { engine.resetMarks(); });
+}
+
+void MainWindow::attach(ExerciseEngine& engine)
+{
+    engine_ = &engine;
+    connect(questionButton_, &QPushButton::clicked, this, [this] { runAct([this] { engine_->askQuestion(); }); });
+    connect(replayButton_, &QPushButton::clicked, this, [this] { runAct([this] { engine_->replay(); }); });
+    connect(quitButton_, &QPushButton::clicked, this, [this] { runAct([this] { engine_->quit(); }); });
+    connect(keyboardPicture_, &ImageControl::mouseDown, this, [this](Qt::MouseButton, Qt::KeyboardModifiers, int x, int y) {
+        runAct([this, x, y] { engine_->pressKey(keyboardNoteAt(x, y)); });
+    });
+    connect(nameGrid_, &ImageControl::mouseDown, this, [this](Qt::MouseButton, Qt::KeyboardModifiers, int x, int y) {
+        runAct([this, x, y] { engine_->pressName(gridNameAt(x, y)); });
+    });
+}
+
+template <typename Act>
+void MainWindow::runAct(Act&& act)
+{
+    InputGate::HandlerScope scope(gate_);
+    // Nothing may leave an event handler: the toolkit cannot unwind through it.
+    try {
+        act();
+    } catch (const ResultsFileError& error) {
+        reportError_(this, QString::fromUtf8(error.what()));
+    } catch (const std::exception& error) {
+        qCCritical(mainWindowLog) << "an act of the student failed:" << error.what();
+    } catch (...) {
+        qCCritical(mainWindowLog) << "an act of the student failed with an unknown error";
+    }
+}
+
+void MainWindow::openSettingsMenu()
+{
+    settingsMenu_->popup(QPoint(x() + settingsButton_->x(), y() + settingsButton_->y() - menuLift));
+}
+
+void MainWindow::showTheoryPage()
+{
+    if (theoryPage_ != nullptr)
+        switchWindow(*this, *theoryPage_);
+}
+
+void MainWindow::processPendingMessages()
+{
+    gate_.processPendingMessages();
+}
+
+void MainWindow::showScaleCaption(std::string_view caption)
+{
+    scaleLabel_->setCaption(fromUtf8(caption));
+}
+
+void MainWindow::showLevelCaption(std::string_view caption)
+{
+    levelLabel_->setCaption(fromUtf8(caption));
+}
+
+void MainWindow::showPanelLine(PanelLine line, std::string_view text)
+{
+    panelLines_[static_cast<std::size_t>(line)]->setCaption(fromUtf8(text));
+}
+
+void MainWindow::clearQuestionArea()
+{
+    for (std::size_t degree = 1; degree < answerButtons_.size(); ++degree)
+        answerButtons_[degree]->hide();
+    for (auto line = instructionLines_.rbegin(); line != instructionLines_.rend(); ++line) {
+        (*line)->setCaption(QString());
+        (*line)->hide();
+    }
+    nameGrid_->hide();
+    degreeArrows_[1]->hide();
+    keyboardPicture_->hide();
+    namePrompt_->hide();
+    for (std::size_t degree = 2; degree < degreeArrows_.size(); ++degree)
+        degreeArrows_[degree]->hide();
+}
+
+void MainWindow::showInstructions(const std::array<std::string_view, 3>& lines)
+{
+    for (std::size_t line = 0; line < lines.size(); ++line) {
+        instructionLines_[line]->setCaption(fromUtf8(lines[line]));
+        instructionLines_[line]->show();
+    }
+}
+
+void MainWindow::showKeyboard()
+{
+    keyboardPicture_->show();
+}
+
+void MainWindow::placeArrow(int degree, int note)
+{
+    degreeArrows_[static_cast<std::size_t>(degree)]->move(arrowLeft(keyboardPicture_->x(), note), arrowTop);
+}
+
+void MainWindow::showArrow(int degree)
+{
+    degreeArrows_[static_cast<std::size_t>(degree)]->show();
+}
+
+void MainWindow::showNamePrompt(std::string_view text)
+{
+    namePrompt_->setCaption(fromUtf8(text));
+    namePrompt_->show();
+}
+
+void MainWindow::showNameGrid()
+{
+    nameGrid_->show();
+}
+
+void MainWindow::showAnswer(int degree, std::string_view text)
+{
+    QPushButton* answer = answerButtons_[static_cast<std::size_t>(degree)];
+    answer->setText(fromUtf8(text));
+    answer->show();
+}
+
+void MainWindow::setExactShown(bool shown)
+{
+    exactLabel_->setVisible(shown);
+}
+
+void MainWindow::setQuestionButtonShown(bool shown)
+{
+    questionButton_->setVisible(shown);
+}
+
+void MainWindow::setReplayButtonShown(bool shown)
+{
+    replayButton_->setVisible(shown);
+}
+
+void MainWindow::closeWindow()
+{
+    close();
+}
+
+} // namespace solvane

@@ -1,0 +1,91 @@
+#pragma once
+
+#include "exercise/ExerciseView.h"
+
+#include <QWidget>
+
+#include <array>
+#include <functional>
+
+class QMenu;
+class QPushButton;
+
+namespace solvane {
+
+class ExerciseEngine;
+class FlatGlyphButton;
+class ImageControl;
+class InputGate;
+class TextLabel;
+
+// The main window: the keyboard, the name grid, the answer row, the panel and
+// the command buttons. It draws what the exercise engine tells it and hands
+// the student's acts to the engine, one at a time.
+class MainWindow : public QWidget, public ExerciseView {
+    Q_OBJECT
+public:
+    // Shows a failure that an act could not deal with (the results file).
+    using ErrorReporter = std::function<void(QWidget* window, const QString& message)>;
+
+    MainWindow(InputGate& gate, ErrorReporter reportError);
+    ~MainWindow() override;
+
+    // Connects the controls to the engine's acts.
+    void attach(ExerciseEngine& engine);
+    // The window that the "Explications" button switches to.
+    void setTheoryPage(QWidget* theoryPage) { theoryPage_ = theoryPage; }
+
+    void processPendingMessages() override;
+    void showScaleCaption(std::string_view caption) override;
+    void showLevelCaption(std::string_view caption) override;
+    void showPanelLine(PanelLine line, std::string_view text) override;
+    void clearQuestionArea() override;
+    void showInstructions(const std::array<std::string_view, 3>& lines) override;
+    void showKeyboard() override;
+    void placeArrow(int degree, int note) override;
+    void showArrow(int degree) override;
+    void showNamePrompt(std::string_view text) override;
+    void showNameGrid() override;
+    void showAnswer(int degree, std::string_view text) override;
+    void setExactShown(bool shown) override;
+    void setQuestionButtonShown(bool shown) override;
+    void setReplayButtonShown(bool shown) override;
+    void closeWindow() override;
+
+private:
+    void createComponents();
+    void createPanel();
+    void createMenu();
+    void openSettingsMenu();
+    void showTheoryPage();
+
+    // Runs an act with input held back; a results file that cannot be written
+    // is reported, any other failure logged, and the program goes on.
+    template <typename Act>
+    void runAct(Act&& act);
+
+    InputGate& gate_;
+    ErrorReporter reportError_;
+    ExerciseEngine* engine_ = nullptr;
+    QWidget* theoryPage_ = nullptr;
+
+    TextLabel* scaleLabel_ = nullptr;
+    TextLabel* levelLabel_ = nullptr;
+    std::array<TextLabel*, 3> instructionLines_{};
+    TextLabel* namePrompt_ = nullptr;
+    TextLabel* exactLabel_ = nullptr;
+    std::array<TextLabel*, 6> panelLines_{}; // by PanelLine
+    ImageControl* nameGrid_ = nullptr;
+    ImageControl* keyboardPicture_ = nullptr;
+    // The arrows and answer buttons by scale degree, 1 (the tonic) to 8.
+    std::array<FlatGlyphButton*, 9> degreeArrows_{};
+    std::array<QPushButton*, 9> answerButtons_{};
+    QPushButton* questionButton_ = nullptr;
+    QPushButton* replayButton_ = nullptr;
+    QPushButton* quitButton_ = nullptr;
+    QPushButton* settingsButton_ = nullptr;
+    QPushButton* theoryButton_ = nullptr;
+    QMenu* settingsMenu_ = nullptr;
+};
+
+} // namespace solvane

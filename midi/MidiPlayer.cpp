@@ -1,0 +1,179 @@
+#include "midi/MidiPlayer.h"
+
+#include "midi/ScaleTemplates.h"
+#include "midi/ShortMessage.h"
+#include "platform/Clock.h"
+
+#include <iostream>
+#include <vector>
+
+namespace solvane {
+
+namespace {
+
+constexpr std::int32_t noDeviceResult = -1;
+constexpr std::int64_t microsecondsPerMillisecond = 1000;
+
+// Scales are played as two-digit note numbers: tonic plus at most 12 must stay below 100.
+constexpr std::uint8_t lowestTonic = 10;
+constexpr std::uint8_t highestTonic = 87;
+
+constexpr std::string_view successFigure = "8687888990";
+constexpr std::int32_t successNoteMs = 50;
+constexpr std::string_view failureFigure = "3433323130";
+constexpr std::int32_t failureNoteMs = 100;
+
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+std::int64_t lengthUs(std::int32_t milliseconds)
+{
+    // A negative length cannot be waited; the note is cut at once.
+    return milliseconds > 0 ? milliseconds * microsecondsPerMillisecond : 0;
+}
+
+std::vector<std::uint8_t> notesOfText(std::string_view notes)
+{
+    std::vector<std::uint8_t> result;
+    const std::size_t pairs = notes.size() / 2;
+    result.reserve(pairs);
+    for (std::size_t i = 0; i < pairs; ++i) {
+        const char tens = notes[2 * i];
+        const char units = notes[2 * i + 1];
+        if (isDigit(tens) && isDigit(units))
+            result.push_back(static_cast<std::uint8_t>((tens - '0') * 10 + (units - '0')));
+    }
+    return result;
+}
+
+} // namespace
+
+MidiPlayer::MidiPlayer(Clock& clock, MidiOutputs& outputs, NoDeviceNotice noDeviceNotice, const std::string& tracePath)
+    : clock_(clock)
+    , outputs_(outputs)
+    , tracePath_(tracePath)
+{
+    if (!tracePath_.empty()) {
+        traceFile_.open(tracePath_, std::ios::app);
+        if (!traceFile_)
+            std::cerr << "solvane: cannot open the MIDI trace file " << tracePath_ << "; no trace is kept\n";
+    }
+    openResult_ = openDevice(noDeviceNotice);
+}
+
+MidiPlayer::~MidiPlayer()
+{
+    shutdown();
+}
+
+std::int32_t MidiPlayer::openDevice(const NoDeviceNotice& noDeviceNotice)
+{
+    if (outputs_.deviceCount() <= 0) {
+        if (noDeviceNotice)
+            noDeviceNotice(noDeviceMessage);
+        return noDeviceResult;
+    }
+    MidiOutputs::Opened opened = outputs_.openMapper();
+    port_ = std::move(opened.port);
+    // Silenced even when the open failed: the messages then go nowhere.
+    for (std::uint8_t channel = firstChannel; channel <= lastChannel; ++channel)
+        allNotesOff(channel);
+    return opened.result;
+}
+
+void MidiPlayer::shutdown()
+{
+    if (shutDown_)
+        return;
+    shutDown_ = true;
+    for (std::uint8_t channel = firstChannel; channel <= lastChannel; ++channel)
+        allNotesOff(channel);
+    if (port_) {
+        port_->close();
+        port_.reset();
+    }
+}
+
+void MidiPlayer::sendShort(std::uint32_t message)
+{
+    // A message the output refuses is dropped without a word, like every
+    // other MIDI failure after start-up: the student simply hears nothing.
+    if (port_)
+        static_cast<void>(port_->send(message));
+    trace(message);
+}
+
+void MidiPlayer::trace(std::uint32_t message)
+{
+    if (!traceFile_.is_open())
+        return;
+    // Flushed line by line, so that the trace is whole should the program be killed.
+    traceFile_ << clock_.elapsedMs() << ' ' << std::hex << message << std::dec << '\n' << std::flush;
+    if (!traceFile_) {
+        std::cerr << "solvane: cannot write the MIDI trace file " << tracePath_ << "; tracing stops\n";
+        traceFile_.close();
+    }
+}
+
+void MidiPlayer::allNotesOff(std::uint8_t channel)
+{
+    // Other values have no all-notes-off message: the packed formula would
+    // make a different message.
+    if (channel < firstChannel || channel > lastChannel)
+        return;
+    sendShort(allNotesOffMessage(channel));
+}
+
+void MidiPlayer::playNote(std::uint8_t note, std::int32_t milliseconds)
+{
+    sendShort(noteOnMessage(note));
+    clock_.sleepUntilUs(clock_.elapsedUs() + lengthUs(milliseconds));
+    sendShort(noteOffMessage(note));
+}
+
+void MidiPlayer::playMelody(std::string_view notes, std::int32_t milliseconds)
+{
+    playNotes(notesOfText(notes), milliseconds);
+}
+
+void MidiPlayer::playNotes(std::span<const std::uint8_t> notes, std::int32_t milliseconds)
+{
+    // Each note ends on a grid from the first note on, so that the lateness
+    // of one wait is not added to the notes after it.
+    std::int64_t deadlineUs = 0;
+    bool first = true;
+    for (const std::uint8_t note : notes) {
+        sendShort(noteOnMessage(note));
+        if (first) {
+            deadlineUs = clock_.elapsedUs();
+            first = false;
+        }
+        deadlineUs += lengthUs(milliseconds);
+        clock_.sleepUntilUs(deadlineUs);
+        sendShort(noteOffMessage(note));
+    }
+}
+
+void MidiPlayer::playScale(std::string_view key, std::uint8_t tonic, std::int32_t milliseconds)
+{
+    if (tonic < lowestTonic || tonic > highestTonic)
+        return;
+    std::vector<std::uint8_t> notes;
+    for (const std::uint8_t offset : scaleOffsets(key))
+        notes.push_back(static_cast<std::uint8_t>(tonic + offset));
+    playNotes(notes, milliseconds);
+}
+
+void MidiPlayer::playSuccess()
+{
+    playMelody(successFigure, successNoteMs);
+}
+
+void MidiPlayer::playFailure()
+{
+    playMelody(failureFigure, failureNoteMs);
+}
+
+} // namespace solvane

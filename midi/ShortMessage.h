@@ -1,0 +1,67 @@
+#pragma once
+
+#include <cstdint>
+
+namespace solvane {
+
+// A MIDI short message packed into one word, the way the program hands
+// messages to its outputs: status byte in bits 0-7, first data byte in bits
+// 8-15, second data byte in bits 16-23.
+struct ShortMessage {
+    std::uint8_t status = 0;
+    std::uint8_t first = 0;
+    std::uint8_t second = 0;
+};
+
+inline constexpr std::uint8_t noteOffStatus = 0x80;
+inline constexpr std::uint8_t noteOnStatus = 0x90;
+inline constexpr std::uint8_t controlChangeStatus = 0xB0;
+inline constexpr std::uint8_t programChangeStatus = 0xC0;
+inline constexpr std::uint8_t channelPressureStatus = 0xD0;
+inline constexpr std::uint8_t firstSystemStatus = 0xF0;
+inline constexpr std::uint8_t statusTypeMask = 0xF0;
+inline constexpr std::uint8_t channelMask = 0x0F;
+inline constexpr std::uint8_t highestDataByte = 0x7F;
+inline constexpr std::uint8_t allNotesOffController = 123;
+
+// Every note of the program is on channel 1 at this velocity.
+inline constexpr std::uint8_t noteVelocity = 95;
+inline constexpr std::uint8_t firstChannel = 1;
+inline constexpr std::uint8_t lastChannel = 16;
+
+inline constexpr std::uint32_t packMessage(ShortMessage message)
+{
+    constexpr unsigned firstShift = 8;
+    constexpr unsigned secondShift = 16;
+    return std::uint32_t{message.status} | (std::uint32_t{message.first} << firstShift)
+         | (std::uint32_t{message.second} << secondShift);
+}
+
+inline constexpr ShortMessage unpackMessage(std::uint32_t packed)
+{
+    constexpr std::uint32_t byteMask = 0xFF;
+    return {static_cast<std::uint8_t>(packed & byteMask), static_cast<std::uint8_t>((packed >> 8) & byteMask),
+            static_cast<std::uint8_t>((packed >> 16) & byteMask)};
+}
+
+// Channels count from 1 to 16, as musicians count them.
+inline constexpr std::uint32_t noteOnMessage(std::uint8_t note, std::uint8_t channel = firstChannel)
+{
+    return packMessage({static_cast<std::uint8_t>(noteOnStatus | (channel - 1)), note, noteVelocity});
+}
+
+inline constexpr std::uint32_t noteOffMessage(std::uint8_t note, std::uint8_t channel = firstChannel)
+{
+    return packMessage({static_cast<std::uint8_t>(noteOffStatus | (channel - 1)), note, 0});
+}
+
+inline constexpr std::uint32_t allNotesOffMessage(std::uint8_t channel)
+{
+    return packMessage({static_cast<std::uint8_t>(controlChangeStatus | (channel - 1)), allNotesOffController, 0});
+}
+
+static_assert(noteOnMessage(60) == 0x5F3C90);
+static_assert(noteOffMessage(60) == 0x3C80);
+static_assert(allNotesOffMessage(1) == 0x7BB0 && allNotesOffMessage(16) == 0x7BBF);
+
+} // namespace solvane

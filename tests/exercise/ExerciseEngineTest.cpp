@@ -1,0 +1,301 @@
+#include "exercise/ExerciseEngine.h"
+
+#include "exercise/ExerciseView.h"
+#include "midi/MidiPlayer.h"
+#include "midi/RecordingPort.h"
+#include "platform/Clock.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace solvane {
+namespace {
+
+// Remembers what the engine shows, as a window would.
+class RecordingView final : public ExerciseView {
+public:
+    void processPendingMessages() override { ++pendingMessageCalls; }
+    void showScaleCaption(std::string_view caption) override { scaleCaption = caption; }
+    void showLevelCaption(std::string_view caption) override { levelCaption = caption; }
+    void showPanelLine(PanelLine line, std::string_view text) override
+    {
+        panel[static_cast<std::size_t>(line)] = text;
+    }
+    void clearQuestionArea() override
+    {
+        instructions = {};
+        keyboardShown = false;
+        gridShown = false;
+        namePrompt.clear();
+        arrowsShown.assign(9, false);
+        answers.assign(9, std::string());
+    }
+    void showInstructions(const std::array<std::string_view, 3>& lines) override
+    {
+        for (std::size_t line = 0; line < lines.size(); ++line)
+            instructions[line] = lines[line];
+    }
+    void showKeyboard() override { keyboardShown = true; }
+    void placeArrow(int degree, int note) override { arrowNotes[static_cast<std::size_t>(degree)] = note; }
+    void showArrow(int degree) override { arrowsShown[static_cast<std::size_t>(degree)] = true; }
+    void showNamePrompt(std::string_view text) override { namePrompt = text; }
+    void showNameGrid() override { gridShown = true; }
+    void showAnswer(int degree, std::string_view text) override { answers[static_cast<std::size_t>(degree)] = text; }
+    void setExactShown(bool shown) override
+    {
+        exactShown = shown;
+        if (shown)
+            ++exactShownTimes;
+    }
+    void setQuestionButtonShown(bool shown) override { questionButtonShown = shown; }
+    void setReplayButtonShown(bool shown) override { replayButtonShown = shown; }
+    void closeWindow() override { closed = true; }
+
+    [[nodiscard]] const std::string& line(PanelLine which) const { return panel[static_cast<std::size_t>(which)]; }
+
+    int pendingMessageCalls = 0;
+    std::string scaleCaption;
+    std::string levelCaption;
+    std::array<std::string, 6> panel;
+    std::array<std::string, 3> instructions;
+    bool keyboardShown = false;
+    bool gridShown = false;
+    std::string namePrompt;
+    std::array<int, 9> arrowNotes{};
+    std::vector<bool> arrowsShown = std::vector<bool>(9, false);
+    std::vector<std::string> answers = std::vector<std::string>(9);
+    bool exactShown = false;
+    int exactShownTimes = 0;
+    bool questionButtonShown = false;
+    bool replayButtonShown = false;
+    bool closed = false;
+};
+
+class RecordingListener final : public AnswerListener {
+public:
+    void seriesStarted(int scaleKind, bool hardLevel) override { starts.push_back({scaleKind, hardLevel}); }
+    void pressJudged(const JudgedPress& press) override { presses.push_back(press); }
+    void seriesFinished(const FinishedSeries& series) override { finished.push_back(series); }
+
+    std::vector<std::pair<int, bool>> starts;
+    std::vector<JudgedPress> presses;
+    std::vector<FinishedSeries> finished;
+};
+
+// A series driven with no window: a virtual clock, a recording MIDI output,
+// a results log in a folder of the test's own.
+class EngineSeries : public ::testing::Test {
+protected:
+    EngineSeries()
+    {
+        folder = std::filesystem::temp_directory_path()
+               / ("engine-test-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-"
+                  + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(folder);
+    }
+    ~EngineSeries() override { std::filesystem::remove_all(folder); }
+
+    ExerciseEngine& engine()
+    {
+        if (!engine_) {
+            engine_ = std::make_unique<ExerciseEngine>(clock, midi, view, LocaleFormats::named("C"),
+                                                       ResultsLogPlace{folder, folder / "results.txt"}, &listener);
+            engine_->start();
+        }
+        return *engine_;
+    }
+
+    // Asks questions until one is on DO (index 16, MIDI 60); a cycle holds it once.
+    void askQuestionOnDo()
+    {
+        for (int attempt = 0; attempt < 7; ++attempt) {
+            engine().askQuestion();
+            if (engine().state().tonicIndex == 16)
+                return;
+        }
+        FAIL() << "no question on DO within a cycle";
+    }
+
+    [[nodiscard]] std::string resultsFile() const
+    {
+        std::ifstream file(folder / "results.txt", std::ios::binary);
+        return {std::istreambuf_iterator<char>(file), {}};
+    }
+
+    std::filesystem::path folder;
+    VirtualClock clock{LocalDateTime{2026, 12, 17, 10, 15, 42, 0}};
+    RecordingOutputs outputs{clock};
+    MidiPlayer midi{clock, outputs, [](std::string_view) {}};
+    RecordingView view;
+    RecordingListener listener;
+
+private:
+    std::unique_ptr<ExerciseEngine> engine_;
+};
+
+TEST_F(EngineSeries, StartsAMajorEasySeriesWithAnEmptyPanel)
+{
+    engine();
+    EXPECT_EQ(engine().phase(), Phase::NoQuestion);
+    EXPECT_EQ(view.scaleCaption, "Gamme Majeure");
+    EXPECT_EQ(view.levelCaption, "Facile");
+    EXPECT_EQ(view.line(PanelLine::Questions), "Questions: 0");
+    EXPECT_EQ(view.line(PanelLine::Mark), "Note  :");
+    EXPECT_TRUE(view.questionButtonShown);
+    EXPECT_FALSE(view.replayButtonShown);
+    ASSERT_EQ(listener.starts.size(), 1u);
+    EXPECT_EQ(listener.starts[0], std::make_pair(1, false));
+}
+
+// One whole question on DO major, with one wrong key and one name given too
+// early, then the series line at the end.
+TEST_F(EngineSeries, DrivesAWholeQuestionAndWritesTheSeriesLine)
+{
+    askQuestionOnDo();
+    EXPECT_EQ(engine().phase(), Phase::Keys);
+    EXPECT_TRUE(view.keyboardShown);
+    EXPECT_FALSE(view.questionButtonShown);
+    EXPECT_EQ(view.instructions[1], "à la Gamme Majeure qui commence à la flèche.");
+    EXPECT_TRUE(view.arrowsShown[1]);
+    EXPECT_EQ(view.arrowNotes, (std::array<int, 9>{0, 60, 62, 64, 65, 67, 69, 71, 72}));
+    const int questions = engine().state().questionCount;
+    listener.presses.clear();
+
+    engine().pressKey(63);
+    EXPECT_EQ(view.line(PanelLine::Wrong), "Fausses : 1");
+    EXPECT_EQ(view.line(PanelLine::Mark), "Moyenne  : 0");
+    EXPECT_FALSE(view.arrowsShown[2]);
+    for (const int key : {62, 64, 65, 67, 69, 71})
+        engine().pressKey(key);
+    EXPECT_EQ(engine().phase(), Phase::Keys);
+    EXPECT_TRUE(view.arrowsShown[7]);
+    engine().pressKey(72);
+
+    EXPECT_EQ(engine().phase(), Phase::Names);
+    EXPECT_TRUE(view.gridShown);
+    EXPECT_EQ(view.namePrompt, "La gamme commence sur un DO. Trouvez les autres notes.");
+    EXPECT_EQ(view.answers, (std::vector<std::string>{"", "DO", "?", "?", "?", "?", "?", "?", "?"}));
+
+    engine().pressName(20); // MI, the third degree, while the second is asked
+    EXPECT_EQ(view.answers[2], "?");
+    for (const int name : {18, 20, 15, 17, 19, 21})
+        engine().pressName(name);
+    EXPECT_FALSE(view.questionButtonShown);
+    engine().pressName(16);
+
+    EXPECT_EQ(engine().phase(), Phase::Answered);
+    EXPECT_EQ(view.answers, (std::vector<std::string>{"", "DO", "RE", "MI", "FA", "SOL", "LA", "SI", "DO"}));
+    EXPECT_EQ(view.exactShownTimes, 1);
+    EXPECT_FALSE(view.exactShown) << "EXACT goes after its pause";
+    EXPECT_TRUE(view.questionButtonShown);
+    EXPECT_TRUE(view.replayButtonShown);
+    EXPECT_EQ(view.line(PanelLine::Right), "Justes : 14");
+    EXPECT_EQ(view.line(PanelLine::Wrong), "Fausses : 2");
+    EXPECT_EQ(view.line(PanelLine::Mark), "Note  :17.5");
+
+    ASSERT_EQ(listener.presses.size(), 16u);
+    const JudgedPress& wrongKey = listener.presses[0];
+    EXPECT_EQ(wrongKey.phase, AnswerPhase::Keys);
+    EXPECT_EQ(wrongKey.degree, 2);
+    EXPECT_EQ(wrongKey.expected, 62);
+    EXPECT_EQ(wrongKey.given, 63);
+    EXPECT_FALSE(wrongKey.right);
+    EXPECT_EQ(wrongKey.tonicIndex, 16);
+    const JudgedPress& octave = listener.presses[7];
+    EXPECT_EQ(octave.degree, 8);
+    EXPECT_EQ(octave.given, 72);
+    EXPECT_TRUE(octave.right);
+    const JudgedPress& earlyName = listener.presses[8];
+    EXPECT_EQ(earlyName.phase, AnswerPhase::Names);
+    EXPECT_EQ(earlyName.degree, 2);
+    EXPECT_EQ(earlyName.expected, 18);
+    EXPECT_EQ(earlyName.given, 20);
+    EXPECT_FALSE(earlyName.right);
+    EXPECT_EQ(listener.presses[15].degree, 8);
+    EXPECT_TRUE(listener.presses[15].right);
+    // The wrong key's figure lasts 500 ms and the next press follows it at
+    // once; a right key's note lasts 500 ms too.
+    EXPECT_EQ(listener.presses[1].thinkingMs, 500);
+    EXPECT_EQ(listener.presses[2].thinkingMs, 500);
+
+    engine().quit();
+    EXPECT_TRUE(view.closed);
+    const std::string expectedLine = "Construction de gammes sur le clavier Gamme Majeure  Facile , Questions: "
+                                   + std::to_string(questions) + ", Justes: 14, Fausses: 2, Note: 17.5\r\n";
+    const std::string written = resultsFile();
+    EXPECT_TRUE(written.starts_with("R\xE9sultat des tests\r\n")) << written;
+    EXPECT_TRUE(written.ends_with(expectedLine)) << written;
+    ASSERT_EQ(listener.finished.size(), 1u);
+    EXPECT_EQ(listener.finished[0].right, 14);
+    EXPECT_EQ(listener.finished[0].wrong, 2);
+    EXPECT_EQ(listener.finished[0].grade, 17.5L);
+}
+
+TEST_F(EngineSeries, KeysOutsideTheKeyboardPhaseOnlySound)
+{
+    engine();
+    const std::size_t before = outputs.messages().size();
+    engine().pressKey(70);
+    const auto messages = outputs.messages();
+    ASSERT_EQ(messages.size(), before + 2);
+    EXPECT_EQ(messages[before].message, 0x5F4690u) << "note on, 70, velocity 95";
+    EXPECT_EQ(messages[before + 1].message, 0x4680u) << "note off, 70";
+    EXPECT_EQ(messages[before + 1].timeMs - messages[before].timeMs, 300);
+    EXPECT_TRUE(listener.presses.empty());
+    EXPECT_EQ(engine().state().rightCount + engine().state().wrongCount, 0);
+}
+
+// After the marks are reset in the middle of a question, no phase is left
+// open: a key only sounds and a name does nothing.
+TEST_F(EngineSeries, ResetInTheMiddleOfAQuestionClosesItsPhase)
+{
+    askQuestionOnDo();
+    engine().resetMarks();
+    EXPECT_EQ(engine().phase(), Phase::NoQuestion);
+    EXPECT_FALSE(view.keyboardShown);
+    engine().pressKey(62);
+    engine().pressName(18);
+    EXPECT_EQ(engine().state().rightCount, 0);
+    EXPECT_EQ(engine().state().wrongCount, 0);
+    EXPECT_EQ(listener.starts.size(), 2u);
+}
+
+TEST_F(EngineSeries, AnUnwritableResultsFileStopsTheActBeforeAnythingChanges)
+{
+    // A file where the results folder should be.
+    std::ofstream(folder.string()) << "in the way";
+    engine().askQuestion();
+
+    EXPECT_THROW(engine().quit(), ResultsFileError);
+    EXPECT_FALSE(view.closed);
+    EXPECT_THROW(engine().chooseLevel(true), ResultsFileError);
+    EXPECT_EQ(view.levelCaption, "Facile");
+    EXPECT_FALSE(engine().state().hardLevel);
+    EXPECT_EQ(engine().state().questionCount, 1);
+    EXPECT_EQ(engine().phase(), Phase::Keys);
+    EXPECT_TRUE(listener.finished.empty());
+    std::filesystem::remove(folder);
+}
+
+TEST_F(EngineSeries, ChoosingAKindOrLevelEndsTheSeriesAndStartsAnother)
+{
+    engine().askQuestion();
+    engine().chooseLevel(true);
+    EXPECT_EQ(view.levelCaption, "Difficile");
+    EXPECT_EQ(view.line(PanelLine::Questions), "Questions: 0");
+    EXPECT_EQ(engine().phase(), Phase::NoQuestion);
+    EXPECT_TRUE(resultsFile().ends_with("Gamme Majeure  Facile , Questions: 1, Justes: 0, Fausses: 0, Pas de notation\r\n"));
+
+    engine().chooseScaleKind(2);
+    EXPECT_EQ(view.scaleCaption, "Gamme mineure harmonique");
+    EXPECT_EQ(listener.starts.back(), std::make_pair(2, true));
+    EXPECT_EQ(listener.finished.size(), 1u) << "no line for a series without a question";
+}
+
+} // namespace
+} // namespace solvane
