@@ -9,6 +9,7 @@ packages=(
   timgm6mb-soundfont fonts-comic-neue fonts-liberation2 fonts-dejavu-core
   googletest libgtest-dev libbenchmark-dev
   pulseaudio
+  xvfb xdotool python3
   jackd2 libjack-jackd2-dev
   libsqlite3-dev
   locales

@@ -1,7 +1,5 @@
 #include "FormsFixture.h"
 
-#include "exercise/ClickMapping.h"
-
 #include <clocale>
 #include <set>
 
@@ -41,7 +39,7 @@ TEST_F(QuestionStart, TonicSoundsOneSecondAfterTheClickForHalfASecondAndNothingE
 
 TEST_F(QuestionStart, QuestionShowsInstructionsKeyboardAndTheArrowOverTheTonic)
 {
-    click(questionButton());
+    startQuestionOn(16); // DO
     EXPECT_EQ(instructionLine(1)->text(), QStringLiteral("Cliquez sur les touches qui correspondent"));
     EXPECT_EQ(instructionLine(2)->text(), QStringLiteral("à la Gamme Majeure qui commence à la flèche."));
     EXPECT_EQ(instructionLine(3)->text(), QStringLiteral("Commencez par le bas mais ne cliquez pas la première note ."));
@@ -49,22 +47,27 @@ TEST_F(QuestionStart, QuestionShowsInstructionsKeyboardAndTheArrowOverTheTonic)
     EXPECT_TRUE(keyboard()->isVisible());
     EXPECT_FALSE(questionButton()->isVisible());
     EXPECT_FALSE(replayButton()->isVisible());
-    EXPECT_EQ(label("questionsLine")->text(), QStringLiteral("Questions: 1"));
     EXPECT_TRUE(inPhase(Phase::Keys));
     EXPECT_EQ(state().degree, 2);
-    EXPECT_EQ(state().tonicNote, pitchOfIndex(state().tonicIndex));
+    EXPECT_EQ(state().tonicNote, 60);
 
     EXPECT_TRUE(arrow(1)->isVisible());
-    EXPECT_EQ(arrow(1)->x(), arrowLeft(66, state().tonicNote));
-    const std::array<FlatGlyphButton*, 7> arrows{arrow(2), arrow(3), arrow(4),
-                                                 arrow(5), arrow(6), arrow(7),
-                                                 arrow(8)};
+    EXPECT_EQ(arrow(1)->pos(), QPoint(211, 83)) << "over DO";
+    // RE MI FA SOL LA SI DO, 21 pixels a semitone to the right.
+    const std::array<int, 7> arrowLefts{253, 295, 316, 358, 400, 442, 463};
     for (int degree = 2; degree <= 8; ++degree) {
-        FlatGlyphButton* arrow = arrows[static_cast<std::size_t>(degree - 2)];
-        EXPECT_FALSE(arrow->isVisible()) << "degree " << degree;
-        EXPECT_EQ(arrow->x(), arrowLeft(66, expectedKey(state().tonicNote, 1, degree))) << "degree " << degree;
-        EXPECT_EQ(arrow->y(), 83);
+        FlatGlyphButton* hidden = arrow(degree);
+        EXPECT_FALSE(hidden->isVisible()) << "degree " << degree;
+        EXPECT_EQ(hidden->pos(), QPoint(arrowLefts[static_cast<std::size_t>(degree - 2)], 83)) << "degree " << degree;
     }
+}
+
+TEST_F(QuestionStart, EachQuestionCountsOnThePanel)
+{
+    click(questionButton());
+    EXPECT_EQ(label("questionsLine")->text(), QStringLiteral("Questions: 1"));
+    engine().askQuestion();
+    EXPECT_EQ(label("questionsLine")->text(), QStringLiteral("Questions: 2"));
 }
 
 TEST_F(QuestionStart, SevenQuestionsFromStartUpAskEachEasyMajorTonicOnce)

@@ -3,6 +3,9 @@
 #include <QDir>
 #include <QMenu>
 
+#include <clocale>
+#include <ostream>
+
 namespace solvane::testing {
 namespace {
 
@@ -149,6 +152,122 @@ TEST_F(SeriesEnd, ResetItemWritesNothingAndDashedAndDisabledItemsChangeNothing)
     EXPECT_EQ(state().questionCount, 0);
     EXPECT_FALSE(QFile::exists(resultsPath()));
 }
+
+TEST_F(SeriesEnd, SettingsMenuHasItsNineItemsInOrderWithFourDisabled)
+{
+    const QString dashes(41, QLatin1Char('-'));
+    const std::vector<std::pair<QString, bool>> expected{
+        {QStringLiteral("Gamme Majeure"), true},
+        {QStringLiteral("Gamme mineure harmonique"), false},
+        {QStringLiteral("Gamme mineure (mélodique ascendant)"), false},
+        {QStringLiteral("Gamme mineure (mélodique descendant)"), false},
+        {dashes, true},
+        {QStringLiteral("Facile"), true},
+        {QStringLiteral("Plus difficile"), false},
+        {dashes, true},
+        {QStringLiteral("Barème à zéro"), true},
+    };
+    std::vector<std::pair<QString, bool>> items;
+    for (const QAction* item : settingsMenu()->actions())
+        items.emplace_back(item->text(), item->isEnabled());
+    EXPECT_EQ(items, expected);
+}
+
+// How a series ends, and the whole line the window then writes, in the French
+// locale at a pinned date and time.
+struct SeriesLineCase {
+    const char* name;
+    const char* settingItem;  // chosen before the question; nullptr for none
+    int rightKeys;            // right keys, from the second degree up
+    int wrongKeys;            // wrong keys after them
+    const char* endingItem;   // the menu item that ends the series; nullptr to quit
+    const char* expectedLine; // UTF-8, without the line end
+};
+
+void PrintTo(const SeriesLineCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class FrenchSeriesLine : public SeriesEnd, public ::testing::WithParamInterface<SeriesLineCase> {
+protected:
+    void SetUp() override
+    {
+        if (std::setlocale(LC_ALL, "fr_FR.UTF-8") == nullptr)
+            GTEST_SKIP() << "the fr_FR.UTF-8 locale is not installed (scripts/setup.sh makes it)";
+        setenv("LC_ALL", "fr_FR.UTF-8", 1);
+        SeriesEnd::SetUp();
+    }
+
+    void TearDown() override
+    {
+        unsetenv("LC_ALL");
+        std::setlocale(LC_ALL, "C");
+    }
+
+    // Chooses an item as the menu would, disabled ones included.
+    void trigger(const char* name)
+    {
+        QAction* item = menuItem(name);
+        item->setEnabled(true);
+        item->trigger();
+        settle();
+    }
+
+    // Moves the virtual clock on to 17/12/2026 10:20:00.000.
+    void pinTimeOfDay()
+    {
+        const std::int64_t target = ((10 * 60LL + 20) * 60) * 1000;
+        const std::int64_t now = clock.localNow().millisecondsOfDay();
+        ASSERT_EQ(clock.localNow().day, 17);
+        ASSERT_LT(now, target);
+        clock.advance(std::chrono::milliseconds(target - now));
+    }
+};
+
+TEST_P(FrenchSeriesLine, IsWrittenWhole)
+{
+    const SeriesLineCase& row = GetParam();
+    if (row.settingItem != nullptr)
+        trigger(row.settingItem);
+    click(questionButton());
+    const int tonic = state().tonicNote;
+    for (int degree = 2; degree < 2 + row.rightKeys; ++degree)
+        pressKey(expectedKey(tonic, state().scaleKind, degree));
+    // A semitone above the tonic is never a degree of these scales.
+    for (int wrong = 0; wrong < row.wrongKeys; ++wrong)
+        pressKey(tonic + 1);
+    pinTimeOfDay();
+    if (row.endingItem != nullptr)
+        trigger(row.endingItem);
+    else
+        click(quitButton());
+
+    const QList<QByteArray> lines = resultsLines();
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines[0], QByteArray("R\xE9sultat des tests\r"));
+    EXPECT_EQ(QString::fromLatin1(lines[1]), QString::fromUtf8(row.expectedLine) + QLatin1Char('\r'));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EachEnding, FrenchSeriesLine,
+    ::testing::Values(
+        SeriesLineCase{"MajorEasyByQuit", nullptr, 7, 0, nullptr,
+                       "17/12/2026 10:20:00 Construction de gammes sur le clavier Gamme Majeure  Facile , "
+                       "Questions: 1, Justes: 7, Fausses: 0, Note: 20"},
+        SeriesLineCase{"HarmonicMinorWithoutAnswer", "harmonicMinorItem", 0, 0, "easyItem",
+                       "17/12/2026 10:20:00 Construction de gammes sur le clavier Gamme mineure harmonique  Facile , "
+                       "Questions: 1, Justes: 0, Fausses: 0, Pas de notation"},
+        SeriesLineCase{"MelodicAscendingWrongOnly", "melodicAscendingItem", 0, 1, "majorItem",
+                       "17/12/2026 10:20:00 Construction de gammes sur le clavier Gamme mineure (mélodique ascendant)  "
+                       "Facile , Questions: 1, Justes: 0, Fausses: 1, Note: 0"},
+        SeriesLineCase{"MelodicDescendingHalfRight", "melodicDescendingItem", 1, 1, "easyItem",
+                       "17/12/2026 10:20:00 Construction de gammes sur le clavier Gamme mineure (mélodique descendant)  "
+                       "Facile , Questions: 1, Justes: 1, Fausses: 1, Note: 10"},
+        SeriesLineCase{"HardLevelMarkCut", "hardItem", 2, 1, "majorItem",
+                       "17/12/2026 10:20:00 Construction de gammes sur le clavier Gamme Majeure  Difficile , "
+                       "Questions: 1, Justes: 2, Fausses: 1, Note: 13,33"}),
+    [](const ::testing::TestParamInfo<SeriesLineCase>& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace solvane::testing

@@ -1,5 +1,10 @@
 #include "FormsFixture.h"
 
+#include "../exercise/TonicSets.h"
+
+#include <algorithm>
+#include <ostream>
+
 namespace solvane::testing {
 namespace {
 
@@ -45,6 +50,11 @@ struct TonicCase {
     bool hardLevel;
 };
 
+void PrintTo(const TonicCase& settings, std::ostream* out)
+{
+    *out << settings.name;
+}
+
 class WholeQuestion : public ProgramFixture, public ::testing::WithParamInterface<TonicCase> {
 protected:
     void chooseSettings(const TonicCase& settings)
@@ -65,7 +75,13 @@ TEST_P(WholeQuestion, KeysThenNamesGiveTheFullTraceAndFillTheAnswerRow)
     click(questionButton());
     const int tonic = state().tonicNote;
     const int tonicIndex = state().tonicIndex;
-    EXPECT_EQ(tonicIndex, tonicIndexFor(settings.scaleKind, settings.hardLevel, state().tonicOrder[1]));
+    const auto set = std::find_if(tonicSets().begin(), tonicSets().end(), [&](const TonicSet& each) {
+        return std::string_view(each.name) == settings.name;
+    });
+    ASSERT_NE(set, tonicSets().end());
+    const Tonic& drawn = set->tonics.at(static_cast<std::size_t>(state().tonicOrder[1] - 1));
+    EXPECT_EQ(tonicIndex, drawn.index) << "the tonic of the first number of the order";
+    EXPECT_EQ(tonic, drawn.note);
 
     ExpectedTrace expected(start);
     expected.wait(1000);
@@ -93,12 +109,24 @@ TEST_P(WholeQuestion, KeysThenNamesGiveTheFullTraceAndFillTheAnswerRow)
     EXPECT_EQ(answerButton(1)->text(), tonicName);
     EXPECT_EQ(answerButton(8)->text(), QStringLiteral("?"));
 
+    // What the window shows while it waits after each name: "EXACT" must stand
+    // through the whole pause after the last one, and not before.
+    std::vector<std::pair<std::int64_t, QString>> exactDuringWaits;
+    clock.setWaitHook([&](std::int64_t nowMs) {
+        exactDuringWaits.emplace_back(nowMs, label("exactLabel")->isVisible() ? label("exactLabel")->text() : QString());
+    });
     for (int degree = 2; degree <= 8; ++degree) {
         pressName(expectedName(tonicIndex, settings.scaleKind, degree));
         expected.success();
         EXPECT_EQ(label("markLine")->text(), QStringLiteral("Note  :20")) << "name of degree " << degree;
         EXPECT_EQ(state().rightCount, 7 + degree - 1);
     }
+    clock.setWaitHook({});
+    const std::int64_t lastSuccessEnd = expected.messages().back().timeMs;
+    ASSERT_FALSE(exactDuringWaits.empty());
+    EXPECT_EQ(exactDuringWaits.back(), std::make_pair(lastSuccessEnd + 1500, QStringLiteral("EXACT")));
+    for (std::size_t wait = 0; wait + 1 < exactDuringWaits.size(); ++wait)
+        EXPECT_EQ(exactDuringWaits[wait].second, QString()) << "no EXACT at " << exactDuringWaits[wait].first << " ms";
     expected.wait(1500);
     EXPECT_EQ(messagesSince(before), expected.messages());
     EXPECT_EQ(clock.elapsedMs(), expected.messages().back().timeMs + 1500);

@@ -90,17 +90,25 @@ TEST_F(LiveSynthesizer, OutputOpensAndTakesTheProgramsMessages)
 
 TEST_F(LiveSynthesizer, OutputClosesAfterSilenceAndTheNextNoteOpensItAgain)
 {
+    const auto createdAt = std::chrono::steady_clock::now();
     FluidSynthPort::Created created = FluidSynthPort::create(builtInSoundFontPath(), FluidSynthPort::Output::AudioDevice);
     ASSERT_NE(created.port, nullptr) << created.error;
+    // The server lists the new stream a moment after the output opened.
+    while (serverStreams() != 1 && std::chrono::steady_clock::now() < createdAt + std::chrono::seconds(2))
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_EQ(serverStreams(), 1) << "the output is open on the server";
 
     // Nothing has sounded since the output opened, so it closes three seconds
-    // later whatever the machine's load. (How soon a released note dies away
-    // depends on how fast the server takes the sound, so no note is played
-    // before this wait.)
-    const auto giveUpAt = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    // later. (How soon a released note dies away depends on how fast the
+    // server takes the sound, so no note is played before this wait.) A busy
+    // machine may close it late, never early; ten seconds leaves room for the
+    // load and still shows an output that forgets to close.
+    const auto giveUpAt = createdAt + std::chrono::seconds(10);
     while (serverStreams() != 0 && std::chrono::steady_clock::now() < giveUpAt)
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    ASSERT_EQ(serverStreams(), 0) << "the output closed after the silence";
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const auto closedAfter = std::chrono::steady_clock::now() - createdAt;
+    ASSERT_EQ(serverStreams(), 0) << "the output closed within ten seconds of silence";
+    EXPECT_GE(closedAfter, std::chrono::milliseconds(2900)) << "the output stayed open for its three seconds";
 
     ASSERT_TRUE(created.port->send(noteOn60));
     EXPECT_EQ(serverStreams(), 1) << "the note opened the output again, one stream on the server";

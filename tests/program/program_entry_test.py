@@ -1,0 +1,186 @@
+#!/usr/bin/env python3
+"""The built program, started as a user starts it, on a display of its own.
+
+Usage: program_entry_test.py PROGRAM CASE, CASE being
+  no-device   the no-device box comes first; the MIDI trace gets the 16
+              all-notes-off messages when the quit button ends the program
+  error-box   a results file that cannot be written: the quit button shows the
+              error box and the window stays; once the file can be written the
+              quit button ends the program and the line is there
+
+The machine must have no sound output for the program (the sound server is
+pointed at nothing). Needs Xvfb and xdotool (scripts/setup.sh installs them).
+"""
+
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+WAIT_SECONDS = 30
+BOX_TITLE = "Construction de gammes"
+NO_DEVICE = "Aucun instrument MIDI n'a été trouvé"
+QUESTION_BUTTON = (111 + 19, 436 + 18)
+QUIT_BUTTON = (596 + 17, 390 + 17)
+ALL_NOTES_OFF = ["%x" % (0x7BB0 + channel) for channel in range(16)]
+
+
+class Failure(Exception):
+    pass
+
+
+def xdotool(*args, check=True):
+    result = subprocess.run(["xdotool", *args], capture_output=True, text=True)
+    if check and result.returncode != 0:
+        raise Failure("xdotool %s failed: %s" % (" ".join(args), result.stderr.strip()))
+    return result.stdout.strip()
+
+
+def visible_windows(pid):
+    listing = xdotool("search", "--onlyvisible", "--pid", str(pid), check=False)
+    return [window for window in listing.split() if window]
+
+
+def geometry(window):
+    values = dict(line.split("=", 1) for line in xdotool("getwindowgeometry", "--shell", window).splitlines())
+    return int(values["WIDTH"]), int(values["HEIGHT"])
+
+
+def wait_for(what, condition, program):
+    deadline = time.monotonic() + WAIT_SECONDS
+    while time.monotonic() < deadline:
+        if program.poll() is not None:
+            raise Failure("the program ended (exit code %d) while waiting for %s" % (program.returncode, what))
+        found = condition()
+        if found:
+            return found
+        time.sleep(0.1)
+    raise Failure("no %s within %d s" % (what, WAIT_SECONDS))
+
+
+def main_window(pid):
+    return next((w for w in visible_windows(pid) if geometry(w) == (640, 480)), None)
+
+
+def box(pid, main):
+    return next((w for w in visible_windows(pid) if w != main and xdotool("getwindowname", w) == BOX_TITLE), None)
+
+
+def click(window, point):
+    xdotool("mousemove", "--window", window, str(point[0]), str(point[1]), "click", "1")
+
+
+def press_return(window):
+    xdotool("windowfocus", "--sync", window, "key", "Return")
+
+
+def wait_for_exit(program):
+    try:
+        return program.wait(timeout=WAIT_SECONDS)
+    except subprocess.TimeoutExpired:
+        raise Failure("the program did not end after its quit button was clicked")
+
+
+def trace_messages(trace):
+    with open(trace, encoding="ascii") as lines:
+        return [line.split()[1] for line in lines if line.strip()]
+
+
+def run(program_path, case, work):
+    home = os.path.join(work, "home")
+    os.mkdir(home)
+    trace = os.path.join(work, "trace.txt")
+    results_file = os.path.join(home, "Ardenza", "Résultats.txt")
+    if case == "error-box":
+        os.makedirs(results_file)  # a folder where the file should be
+
+    environment = dict(os.environ, HOME=home, SOLVANE_MIDI_TRACE=trace, QT_QPA_PLATFORM="xcb",
+                       PULSE_SERVER="unix:" + os.path.join(work, "no-sound-server"), JACK_NO_START_SERVER="1")
+    environment.pop("JACK_DEFAULT_SERVER", None)
+    log = open(os.path.join(work, "program.log"), "w")
+    program = subprocess.Popen([program_path], env=environment, stdout=log, stderr=subprocess.STDOUT)
+    try:
+        notice = wait_for("no-device box", lambda: box(program.pid, None), program)
+        if main_window(program.pid) is not None:
+            raise Failure("the main window came before the no-device box")
+        text = subprocess.run(["xdotool", "getwindowname", notice], capture_output=True, text=True).stdout
+        print("no-device box:", text.strip())
+        if not os.path.exists(trace) or trace_messages(trace):
+            raise Failure("the trace file should exist and be empty before any message")
+        press_return(notice)
+        window = wait_for("640 x 480 main window", lambda: main_window(program.pid), program)
+
+        if case == "error-box":
+            click(window, QUESTION_BUTTON)
+            time.sleep(2)  # the tonic sounds a second after the click, for half a second
+            click(window, QUIT_BUTTON)
+            error = wait_for("error box", lambda: box(program.pid, window), program)
+            if main_window(program.pid) != window:
+                raise Failure("the main window closed although the line could not be written")
+            press_return(error)
+            wait_for("error box to go", lambda: box(program.pid, window) is None, program)
+            os.rmdir(results_file)
+            click(window, QUIT_BUTTON)
+        else:
+            click(window, QUIT_BUTTON)
+
+        code = wait_for_exit(program)
+        if code != 0:
+            raise Failure("the program ended with exit code %d" % code)
+        messages = trace_messages(trace)
+        if case == "no-device" and messages != ALL_NOTES_OFF:
+            raise Failure("the trace holds %s, not the 16 all-notes-off messages" % messages)
+        if case == "error-box":
+            if messages[-16:] != ALL_NOTES_OFF:
+                raise Failure("the trace does not end with the 16 all-notes-off messages: %s" % messages)
+            with open(results_file, "rb") as results:
+                lines = results.read().split(b"\r\n")
+            if len(lines) != 3 or b"Questions: 1, Justes: 0, Fausses: 0, Pas de notation" not in lines[1]:
+                raise Failure("the results file holds %r" % lines)
+    finally:
+        if program.poll() is None:
+            program.kill()
+            program.wait()
+        log.close()
+
+
+def main():
+    program_path, case = sys.argv[1], sys.argv[2]
+    for tool in ("Xvfb", "xdotool"):
+        if shutil.which(tool) is None:
+            print("%s is missing (scripts/setup.sh installs it)" % tool)
+            return 1
+    work = tempfile.mkdtemp(prefix="solvane-entry-")
+    display_file = os.path.join(work, "display")
+    with open(display_file, "w") as display_out:
+        xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(display_out.fileno()), "-screen", "0", "1280x1024x24",
+                                 "-nolisten", "tcp"], pass_fds=(display_out.fileno(),),
+                                stderr=subprocess.DEVNULL)
+    try:
+        deadline = time.monotonic() + WAIT_SECONDS
+        while time.monotonic() < deadline and not open(display_file).read().strip():
+            time.sleep(0.05)
+        display = open(display_file).read().strip()
+        if not display:
+            print("Xvfb did not start")
+            return 1
+        os.environ["DISPLAY"] = ":" + display
+        run(program_path, case, work)
+        print("passed:", case)
+        return 0
+    except Failure as failure:
+        print("FAILED:", failure)
+        log = os.path.join(work, "program.log")
+        if os.path.exists(log):
+            print("program output:\n" + open(log, errors="replace").read())
+        return 1
+    finally:
+        xvfb.terminate()
+        xvfb.wait()
+        shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,9 @@
+// Leaks the leak checker does not report, for the test binaries and for the
+// sanitized program that the tests start.
+
+extern "C" const char* __lsan_default_suppressions()
+{
+    // Caches that system libraries keep for the whole process.
+    return "leak:libfontconfig.so\n"
+           "leak:libdbus-1.so\n";
+}
