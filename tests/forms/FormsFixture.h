@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <clocale>
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -202,6 +203,26 @@ protected:
 
 private:
     std::optional<std::string> savedHome_;
+};
+
+// A fixture of the program run in the French locale; the test skips where the
+// locale is not installed.
+template <typename Fixture>
+class InFrench : public Fixture {
+protected:
+    void SetUp() override
+    {
+        if (std::setlocale(LC_ALL, "fr_FR.UTF-8") == nullptr)
+            GTEST_SKIP() << "the fr_FR.UTF-8 locale is not installed (scripts/setup.sh makes it)";
+        setenv("LC_ALL", "fr_FR.UTF-8", 1);
+        Fixture::SetUp();
+    }
+
+    void TearDown() override
+    {
+        unsetenv("LC_ALL");
+        std::setlocale(LC_ALL, "C");
+    }
 };
 
 } // namespace solvane::testing

@@ -1,6 +1,5 @@
 #include "FormsFixture.h"
 
-#include <clocale>
 #include <set>
 
 namespace solvane::testing {
@@ -111,22 +110,7 @@ TEST_F(QuestionStart, HarderMajorLevelTakesItsTonicsFromTheEightNumberOrder)
     EXPECT_EQ(tonics, (std::set<int>{9, 10, 11, 12, 20, 21, 22, 23}));
 }
 
-class FrenchPanel : public ProgramFixture {
-protected:
-    void SetUp() override
-    {
-        if (std::setlocale(LC_ALL, "fr_FR.UTF-8") == nullptr)
-            GTEST_SKIP() << "the fr_FR.UTF-8 locale is not installed (scripts/setup.sh makes it)";
-        setenv("LC_ALL", "fr_FR.UTF-8", 1);
-        ProgramFixture::SetUp();
-    }
-
-    void TearDown() override
-    {
-        unsetenv("LC_ALL");
-        std::setlocale(LC_ALL, "C");
-    }
-};
+class FrenchPanel : public InFrench<ProgramFixture> {};
 
 TEST_F(FrenchPanel, MarkUsesTheDecimalCommaAndTheOrderOfUpdatesDecidesTheCaption)
 {

@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QMenu>
 
-#include <clocale>
 #include <ostream>
 
 namespace solvane::testing {
@@ -189,22 +188,8 @@ void PrintTo(const SeriesLineCase& row, std::ostream* out)
     *out << row.name;
 }
 
-class FrenchSeriesLine : public SeriesEnd, public ::testing::WithParamInterface<SeriesLineCase> {
+class FrenchSeriesLine : public InFrench<SeriesEnd>, public ::testing::WithParamInterface<SeriesLineCase> {
 protected:
-    void SetUp() override
-    {
-        if (std::setlocale(LC_ALL, "fr_FR.UTF-8") == nullptr)
-            GTEST_SKIP() << "the fr_FR.UTF-8 locale is not installed (scripts/setup.sh makes it)";
-        setenv("LC_ALL", "fr_FR.UTF-8", 1);
-        SeriesEnd::SetUp();
-    }
-
-    void TearDown() override
-    {
-        unsetenv("LC_ALL");
-        std::setlocale(LC_ALL, "C");
-    }
-
     // Chooses an item as the menu would, disabled ones included.
     void trigger(const char* name)
     {
