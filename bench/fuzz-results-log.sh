@@ -37,7 +37,7 @@ clang++ -std=c++20 -g -O1 -Wall -Wextra -Wpedantic -I. \
   -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
   fuzz/ResultsLogFuzz.cpp \
   exercise/ResultsLog.cpp exercise/NumberText.cpp \
-  platform/FolderLock.cpp platform/Windows1252.cpp platform/LocaleFormats.cpp platform/Clock.cpp \
+  platform/*.cpp \
   -o "$binary"
 
 corpus="$work/corpus"

@@ -1,4 +1,7 @@
-// Time of one append to the results log, by the size of the log it joins.
+// Time of one append to the results log, by the size of the log it joins and
+// by the way it is written: replaced whole in one step, as for a log of one's
+// own, or written in place, as for a log that cannot be replaced without
+// losing something (here a second name, as good as another account's log).
 // Usage: results_log_bench [folder]   (default: a fresh folder under the system temporary folder)
 #include "Summary.h"
 
@@ -46,26 +49,33 @@ int main(int argc, char** argv)
     const std::filesystem::path folder = base / ("results-log-bench-" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
     const std::filesystem::path file = folder / "R\xC3\xA9sultats.txt";
+    const std::filesystem::path secondName = folder / "copie.txt";
 
     std::printf("folder: %s\n", folder.c_str());
-    std::printf("%10s %12s %12s %12s %10s\n", "lines", "bytes", "median_ms", "max_ms", "appends");
+    std::printf("%10s %12s %9s %12s %12s %10s\n", "lines", "bytes", "way", "median_ms", "max_ms", "appends");
     for (const int lines : logSizes) {
-        writeLog(file, lines);
-        const auto bytes = std::filesystem::file_size(file);
-        std::vector<double> times;
-        for (int run = 0; run < appendsPerSize; ++run) {
-            const auto start = std::chrono::steady_clock::now();
-            const auto error = solvane::appendResultsLine(folder, file, sampleLine);
-            const auto stop = std::chrono::steady_clock::now();
-            if (error) {
-                std::fprintf(stderr, "append failed: %s\n", error->c_str());
-                return 1;
+        for (const bool inPlace : {false, true}) {
+            writeLog(file, lines);
+            if (inPlace) {
+                std::filesystem::create_hard_link(file, secondName);
             }
-            times.push_back(std::chrono::duration<double, std::milli>(stop - start).count());
+            const auto bytes = std::filesystem::file_size(file);
+            std::vector<double> times;
+            for (int run = 0; run < appendsPerSize; ++run) {
+                const auto start = std::chrono::steady_clock::now();
+                const auto error = solvane::appendResultsLine(folder, file, sampleLine);
+                const auto stop = std::chrono::steady_clock::now();
+                if (error) {
+                    std::fprintf(stderr, "append failed: %s\n", error->c_str());
+                    return 1;
+                }
+                times.push_back(std::chrono::duration<double, std::milli>(stop - start).count());
+            }
+            std::filesystem::remove(secondName);
+            const bench::Summary summary = bench::summarise(times);
+            std::printf("%10d %12ju %9s %12.3f %12.3f %10d\n", lines, static_cast<std::uintmax_t>(bytes),
+                        inPlace ? "in place" : "replaced", summary.median, summary.worst, appendsPerSize);
         }
-        const bench::Summary summary = bench::summarise(times);
-        std::printf("%10d %12ju %12.3f %12.3f %10d\n", lines, static_cast<std::uintmax_t>(bytes), summary.median,
-                    summary.worst, appendsPerSize);
     }
     std::filesystem::remove_all(folder);
     return 0;

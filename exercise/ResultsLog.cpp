@@ -2,17 +2,15 @@
 
 #include "exercise/ExerciseState.h"
 #include "exercise/NumberText.h"
+#include "platform/FileHandle.h"
 #include "platform/FolderLock.h"
+#include "platform/ReplacementFile.h"
 #include "platform/Windows1252.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
-#include <csignal>
-#include <fcntl.h>
-#include <sys/stat.h>
+#include <cstdint>
 #include <system_error>
-#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -23,10 +21,6 @@ namespace {
 static constexpr std::size_t markLength = 5;
 static constexpr std::string_view lineEnd = "\r\n";
 static constexpr std::string_view headerLine = "Résultat des tests";
-static constexpr std::size_t readChunk = 65536;
-static constexpr mode_t newFileMode = 0666; // narrowed by the umask, as for any new file
-static constexpr mode_t permissionBits = 07777;
-static constexpr int temporaryNameAttempts = 100;
 
 enum class Step { create, open, write };
 
@@ -50,87 +44,6 @@ std::string failure(Step step, const std::filesystem::path& file, const std::str
 std::string failure(Step step, const std::filesystem::path& file, int error)
 {
     return failure(step, file, std::generic_category().message(error));
-}
-
-// Owns one open file descriptor.
-class Descriptor {
-public:
-    explicit Descriptor(int descriptor) : descriptor_(descriptor) {}
-    ~Descriptor()
-    {
-        if (descriptor_ >= 0) {
-            // Reached after reading, or after a failure already being reported.
-            ::close(descriptor_);
-        }
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-
-    [[nodiscard]] int get() const { return descriptor_; }
-    // Closes now and tells whether the kernel reported a late write error.
-    [[nodiscard]] int close()
-    {
-        const int result = ::close(std::exchange(descriptor_, -1));
-        return result == 0 ? 0 : errno;
-    }
-
-private:
-    int descriptor_;
-};
-
-// A temporary file that is removed unless it has taken the place of the file.
-class TemporaryFile {
-public:
-    explicit TemporaryFile(std::filesystem::path path) : path_(std::move(path)) {}
-    ~TemporaryFile()
-    {
-        if (!path_.empty()) {
-            ::unlink(path_.c_str()); // removing a failed attempt; there is nothing left to report
-        }
-    }
-    TemporaryFile(const TemporaryFile&) = delete;
-    TemporaryFile& operator=(const TemporaryFile&) = delete;
-
-    [[nodiscard]] const std::filesystem::path& path() const { return path_; }
-    void keep() { path_.clear(); }
-
-private:
-    std::filesystem::path path_;
-};
-
-// The text is read as bytes: nothing is decoded, and a NUL byte is text.
-int readAll(int descriptor, std::string& bytes)
-{
-    for (;;) {
-        const std::size_t filled = bytes.size();
-        bytes.resize(filled + readChunk);
-        const ssize_t count = ::read(descriptor, bytes.data() + filled, readChunk);
-        bytes.resize(filled + static_cast<std::size_t>(std::max<ssize_t>(count, 0)));
-        if (count < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return errno;
-        }
-        if (count == 0) {
-            return 0;
-        }
-    }
-}
-
-int writeAll(int descriptor, std::string_view bytes)
-{
-    while (!bytes.empty()) {
-        const ssize_t count = ::write(descriptor, bytes.data(), bytes.size());
-        if (count < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return errno;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(count));
-    }
-    return 0;
 }
 
 // True when every line end is CR LF and the text ends with one (or is empty):
@@ -188,109 +101,69 @@ std::filesystem::path replacementTarget(const std::filesystem::path& file, std::
     return std::filesystem::weakly_canonical(file, error);
 }
 
-// A writer's temporary file is named "." + the target's name + "." + its
-// process id + "." + attempt; this is what every such name starts with.
-std::string temporaryPrefix(const std::filesystem::path& target)
-{
-    std::filesystem::path prefix(".");
-    prefix += target.filename();
-    prefix += ".";
-    return prefix.string();
-}
+// The log's new contents and how they differ from the bytes it holds.
+struct Update {
+    std::string contents;
+    std::uint64_t oldSize = 0;
+    // The leading bytes of `contents` that the file holds already.
+    std::size_t unchanged = 0;
+    // The old bytes after those, which a failed write in place puts back.
+    std::string oldTail;
+};
 
-std::filesystem::path temporaryName(const std::filesystem::path& target, int attempt)
+// The old lines, each ended by CR LF, then the new line.
+Update updateOf(std::string oldBytes, std::string_view utf8Line)
 {
-    std::string name = temporaryPrefix(target);
-    name += std::to_string(::getpid());
-    name += '.';
-    name += std::to_string(attempt);
-    return target.parent_path() / name;
-}
-
-// The process that made a temporary file of the target, when `name` is one.
-std::optional<pid_t> temporaryWriter(std::string_view name, std::string_view prefix)
-{
-    if (!name.starts_with(prefix)) {
-        return std::nullopt;
-    }
-    name.remove_prefix(prefix.size());
-    pid_t writer = 0;
-    const auto [pidEnd, pidError] = std::from_chars(name.data(), name.data() + name.size(), writer);
-    if (pidError != std::errc() || writer <= 0 || pidEnd == name.data() + name.size() || *pidEnd != '.') {
-        return std::nullopt;
-    }
-    int attempt = 0;
-    const char* attemptStart = pidEnd + 1;
-    const auto [attemptEnd, attemptError] = std::from_chars(attemptStart, name.data() + name.size(), attempt);
-    if (attemptError != std::errc() || attemptEnd == attemptStart || attemptEnd != name.data() + name.size()) {
-        return std::nullopt;
-    }
-    return writer;
-}
-
-// A writer killed between making its temporary file and renaming it leaves
-// the file behind. While the folder lock is held no writer that takes it is
-// in that stretch; a file whose process is gone is removed. A running
-// process's file is left alone: it may be a writer that reached the same
-// file through a link from another folder, under another lock. Removal is
-// housekeeping only: when it fails the files wait for the next append, which
-// tries again, and this append goes on.
-void removeStaleTemporaries(const std::filesystem::path& target)
-{
-    const std::filesystem::path where = target.has_parent_path() ? target.parent_path() : ".";
-    const std::string prefix = temporaryPrefix(target);
-    std::error_code error;
-    for (auto entry = std::filesystem::directory_iterator(where, error);
-         !error && entry != std::filesystem::directory_iterator(); entry.increment(error)) {
-        const std::optional<pid_t> writer = temporaryWriter(entry->path().filename().string(), prefix);
-        if (writer && ::kill(*writer, 0) != 0 && errno == ESRCH) {
-            ::unlink(entry->path().c_str());
+    Update update;
+    update.oldSize = oldBytes.size();
+    if (hasOnlyCrLfEnds(oldBytes)) {
+        update.contents = std::move(oldBytes);
+        update.unchanged = update.contents.size();
+    } else {
+        const std::vector<std::string_view> lines = splitLines(oldBytes);
+        update.contents.reserve(oldBytes.size() + lines.size() * lineEnd.size());
+        for (const std::string_view line : lines) {
+            update.contents += line;
+            update.contents += lineEnd;
         }
+        const auto firstChange =
+            std::mismatch(oldBytes.begin(), oldBytes.end(), update.contents.begin(), update.contents.end()).first;
+        update.unchanged = static_cast<std::size_t>(firstChange - oldBytes.begin());
+        update.oldTail = oldBytes.substr(update.unchanged);
     }
+    update.contents += toWindows1252(utf8Line);
+    update.contents += lineEnd;
+    return update;
 }
 
-// Writes the new contents beside the target and renames them over it, so the
-// target holds either its old contents or the new ones, never a part. An
-// existing file's permission bits are given to its replacement.
-std::optional<std::string> replaceWhole(const std::filesystem::path& file, const std::filesystem::path& target,
-                                        std::string_view contents, std::optional<mode_t> existingMode)
+// Puts the written replacement in the target's place.
+std::optional<std::string> replaceBy(ReplacementFile& replacement, const std::filesystem::path& file)
 {
-    const Step createStep = existingMode ? Step::write : Step::create;
-    removeStaleTemporaries(target);
-    int descriptor = -1;
-    std::filesystem::path temporaryPath;
-    for (int attempt = 0; descriptor < 0; ++attempt) {
-        temporaryPath = temporaryName(target, attempt);
-        descriptor = ::open(temporaryPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, newFileMode);
-        if (descriptor < 0 && (errno != EEXIST || attempt + 1 == temporaryNameAttempts)) {
-            return failure(createStep, file, errno);
-        }
-    }
-    Descriptor output(descriptor);
-    TemporaryFile temporary(temporaryPath);
-    if (existingMode && ::fchmod(output.get(), *existingMode & permissionBits) != 0) {
-        return failure(Step::write, file, errno);
-    }
-    if (const int error = writeAll(output.get(), contents); error != 0) {
+    if (const int error = replacement.replaceTarget(); error != 0) {
         return failure(Step::write, file, error);
-    }
-    if (::fsync(output.get()) != 0) {
-        return failure(Step::write, file, errno);
-    }
-    if (const int error = output.close(); error != 0) {
-        return failure(Step::write, file, error);
-    }
-    if (::rename(temporary.path().c_str(), target.c_str()) != 0) {
-        return failure(Step::write, file, errno);
-    }
-    temporary.keep();
-    // The new contents are in place; syncing the folder only makes the
-    // rename survive a power cut sooner, so its failure is not reported.
-    if (const int folder = ::open(target.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); folder >= 0) {
-        ::fsync(folder);
-        ::close(folder);
     }
     return std::nullopt;
+}
+
+// Writes over the open log only the bytes that change. When its old contents
+// need no rewriting, that is the new line alone, so a crash can lose the new
+// line at most. When the write fails, the old bytes are put back.
+std::optional<std::string> updateInPlace(FileHandle& log, const std::filesystem::path& file, const Update& update)
+{
+    int error = log.writeAt(update.unchanged, std::string_view(update.contents).substr(update.unchanged));
+    if (error == 0) {
+        error = log.sync();
+    }
+    if (error == 0) {
+        return std::nullopt;
+    }
+    const bool restored = log.writeAt(update.unchanged, update.oldTail) == 0 && log.truncate(update.oldSize) == 0
+                          && log.sync() == 0;
+    std::string reason = std::generic_category().message(error);
+    if (!restored) {
+        reason += " ; son contenu d'avant n'a pas pu être remis en place";
+    }
+    return failure(Step::write, file, reason);
 }
 
 } // namespace
@@ -336,52 +209,63 @@ std::optional<std::string> appendResultsLine(const std::filesystem::path& folder
         return failure(Step::open, file, resolveError.message());
     }
 
-    // Opening for writing before the rename makes a read-only file refuse the
-    // new line instead of being replaced behind its back; O_NONBLOCK keeps a
-    // FIFO in the file's place from hanging the program.
-    const int descriptor = ::open(target.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    const int openError = descriptor < 0 ? errno : 0;
-    std::string contents;
-    std::optional<mode_t> existingMode;
-    if (descriptor < 0) {
+    // Opening for writing first makes a read-only file refuse the new line
+    // instead of being replaced behind its back.
+    FileHandle log(target, FileHandle::Opening::existingForUpdate);
+    if (!log.isOpen()) {
         // A folder in the file's place is no file: creating the file fails.
-        if (openError == EISDIR) {
-            return failure(Step::create, file, openError);
+        if (log.openError() == EISDIR) {
+            return failure(Step::create, file, log.openError());
         }
-        if (openError != ENOENT) {
-            return failure(Step::open, file, openError);
+        if (log.openError() != ENOENT) {
+            return failure(Step::open, file, log.openError());
         }
-        contents = toWindows1252(headerLine);
+        ReplacementFile::removeAbandoned(target);
+        ReplacementFile newLog(target);
+        if (!newLog.created()) {
+            return failure(Step::create, file, newLog.createError());
+        }
+        std::string contents = toWindows1252(headerLine);
         contents += lineEnd;
-    } else {
-        const Descriptor input(descriptor);
-        struct stat status {};
-        if (::fstat(input.get(), &status) != 0) {
-            return failure(Step::open, file, errno);
+        contents += toWindows1252(utf8Line);
+        contents += lineEnd;
+        if (const int error = newLog.write(contents); error != 0) {
+            return failure(Step::write, file, error);
         }
-        if (!S_ISREG(status.st_mode)) {
-            return failure(Step::open, file, "ce n'est pas un fichier ordinaire");
-        }
-        existingMode = status.st_mode;
-        std::string oldBytes;
-        oldBytes.reserve(static_cast<std::size_t>(status.st_size) + readChunk);
-        if (const int error = readAll(input.get(), oldBytes); error != 0) {
-            return failure(Step::open, file, error);
-        }
-        if (hasOnlyCrLfEnds(oldBytes)) {
-            contents = std::move(oldBytes);
-        } else {
-            const std::vector<std::string_view> lines = splitLines(oldBytes);
-            contents.reserve(oldBytes.size() + lines.size() * lineEnd.size());
-            for (const std::string_view line : lines) {
-                contents += line;
-                contents += lineEnd;
+        return replaceBy(newLog, file);
+    }
+
+    FileFacts facts;
+    if (const int error = log.facts(facts); error != 0) {
+        return failure(Step::open, file, error);
+    }
+    if (!facts.regular) {
+        return failure(Step::open, file, "ce n'est pas un fichier ordinaire");
+    }
+    std::string oldBytes;
+    oldBytes.reserve(static_cast<std::size_t>(facts.size) + FileHandle::readPiece);
+    if (const int error = log.readToEnd(oldBytes); error != 0) {
+        return failure(Step::open, file, error);
+    }
+    const Update update = updateOf(std::move(oldBytes), utf8Line);
+
+    // A replacement is another file: it would leave the log's other names
+    // with the old contents, and it must not take the log's owner, group or
+    // mode. Where it cannot be made the same (a folder this account may not
+    // write, a log of another account), the log is updated in place.
+    if (facts.linkCount == 1) {
+        ReplacementFile::removeAbandoned(target);
+        ReplacementFile replacement(target);
+        if (replacement.created() && replacement.takeOwnerOf(facts)) {
+            if (const int error = replacement.write(update.contents); error != 0) {
+                return failure(Step::write, file, error);
+            }
+            if (replacement.takePermissionsOf(facts)) {
+                return replaceBy(replacement, file);
             }
         }
     }
-    contents += toWindows1252(utf8Line);
-    contents += lineEnd;
-    return replaceWhole(file, target, contents, existingMode);
+    return updateInPlace(log, file, update);
 }
 
 } // namespace solvane

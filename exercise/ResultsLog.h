@@ -26,9 +26,12 @@ struct SeriesFigures {
 
 // Appends one line (UTF-8, stored as Windows-1252 with CR LF) to the results
 // log, creating the folder and the file with its header line when missing.
-// The earlier contents are kept byte for byte (line ends become CR LF); the
-// file is replaced whole, never half-written; concurrent appends are
-// serialised. Returns a French message naming the file when it fails.
+// The earlier contents are kept byte for byte (line ends become CR LF), and
+// so are the file's owner, group and mode. The file is replaced whole in one
+// step where the replacement can keep all that; otherwise it is updated in
+// place, where a file already in CR LF lines gets only the new bytes at its
+// end. Concurrent appends are serialised. Returns a French message naming
+// the file when it fails.
 [[nodiscard]] std::optional<std::string> appendResultsLine(const std::filesystem::path& folder,
                                                            const std::filesystem::path& file,
                                                            std::string_view utf8Line);

@@ -1,5 +1,6 @@
 // Fuzz target: appending a line to a results log of arbitrary bytes keeps every
-// old line and adds exactly the new one.
+// old line and adds exactly the new one, whether the log is replaced whole or,
+// having a second name, written in place.
 //
 // Input layout: the first byte chooses the split, the rest is cut in two. Byte
 // 0xFF means that no file exists yet; otherwise the first
@@ -116,6 +117,7 @@ public:
         root_ = pattern;
         folder_ = root_ / "Ardenza";
         file_ = folder_ / fileName;
+        secondName_ = root_ / "copie.txt";
     }
     ~WorkFolder()
     {
@@ -127,34 +129,34 @@ public:
 
     [[nodiscard]] const std::filesystem::path& folder() const { return folder_; }
     [[nodiscard]] const std::filesystem::path& file() const { return file_; }
+    // A hard link to the log outside its folder, which keeps the log from
+    // being replaced by another file.
+    [[nodiscard]] const std::filesystem::path& secondName() const { return secondName_; }
 
 private:
     std::filesystem::path root_;
     std::filesystem::path folder_;
     std::filesystem::path file_;
+    std::filesystem::path secondName_;
 };
 
-} // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+void appendAndCheck(const WorkFolder& work, bool fileExists, bool secondName, std::string_view oldBytes,
+                    std::string_view newLine)
 {
-    static const WorkFolder work;
-    const std::string_view input(reinterpret_cast<const char*>(data), size);
-    const std::uint8_t selector = input.empty() ? 0 : static_cast<std::uint8_t>(input.front());
-    const std::string_view rest = input.empty() ? input : input.substr(1);
-    const bool fileExists = selector != noFileMarker;
-    const std::size_t oldLength = fileExists ? rest.size() * selector / largestSplit : 0;
-    const std::string_view oldBytes = rest.substr(0, oldLength);
-    const std::string_view newLine = rest.substr(oldLength);
-
     std::error_code error;
     std::filesystem::remove_all(work.folder(), error);
+    if (!error) {
+        std::filesystem::remove(work.secondName(), error);
+    }
     if (error) {
         fail("the work folder cannot be cleared");
     }
     if (fileExists) {
         std::filesystem::create_directory(work.folder());
         writeFile(work.file(), oldBytes);
+    }
+    if (secondName) {
+        std::filesystem::create_hard_link(work.file(), work.secondName());
     }
 
     if (const std::optional<std::string> message = solvane::appendResultsLine(work.folder(), work.file(), newLine)) {
@@ -173,6 +175,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     expected += crLf;
     if (after != expected) {
         fail("the file is not the old lines followed by the new line");
+    }
+    if (secondName && readFile(work.secondName()) != after) {
+        fail("the log's second name does not show the new contents");
     }
 
     // The same promise line by line: the old lines come first, unchanged, and
@@ -198,6 +203,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (std::distance(std::filesystem::directory_iterator(work.folder()), std::filesystem::directory_iterator())
         != 1) {
         fail("the folder holds more than the log");
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    static const WorkFolder work;
+    const std::string_view input(reinterpret_cast<const char*>(data), size);
+    const std::uint8_t selector = input.empty() ? 0 : static_cast<std::uint8_t>(input.front());
+    const std::string_view rest = input.empty() ? input : input.substr(1);
+    const bool fileExists = selector != noFileMarker;
+    const std::size_t oldLength = fileExists ? rest.size() * selector / largestSplit : 0;
+    const std::string_view oldBytes = rest.substr(0, oldLength);
+    const std::string_view newLine = rest.substr(oldLength);
+
+    appendAndCheck(work, fileExists, false, oldBytes, newLine);
+    if (fileExists) {
+        appendAndCheck(work, fileExists, true, oldBytes, newLine);
     }
     return 0;
 }

@@ -108,20 +108,64 @@ INSTANTIATE_TEST_SUITE_P(
         ExistingContents{"NonUtf8BytesKept", "caf\xE9 \x80\x81\xFF\xC3\r\n", "caf\xE9 \x80\x81\xFF\xC3\r\n"}),
     [](const ::testing::TestParamInfo<ExistingContents>& info) { return std::string(info.param.name); });
 
-TEST_F(AppendResultsLine, KeepsPermissionBitsOfTheFile)
+struct FactsCase {
+    const char* name;
+    mode_t mode;
+    bool ofNobody;    // else of this process's account
+    bool secondName;  // a hard link beside it
+    bool replaced;    // else written in place
+};
+
+void PrintTo(const FactsCase& row, std::ostream* out)
 {
-    static constexpr mode_t groupReadable = 0640;
+    *out << row.name;
+}
+
+class KeepsFileFacts : public AppendResultsLine, public ::testing::WithParamInterface<FactsCase> {};
+
+// The log is replaced in one step where the new file can have everything the
+// old one had; where it cannot, it is written in place.
+TEST_P(KeepsFileFacts, OwnerGroupModeAndNames)
+{
+    const FactsCase& row = GetParam();
     std::filesystem::create_directory(folder);
     writeBytes(file, resultsHeader);
-    ASSERT_EQ(::chmod(file.c_str(), groupReadable), 0);
+    if (row.ofNobody && ::geteuid() != 0) {
+        GTEST_SKIP() << "giving the log to another account needs root rights";
+    }
+    ASSERT_TRUE(!row.ofNobody || ::chown(file.c_str(), nobody, nogroup) == 0);
+    ASSERT_EQ(::chmod(file.c_str(), row.mode), 0);
+    const std::filesystem::path secondName = root.path() / "copie.txt";
+    if (row.secondName) {
+        std::filesystem::create_hard_link(file, secondName);
+    }
+    struct stat before {};
+    ASSERT_EQ(::stat(file.c_str(), &before), 0);
+    const test::HeldFile original(file);
 
     ASSERT_EQ(appendResultsLine(folder, file, lineUtf8), std::nullopt);
 
-    struct stat status {};
-    ASSERT_EQ(::stat(file.c_str(), &status), 0);
-    EXPECT_EQ(status.st_mode & 07777, groupReadable);
     EXPECT_EQ(readBytes(file), resultsHeader + lineOnDisk);
+    struct stat after {};
+    ASSERT_EQ(::stat(file.c_str(), &after), 0);
+    EXPECT_EQ(after.st_mode & 07777, row.mode);
+    EXPECT_EQ(after.st_uid, before.st_uid);
+    EXPECT_EQ(after.st_gid, before.st_gid);
+    EXPECT_EQ(!original.isAt(file), row.replaced) << (row.replaced ? "not replaced" : "not written in place");
+    if (row.secondName) {
+        EXPECT_EQ(after.st_nlink, 2u);
+        EXPECT_EQ(readBytes(secondName), resultsHeader + lineOnDisk);
+    }
+    EXPECT_EQ(entriesOf(folder), std::vector<std::string>{resultsFileName});
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Facts, KeepsFileFacts,
+    ::testing::Values(FactsCase{"OwnGroupReadableFile", 0640, false, false, true},
+                      FactsCase{"OwnFileWithSecondName", 0644, false, true, false},
+                      FactsCase{"AnotherAccountsFile", 0604, true, false, true},
+                      FactsCase{"AnotherAccountsSetUserIdFile", 04666, true, false, true}),
+    [](const ::testing::TestParamInfo<FactsCase>& info) { return std::string(info.param.name); });
 
 TEST_F(AppendResultsLine, WritesThroughASymbolicLink)
 {
@@ -216,16 +260,34 @@ INSTANTIATE_TEST_SUITE_P(
                       UnwritableCase{"ReadOnlyFileInReadOnlyFolder", 0555}),
     [](const ::testing::TestParamInfo<UnwritableCase>& info) { return std::string(info.param.name); });
 
-TEST_F(AppendResultsLine, WriteFailingPartWayKeepsTheOldContents)
+struct PartWayCase {
+    const char* name;
+    const char* lineEnd; // of the old lines
+    bool secondName;     // a hard link beside it, so that it is written in place
+};
+
+void PrintTo(const PartWayCase& row, std::ostream* out)
 {
+    *out << row.name;
+}
+
+class WriteFailingPartWay : public AppendResultsLine, public ::testing::WithParamInterface<PartWayCase> {};
+
+TEST_P(WriteFailingPartWay, KeepsTheOldContents)
+{
+    const PartWayCase& row = GetParam();
     std::filesystem::create_directory(folder);
     std::string before = resultsHeader;
     for (int series = 0; series < 20; ++series) {
-        before += "ancienne s\xE9rie " + std::to_string(series) + "\r\n";
+        before += "ancienne s\xE9rie " + std::to_string(series) + row.lineEnd;
     }
     writeBytes(file, before);
-    // Room for the old text and a few bytes more: the new file stops part-way
-    // through the new line, as on a full disk.
+    if (row.secondName) {
+        std::filesystem::create_hard_link(file, root.path() / "copie.txt");
+    }
+    // Room for the old text and a few bytes more: the write stops part-way
+    // through the new line, as on a full disk (or part-way through the line
+    // ends, when they are rewritten).
     const rlim_t sizeLimit = before.size() + 10;
 
     const std::optional<std::string> message = test::runInChild([&]() -> std::string {
@@ -242,8 +304,15 @@ TEST_F(AppendResultsLine, WriteFailingPartWayKeepsTheOldContents)
     }
     EXPECT_EQ(*message, expectedFailure("Impossible d'écrire", file, EFBIG));
     EXPECT_EQ(readBytes(file), before);
-    EXPECT_EQ(entriesOf(folder), std::vector<std::string>{resultsFileName}) << "the temporary file is removed";
+    EXPECT_EQ(entriesOf(folder), std::vector<std::string>{resultsFileName}) << "no temporary file is left";
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Limits, WriteFailingPartWay,
+    ::testing::Values(PartWayCase{"Replaced", "\r\n", false},
+                      PartWayCase{"AppendedInPlace", "\r\n", true},
+                      PartWayCase{"RewrittenInPlace", "\n", true}),
+    [](const ::testing::TestParamInfo<PartWayCase>& info) { return std::string(info.param.name); });
 
 TEST_F(AppendResultsLine, ConcurrentAppendsKeepEveryLine)
 {

@@ -5,10 +5,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <fcntl.h>
 #include <fstream>
 #include <iterator>
 #include <locale.h>
 #include <stdexcept>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -65,6 +67,28 @@ std::vector<std::string> entriesOf(const std::filesystem::path& folder)
     }
     std::sort(names.begin(), names.end());
     return names;
+}
+
+HeldFile::HeldFile(const std::filesystem::path& file) : descriptor_(::open(file.c_str(), O_RDONLY | O_CLOEXEC))
+{
+    if (descriptor_ < 0) {
+        throw std::system_error(errno, std::generic_category(), "cannot open " + file.string());
+    }
+}
+
+HeldFile::~HeldFile()
+{
+    ::close(descriptor_);
+}
+
+bool HeldFile::isAt(const std::filesystem::path& path) const
+{
+    struct stat held {};
+    struct stat named {};
+    if (::fstat(descriptor_, &held) != 0 || ::stat(path.c_str(), &named) != 0) {
+        throw std::system_error(errno, std::generic_category(), "cannot compare with " + path.string());
+    }
+    return held.st_dev == named.st_dev && held.st_ino == named.st_ino;
 }
 
 pid_t forkChild(const std::function<int()>& work)

@@ -47,6 +47,22 @@ void writeBytes(const std::filesystem::path& file, std::string_view bytes);
 // The names of the entries of a folder, sorted.
 [[nodiscard]] std::vector<std::string> entriesOf(const std::filesystem::path& folder);
 
+// Holds a file open, so that its inode number cannot go to another file, and
+// tells later whether a path still leads to it (the file was written in
+// place) or to another file (it was replaced).
+class HeldFile {
+public:
+    explicit HeldFile(const std::filesystem::path& file);
+    ~HeldFile();
+    HeldFile(const HeldFile&) = delete;
+    HeldFile& operator=(const HeldFile&) = delete;
+
+    [[nodiscard]] bool isAt(const std::filesystem::path& path) const;
+
+private:
+    int descriptor_;
+};
+
 // Runs `work` in a forked child; its exit code is what `work` returns.
 [[nodiscard]] pid_t forkChild(const std::function<int()>& work);
 // The exit code of a child, or -1 when it did not exit normally.

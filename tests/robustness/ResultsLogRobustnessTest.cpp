@@ -1,6 +1,7 @@
 #include "exercise/ResultsLog.h"
 
 #include "LogTestSupport.h"
+#include "WriterProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -9,14 +10,11 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
-#include <fcntl.h>
 #include <iostream>
 #include <memory>
 #include <random>
-#include <spawn.h>
 #include <sys/mount.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
+#include <sys/stat.h>
 #include <system_error>
 #include <thread>
 #include <unistd.h>
@@ -24,6 +22,8 @@
 namespace solvane {
 namespace {
 
+using test::Ending;
+using test::Writer;
 using test::entriesOf;
 using test::readBytes;
 using test::expectedFailure;
@@ -50,101 +50,6 @@ bool isTemporaryName(const std::string& name)
            && allDigits(std::string_view(rest).substr(dot + 1));
 }
 
-std::filesystem::path writerProgram()
-{
-    return std::filesystem::read_symlink("/proc/self/exe").parent_path() / "results_log_writer";
-}
-
-struct Ending {
-    bool killed = false;
-    int exitCode = -1; // when not killed
-};
-
-static constexpr char writerReady = 'r';
-static constexpr char writerDone = 'd';
-static constexpr char goAhead = 'g';
-static constexpr const char* pacedOption = "--paced";
-
-// One results_log_writer process. Its standard input and output are one end
-// of a socket pair, so that a paced writer can be started and heard, and a
-// dead one cannot kill the test with SIGPIPE. A writer still running when the
-// object goes is killed, so that a failed assertion leaves no process behind.
-class Writer {
-public:
-    explicit Writer(const std::vector<std::string>& arguments)
-    {
-        int ends[2] = {-1, -1};
-        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
-            throw std::system_error(errno, std::generic_category(), "socketpair");
-        }
-        const std::string program = writerProgram().string();
-        std::vector<std::string> words{program};
-        words.insert(words.end(), arguments.begin(), arguments.end());
-        std::vector<char*> argv;
-        for (std::string& word : words) {
-            argv.push_back(word.data());
-        }
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        ::posix_spawn_file_actions_init(&actions);
-        ::posix_spawn_file_actions_adddup2(&actions, ends[1], STDIN_FILENO);
-        ::posix_spawn_file_actions_adddup2(&actions, ends[1], STDOUT_FILENO);
-        const int error = ::posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ);
-        ::posix_spawn_file_actions_destroy(&actions);
-        ::close(ends[1]);
-        channel_ = ends[0];
-        if (error != 0) {
-            ::close(channel_);
-            throw std::system_error(error, std::generic_category(), "cannot start " + program);
-        }
-    }
-    ~Writer()
-    {
-        if (!reaped_) {
-            kill();
-            static_cast<void>(wait());
-        }
-        ::close(channel_);
-    }
-    Writer(const Writer&) = delete;
-    Writer& operator=(const Writer&) = delete;
-
-    // The next byte the writer wrote, or 0 when its output ended.
-    [[nodiscard]] char heard()
-    {
-        char byte = 0;
-        ssize_t count = 0;
-        while ((count = ::read(channel_, &byte, 1)) < 0 && errno == EINTR) {
-        }
-        return count == 1 ? byte : 0;
-    }
-
-    // Lets a paced writer start its next append.
-    [[nodiscard]] bool go() { return ::send(channel_, &goAhead, 1, MSG_NOSIGNAL) == 1; }
-
-    void kill() { ::kill(pid_, SIGKILL); }
-
-    [[nodiscard]] Ending wait()
-    {
-        int status = 0;
-        while (::waitpid(pid_, &status, 0) < 0) {
-            if (errno != EINTR) {
-                throw std::system_error(errno, std::generic_category(), "waitpid");
-            }
-        }
-        reaped_ = true;
-        if (WIFSIGNALED(status)) {
-            return {WTERMSIG(status) == SIGKILL, -1};
-        }
-        return {false, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
-    }
-
-private:
-    pid_t pid_ = -1;
-    int channel_ = -1;
-    bool reaped_ = false;
-};
-
 void report(const char* key, std::int64_t value)
 {
     std::cout << "[ figures  ] " << key << ": " << value << '\n';
@@ -153,33 +58,61 @@ void report(const char* key, std::int64_t value)
 
 class ResultsLogRobustness : public test::ResultsFolderTest {};
 
-// A writer killed at a random moment of its append leaves the log as it was
-// or with the new line added, never anything between. The kills are spread
-// over twice the time one append takes, measured first. Each next writer is
-// started while the one before appends, so that its start-up costs no time.
-TEST_F(ResultsLogRobustness, KilledWriterLeavesOldOrNewContents)
+struct KillCase {
+    const char* name;
+    bool byNobody;   // else by this process's account, which owns the log
+    int attempts;
+};
+
+void PrintTo(const KillCase& row, std::ostream* out)
 {
-    static constexpr int attempts = 300;
+    *out << row.name;
+}
+
+class KilledWriter : public ResultsLogRobustness, public ::testing::WithParamInterface<KillCase> {};
+
+// A writer killed at a random moment of its append never costs the log an old
+// line. The log's owner replaces it in one step, so it holds its old contents
+// or the new line added, never anything between. Another account, in a
+// folder it may not write, appends the new bytes in place, so at most a part
+// of the new line is missing. The kills are spread over twice the time one
+// append takes, measured first. Each next writer is started while the one
+// before appends, so that its start-up costs no time.
+TEST_P(KilledWriter, LeavesEveryOldLine)
+{
     static constexpr int timingRuns = 9;
     static constexpr int oldLines = 40;
     static constexpr std::uint32_t seed = 20030314;
+    static constexpr mode_t sharedMode = 0666;
+    static constexpr mode_t reachable = 0755;
+    const KillCase& row = GetParam();
+    if (row.byNobody) {
+        if (const std::optional<std::string> reason = test::whyNobodyCannotRunTheWriter()) {
+            GTEST_SKIP() << *reason;
+        }
+    }
+    const std::vector<std::string> launcher = row.byNobody ? test::asNobody() : std::vector<std::string>{};
     std::filesystem::create_directory(folder);
     std::string before = resultsHeader;
     for (int line = 0; line < oldLines; ++line) {
         before += "ancienne s\xE9rie " + std::to_string(line) + "\r\n";
     }
     writeBytes(file, before);
+    ASSERT_EQ(::chmod(root.path().c_str(), reachable), 0);
+    ASSERT_EQ(::chmod(folder.c_str(), reachable), 0);
+    ASSERT_EQ(::chmod(file.c_str(), sharedMode), 0);
     const auto pacedWriter = [&](const std::string& line) {
-        return std::make_unique<Writer>(std::vector<std::string>{pacedOption, folder.string(), file.string(), line});
+        return std::make_unique<Writer>(
+            std::vector<std::string>{Writer::pacedOption, folder.string(), file.string(), line}, launcher);
     };
 
     std::vector<std::int64_t> appendUs;
     for (int run = 0; run < timingRuns; ++run) {
         const auto writer = pacedWriter("mesure " + std::to_string(run));
-        ASSERT_EQ(writer->heard(), writerReady);
+        ASSERT_EQ(writer->heard(), Writer::ready);
         const auto start = std::chrono::steady_clock::now();
         ASSERT_TRUE(writer->go());
-        ASSERT_EQ(writer->heard(), writerDone);
+        ASSERT_EQ(writer->heard(), Writer::done);
         appendUs.push_back(std::chrono::duration_cast<std::chrono::microseconds>(
                                std::chrono::steady_clock::now() - start).count());
         ASSERT_EQ(writer->wait().exitCode, 0);
@@ -193,15 +126,16 @@ TEST_F(ResultsLogRobustness, KilledWriterLeavesOldOrNewContents)
     const auto lineOnDisk = [](int attempt) { return "coupure " + std::to_string(attempt) + " \xE9t\xE9\r\n"; };
     int killedOld = 0;
     int killedNew = 0;
+    int killedPartLine = 0;
     int finishedFirst = 0;
     int leftTemporary = 0;
     std::size_t mostTemporaries = 0;
     std::unique_ptr<Writer> next = pacedWriter(lineOf(0));
-    for (int attempt = 0; attempt < attempts; ++attempt) {
+    for (int attempt = 0; attempt < row.attempts; ++attempt) {
         const std::unique_ptr<Writer> writer = std::move(next);
         const std::string old = readBytes(file);
-        ASSERT_EQ(writer->heard(), writerReady) << "attempt " << attempt;
-        if (attempt + 1 < attempts) {
+        ASSERT_EQ(writer->heard(), Writer::ready) << "attempt " << attempt;
+        if (attempt + 1 < row.attempts) {
             next = pacedWriter(lineOf(attempt + 1));
         }
         const std::int64_t delay = delayUs(random);
@@ -211,16 +145,19 @@ TEST_F(ResultsLogRobustness, KilledWriterLeavesOldOrNewContents)
         const Ending ending = writer->wait();
 
         const std::string after = readBytes(file);
+        const std::string added = lineOnDisk(attempt);
         const bool kept = after == old;
-        const bool added = after == old + lineOnDisk(attempt);
-        ASSERT_TRUE(kept || added) << "attempt " << attempt << ", killed " << delay
-                                   << " µs into the append: the log is neither its old contents nor "
-                                      "the old contents and the new line";
+        const bool whole = after == old + added;
+        const bool partLine = row.byNobody && after.size() > old.size() && after.size() < old.size() + added.size()
+                              && after == old + added.substr(0, after.size() - old.size());
+        ASSERT_TRUE(kept || whole || partLine)
+            << "attempt " << attempt << ", killed " << delay << " µs into the append: the log is not its old "
+            << "contents followed by " << (row.byNobody ? "a part of " : "") << "the new line";
         if (ending.killed) {
-            ++(kept ? killedOld : killedNew);
+            ++(kept ? killedOld : whole ? killedNew : killedPartLine);
         } else {
             ASSERT_EQ(ending.exitCode, 0) << "attempt " << attempt;
-            ASSERT_TRUE(added) << "attempt " << attempt;
+            ASSERT_TRUE(whole) << "attempt " << attempt;
             ++finishedFirst;
         }
         std::size_t temporaries = 0;
@@ -234,9 +171,10 @@ TEST_F(ResultsLogRobustness, KilledWriterLeavesOldOrNewContents)
         mostTemporaries = std::max(mostTemporaries, temporaries);
     }
     report("median append µs", medianUs);
-    report("kills made", attempts - finishedFirst);
+    report("kills made", row.attempts - finishedFirst);
     report("killed, old contents", killedOld);
     report("killed, new line in place", killedNew);
+    report("killed, part of the new line in place", killedPartLine);
     report("finished before the kill", finishedFirst);
     report("attempts leaving a temporary file", leftTemporary);
     report("most temporary files at once", static_cast<std::int64_t>(mostTemporaries));
@@ -244,11 +182,25 @@ TEST_F(ResultsLogRobustness, KilledWriterLeavesOldOrNewContents)
     // A killed writer's temporary file stays until the next append, which
     // removes it.
     EXPECT_LE(mostTemporaries, 1u);
-    const std::string last = readBytes(file);
+    struct stat status {};
+    ASSERT_EQ(::stat(file.c_str(), &status), 0);
+    EXPECT_EQ(status.st_uid, ::geteuid()) << "the log keeps its owner";
+    EXPECT_EQ(status.st_mode & 07777, sharedMode) << "the log keeps its mode";
+    // A part of a line gets its line end from the next append.
+    std::string last = readBytes(file);
+    if (!last.ends_with(crLf)) {
+        last += crLf;
+    }
     ASSERT_EQ(appendResultsLine(folder, file, "après les coupures"), std::nullopt);
     EXPECT_EQ(readBytes(file), last + "apr\xE8s les coupures\r\n");
     EXPECT_EQ(entriesOf(folder), std::vector<std::string>{resultsFileName});
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Accounts, KilledWriter,
+    ::testing::Values(KillCase{"OwnerReplacesTheLog", false, 300},
+                      KillCase{"OtherAccountAppendsInPlace", true, 150}),
+    [](const ::testing::TestParamInfo<KillCase>& info) { return std::string(info.param.name); });
 
 struct LeftoverCase {
     const char* name;
@@ -275,6 +227,8 @@ TEST_F(ResultsLogRobustness, NextAppendRemovesOnlyDeadWritersTemporaryFiles)
         {"ProcessGroupZero", prefix + "0.0", false},
         {"AllProcessesMinusOne", prefix + "-1.0", false},
         {"NotANumber", prefix + "abc.0", false},
+        // Cut to the width of a process id, it would name the ended writer.
+        {"BeyondProcessIds", prefix + std::to_string((std::int64_t{1} << 32) + ended) + ".0", false},
     };
     std::filesystem::create_directory(folder);
     writeBytes(file, resultsHeader);
