@@ -18,7 +18,6 @@ namespace solvane {
 
 namespace {
 
-static constexpr std::size_t markLength = 5;
 static constexpr std::string_view lineEnd = "\r\n";
 static constexpr std::string_view headerLine = "Résultat des tests";
 
@@ -185,7 +184,7 @@ std::string seriesLine(const SeriesFigures& figures, const LocalDateTime& when, 
     if (figures.grade == noMark) {
         line += ", Pas de notation";
     } else {
-        line += ", Note: " + firstCharacters(generalNumberText(figures.grade, locale.decimalSeparator()), markLength);
+        line += ", Note: " + markText(figures.grade, locale.decimalSeparator());
     }
     return line;
 }

@@ -12,7 +12,7 @@ namespace solvane {
 
 // The figures of a finished series, as its line in the results log shows them.
 struct SeriesFigures {
-    std::string scaleCaption; // caption of Label1, UTF-8
+    std::string scaleCaption; // the scale kind as the window shows it, UTF-8
     bool hardLevel = false;
     int questions = 0;
     int right = 0;
