@@ -4,8 +4,31 @@
 
 namespace solvane {
 
-SystemOutputs::SystemOutputs(std::string soundFontPath)
+MachineProbes::MachineProbes(std::string soundFontPath)
     : soundFontPath_(std::move(soundFontPath))
+{
+}
+
+OutputProbes::Listing MachineProbes::soundingSystemOutputs()
+{
+    RtMidiPort::Listing listing = RtMidiPort::soundingOutputs();
+    return {std::move(listing.names), std::move(listing.error)};
+}
+
+OutputProbes::Made MachineProbes::openSystemOutput(const std::string& name)
+{
+    RtMidiPort::Opened opened = RtMidiPort::open(name);
+    return {std::move(opened.port), std::move(opened.error)};
+}
+
+OutputProbes::Made MachineProbes::makeBuiltInSynthesizer()
+{
+    FluidSynthPort::Created synth = FluidSynthPort::create(soundFontPath_, FluidSynthPort::Output::AudioDevice);
+    return {std::move(synth.port), std::move(synth.error)};
+}
+
+SystemOutputs::SystemOutputs(std::unique_ptr<OutputProbes> probes)
+    : probes_(std::move(probes))
 {
 }
 
@@ -37,7 +60,7 @@ void SystemOutputs::probe()
 // Fills in what the system offers; runs once, on whichever thread asks first.
 void SystemOutputs::probeNow()
 {
-    RtMidiPort::Listing listing = RtMidiPort::soundingOutputs();
+    OutputProbes::Listing listing = probes_->soundingSystemOutputs();
     systemOutputs_ = std::move(listing.names);
     if (!listing.error.empty())
         problems_.push_back("system MIDI: " + listing.error);
@@ -45,7 +68,7 @@ void SystemOutputs::probeNow()
     if (!systemOutputs_.empty())
         return;
 
-    FluidSynthPort::Created synth = FluidSynthPort::create(soundFontPath_, FluidSynthPort::Output::AudioDevice);
+    OutputProbes::Made synth = probes_->makeBuiltInSynthesizer();
     builtInUsable_ = synth.port != nullptr;
     probedSynth_ = std::move(synth.port);
     if (!builtInUsable_)
@@ -62,7 +85,7 @@ MidiOutputs::Opened SystemOutputs::openMapper()
 {
     probe();
     if (!systemOutputs_.empty()) {
-        RtMidiPort::Opened opened = RtMidiPort::open(systemOutputs_.front());
+        OutputProbes::Made opened = probes_->openSystemOutput(systemOutputs_.front());
         if (!opened.port) {
             problems_.push_back("system MIDI: " + opened.error);
             return {nullptr, openFailed};
@@ -72,7 +95,7 @@ MidiOutputs::Opened SystemOutputs::openMapper()
     if (probedSynth_)
         return {std::move(probedSynth_), 0};
     if (builtInUsable_) {
-        FluidSynthPort::Created synth = FluidSynthPort::create(soundFontPath_, FluidSynthPort::Output::AudioDevice);
+        OutputProbes::Made synth = probes_->makeBuiltInSynthesizer();
         if (synth.port)
             return {std::move(synth.port), 0};
         problems_.push_back("built-in synthesizer: " + synth.error);

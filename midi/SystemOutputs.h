@@ -10,14 +10,47 @@
 
 namespace solvane {
 
+// How the outputs of the machine are asked for and opened.
+class OutputProbes {
+public:
+    virtual ~OutputProbes() = default;
+
+    struct Listing {
+        std::vector<std::string> names; // the system's MIDI outputs that can make sound
+        std::string error;              // why the MIDI system could not be asked
+    };
+    struct Made {
+        std::unique_ptr<MidiPort> port;
+        std::string error; // why there is no port
+    };
+
+    virtual Listing soundingSystemOutputs() = 0;
+    virtual Made openSystemOutput(const std::string& name) = 0;
+    virtual Made makeBuiltInSynthesizer() = 0;
+};
+
+// The system's MIDI outputs through RtMidi and the built-in synthesizer on the
+// system's audio output.
+class MachineProbes final : public OutputProbes {
+public:
+    explicit MachineProbes(std::string soundFontPath = builtInSoundFontPath());
+
+    Listing soundingSystemOutputs() override;
+    Made openSystemOutput(const std::string& name) override;
+    Made makeBuiltInSynthesizer() override;
+
+private:
+    std::string soundFontPath_;
+};
+
 // The machine's MIDI outputs as the program's MIDI mapper: the system's MIDI
-// outputs that can make sound, then the built-in synthesizer.
+// outputs that can make sound, else the built-in synthesizer.
 class SystemOutputs final : public MidiOutputs {
 public:
     // Result of openMapper() when the chosen output does not open.
     static constexpr std::int32_t openFailed = 1;
 
-    explicit SystemOutputs(std::string soundFontPath = builtInSoundFontPath());
+    explicit SystemOutputs(std::unique_ptr<OutputProbes> probes = std::make_unique<MachineProbes>());
     ~SystemOutputs() override;
     SystemOutputs(const SystemOutputs&) = delete;
     SystemOutputs& operator=(const SystemOutputs&) = delete;
@@ -26,8 +59,9 @@ public:
     // other start-up work; the first question below waits for the answer.
     void startProbing();
 
-    // Usable system outputs plus one for the built-in synthesizer when its
-    // SoundFont loads and an audio output opens. Asks the system once.
+    // The system outputs that sound; when there is none, one for the built-in
+    // synthesizer if its SoundFont is there and an audio output opens. The
+    // built-in synthesizer is not made at all when a system output sounds.
     int deviceCount() override;
     // The first system output if there is one, else the built-in synthesizer.
     Opened openMapper() override;
@@ -42,14 +76,14 @@ private:
     void probe();
     void probeNow();
 
-    std::string soundFontPath_;
+    std::unique_ptr<OutputProbes> probes_;
     bool probed_ = false;
     std::future<void> probing_;
     std::vector<std::string> systemOutputs_;
     bool builtInUsable_ = false;
     // Made while probing and handed out by openMapper(), so that the
     // SoundFont loads once.
-    std::unique_ptr<FluidSynthPort> probedSynth_;
+    std::unique_ptr<MidiPort> probedSynth_;
     std::vector<std::string> problems_;
 };
 

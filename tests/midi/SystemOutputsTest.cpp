@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <string_view>
+#include <vector>
 
 namespace solvane {
 namespace {
@@ -50,7 +51,7 @@ TEST(SystemOutputsTest, WithoutSoundHardwareThereIsNoSystemOutputAndNoThrow)
 TEST(SystemOutputsTest, BuiltInSynthesizerWithoutSoundFontIsNoDevice)
 {
     const std::string path = (std::filesystem::path(::testing::TempDir()) / "no_such_soundfont.sf2").string();
-    SystemOutputs outputs(path);
+    SystemOutputs outputs(std::make_unique<MachineProbes>(path));
 
     EXPECT_FALSE(outputs.builtInSynthesizerUsable());
     EXPECT_EQ(outputs.deviceCount(), static_cast<int>(outputs.systemOutputNames().size()));
@@ -60,17 +61,106 @@ TEST(SystemOutputsTest, BuiltInSynthesizerWithoutSoundFontIsNoDevice)
     EXPECT_TRUE(explained);
 }
 
-TEST(SystemOutputsTest, OpeningWithNothingToOpenFails)
-{
-    const std::string path = (std::filesystem::path(::testing::TempDir()) / "no_such_soundfont.sf2").string();
-    SystemOutputs outputs(path);
-    if (outputs.deviceCount() != 0)
-        GTEST_SKIP() << "this machine has a system MIDI output";
+// A machine as the probes see it: its sounding MIDI outputs and whether each
+// opens, and whether the built-in synthesizer can be made.
+class FakeProbes final : public OutputProbes {
+public:
+    struct Machine {
+        std::vector<std::string> systemOutputs;
+        std::string listingError;
+        bool systemOutputsOpen = true;
+        bool synthesizerWorks = true;
+    };
 
+    FakeProbes(Machine machine, std::vector<std::string>& calls)
+        : machine_(std::move(machine))
+        , calls_(calls)
+    {
+    }
+
+    Listing soundingSystemOutputs() override
+    {
+        calls_.push_back("list");
+        return {machine_.systemOutputs, machine_.listingError};
+    }
+    Made openSystemOutput(const std::string& name) override
+    {
+        calls_.push_back("open " + name);
+        if (!machine_.systemOutputsOpen)
+            return {nullptr, "the port is busy"};
+        return {std::make_unique<NamedPort>(name), {}};
+    }
+    Made makeBuiltInSynthesizer() override
+    {
+        calls_.push_back("synthesizer");
+        if (!machine_.synthesizerWorks)
+            return {nullptr, "no audio output opens"};
+        return {std::make_unique<NamedPort>("built-in"), {}};
+    }
+
+    // A port that knows which output it stands for.
+    class NamedPort final : public MidiPort {
+    public:
+        explicit NamedPort(std::string name)
+            : name(std::move(name))
+        {
+        }
+        bool send(std::uint32_t) override { return true; }
+        void close() override {}
+        std::string name;
+    };
+
+private:
+    Machine machine_;
+    std::vector<std::string>& calls_;
+};
+
+struct ChoiceCase {
+    const char* name;
+    FakeProbes::Machine machine;
+    int deviceCount;
+    const char* opened; // the output that openMapper() gives; nullptr for none
+    std::vector<std::string> calls;
+    std::size_t problems;
+
+    friend void PrintTo(const ChoiceCase& row, std::ostream* out) { *out << row.name; }
+};
+
+class OutputChoice : public ::testing::TestWithParam<ChoiceCase> {};
+
+TEST_P(OutputChoice, FirstSystemOutputThatSoundsElseTheBuiltInSynthesizer)
+{
+    const ChoiceCase& row = GetParam();
+    std::vector<std::string> calls;
+    SystemOutputs outputs(std::make_unique<FakeProbes>(row.machine, calls));
+
+    EXPECT_EQ(outputs.deviceCount(), row.deviceCount);
     MidiOutputs::Opened opened = outputs.openMapper();
-    EXPECT_EQ(opened.port, nullptr);
-    EXPECT_EQ(opened.result, SystemOutputs::openFailed);
+    if (row.opened == nullptr) {
+        EXPECT_EQ(opened.port, nullptr);
+        EXPECT_EQ(opened.result, SystemOutputs::openFailed);
+    } else {
+        ASSERT_NE(opened.port, nullptr);
+        EXPECT_EQ(opened.result, 0);
+        EXPECT_EQ(dynamic_cast<FakeProbes::NamedPort&>(*opened.port).name, row.opened);
+    }
+    EXPECT_EQ(calls, row.calls);
+    EXPECT_EQ(outputs.problems().size(), row.problems);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Machines, OutputChoice,
+    ::testing::Values(
+        ChoiceCase{"SystemOutputsLeaveTheSynthesizerUnmade", {{"USB piano", "TiMidity"}, {}, true, true}, 2,
+                   "USB piano", {"list", "open USB piano"}, 0},
+        ChoiceCase{"NoSystemOutputMakesTheSynthesizerOnce", {{}, {}, true, true}, 1, "built-in",
+                   {"list", "synthesizer"}, 0},
+        ChoiceCase{"NoMidiSystemAtAll", {{}, "the ALSA sequencer cannot be opened", true, true}, 1, "built-in",
+                   {"list", "synthesizer"}, 1},
+        ChoiceCase{"NothingThatSounds", {{}, {}, true, false}, 0, nullptr, {"list", "synthesizer"}, 1},
+        ChoiceCase{"SystemOutputThatDoesNotOpen", {{"USB piano"}, {}, false, true}, 1, nullptr,
+                   {"list", "open USB piano"}, 1}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace solvane
