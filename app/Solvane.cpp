@@ -1,4 +1,7 @@
 #include "app/Program.h"
+#include "history/HistoryExport.h"
+#include "history/HistoryPath.h"
+#include "history/HistoryRecorder.h"
 #include "midi/SystemOutputs.h"
 #include "platform/Clock.h"
 #include "platform/ResultsPath.h"
@@ -7,13 +10,16 @@
 #include <QMessageBox>
 
 #include <cstdlib>
+#include <iostream>
 #include <string>
 
 namespace {
 
 const QString programTitle = QStringLiteral("Construction de gammes");
+constexpr std::string_view exportOption = "--export-historique";
+constexpr int usageError = 2;
 
-// The only setting read from the environment: where to trace MIDI messages.
+// Where to trace MIDI messages: the program's own setting in the environment.
 std::string midiTracePath()
 {
     const char* path = std::getenv("SOLVANE_MIDI_TRACE");
@@ -36,17 +42,29 @@ void showHandlerFailure(QWidget* window, const QString& message)
 
 int main(int argc, char** argv)
 {
+    // The one option: the history of answers written as CSV, with no window.
+    if (argc > 1 && std::string_view(argv[1]) == exportOption) {
+        if (argc != 3) {
+            std::cerr << "solvane : " << exportOption << " demande un seul argument, le fichier CSV à écrire\n";
+            return usageError;
+        }
+        return solvane::runHistoryExport(argv[2]);
+    }
+
     // Asking the system for its MIDI and audio outputs takes as long as starting
     // the window toolkit: both go on at once.
     solvane::SystemOutputs outputs;
     outputs.startProbing();
 
-    // The program takes no command line: the toolkit sees the program name only.
+    // Every answer also goes to the history; a history that fails only logs.
+    solvane::HistoryRecorder history(solvane::historyPath());
+
+    // Anything else on the command line is not read: the toolkit sees the program name only.
     int toolkitArgc = argc > 0 ? 1 : 0;
     QApplication application(toolkitArgc, argv);
 
     solvane::RealClock clock;
     solvane::Program program(clock, outputs, showNoDeviceNotice, showHandlerFailure,
-                             {midiTracePath(), {solvane::resultsFolder(), solvane::resultsFile()}, nullptr});
+                             {midiTracePath(), {solvane::resultsFolder(), solvane::resultsFile()}, &history});
     return program.run();
 }

@@ -191,6 +191,32 @@ def stop(proc):
         proc.wait()
 
 
+def show_once(program, display, home):
+    """Starts the program, times it to its first window and stops it; returns its figures."""
+    t0 = time.perf_counter()
+    proc = program.start(display, home)
+    try:
+        return program.until_shown(display, proc, t0)
+    finally:
+        stop(proc)
+
+
+def time_in_alternation(programs, display, home, runs):
+    """One untimed run each (first-run set-up, font caches, a warm file cache), then the
+    timed rounds in alternation; returns each program's list of figures."""
+    for program in programs:
+        show_once(program, display, home)
+    results = {program.name: [] for program in programs}
+    for run in range(runs):
+        for program in programs:
+            figures = show_once(program, display, home)
+            results[program.name].append(figures)
+            print(f"run {run + 1} {program.name}: " +
+                  ", ".join(f"{k}={v:.0f}" for k, v in figures.items()), flush=True)
+            time.sleep(0.5)
+    return results
+
+
 def group_pids(pgid):
     pids = []
     for entry in os.listdir("/proc"):
@@ -281,30 +307,12 @@ def main():
     home = tempfile.mkdtemp(prefix="startup-bench-home-")
     xvfb = subprocess.Popen(["Xvfb", args.display, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
-    results = {program.name: [] for program in chosen}
+    results = {}
     resources = {}
     try:
         time.sleep(1.0)
         display = XDisplay(args.display)
-        # One untimed run each: first-run set-up (config files, font caches) and a warm file cache.
-        for program in chosen:
-            proc = program.start(display, home)
-            try:
-                program.until_shown(display, proc, time.perf_counter())
-            finally:
-                stop(proc)
-        for run in range(args.runs):
-            for program in chosen:
-                t0 = time.perf_counter()
-                proc = program.start(display, home)
-                try:
-                    figures = program.until_shown(display, proc, t0)
-                finally:
-                    stop(proc)
-                results[program.name].append(figures)
-                print(f"run {run + 1} {program.name}: " +
-                      ", ".join(f"{k}={v:.0f}" for k, v in figures.items()), flush=True)
-                time.sleep(0.5)
+        results = time_in_alternation(chosen, display, home, args.runs)
         if args.resources:
             for program in chosen:
                 proc = program.start(display, home)

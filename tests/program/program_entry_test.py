@@ -7,6 +7,8 @@ Usage: program_entry_test.py PROGRAM CASE, CASE being
   error-box   a results file that cannot be written: the quit button shows the
               error box and the window stays; once the file can be written the
               quit button ends the program and the line is there
+  export      --export-historique writes the history as CSV with no display,
+              and an unwritable target gives a French error and exit code 1
 
 The machine must have no sound output for the program (the sound server is
 pointed at nothing). Needs Xvfb and xdotool (scripts/setup.sh installs them).
@@ -96,7 +98,8 @@ def run(program_path, case, work):
     if case == "error-box":
         os.makedirs(results_file)  # a folder where the file should be
 
-    environment = dict(os.environ, HOME=home, SOLVANE_MIDI_TRACE=trace, QT_QPA_PLATFORM="xcb",
+    environment = dict(os.environ, HOME=home, XDG_DATA_HOME=os.path.join(home, "data"),
+                       SOLVANE_MIDI_TRACE=trace, QT_QPA_PLATFORM="xcb",
                        PULSE_SERVER="unix:" + os.path.join(work, "no-sound-server"), JACK_NO_START_SERVER="1")
     environment.pop("JACK_DEFAULT_SERVER", None)
     log = open(os.path.join(work, "program.log"), "w")
@@ -146,8 +149,40 @@ def run(program_path, case, work):
         log.close()
 
 
+def run_export(program_path, work):
+    home = os.path.join(work, "home")
+    os.mkdir(home)
+    environment = dict(os.environ, HOME=home, XDG_DATA_HOME=os.path.join(home, "data"))
+    environment.pop("DISPLAY", None)
+    environment.pop("QT_QPA_PLATFORM", None)
+    target = os.path.join(work, "historique.csv")
+    done = subprocess.run([program_path, "--export-historique", target], env=environment, capture_output=True,
+                          timeout=WAIT_SECONDS)
+    if done.returncode != 0:
+        raise Failure("the export ended with exit code %d: %s" % (done.returncode, done.stderr))
+    with open(target, "rb") as csv:
+        if csv.read() != b"horodatage;serie;gamme;niveau;tonique;phase;degre;attendu;donne;juste;reflexion_ms\r\n":
+            raise Failure("an empty history should export its header alone")
+    refused = subprocess.run([program_path, "--export-historique", work], env=environment, capture_output=True,
+                             text=True, timeout=WAIT_SECONDS)
+    if refused.returncode != 1 or not refused.stderr.strip():
+        raise Failure("a folder as the target gave exit code %d and %r" % (refused.returncode, refused.stderr))
+    print("refused:", refused.stderr.strip())
+
+
 def main():
     program_path, case = sys.argv[1], sys.argv[2]
+    if case == "export":
+        work = tempfile.mkdtemp(prefix="solvane-export-")
+        try:
+            run_export(program_path, work)
+            print("passed:", case)
+            return 0
+        except Failure as failure:
+            print("FAILED:", failure)
+            return 1
+        finally:
+            shutil.rmtree(work, ignore_errors=True)
     for tool in ("Xvfb", "xdotool"):
         if shutil.which(tool) is None:
             print("%s is missing (scripts/setup.sh installs it)" % tool)

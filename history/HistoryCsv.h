@@ -1,0 +1,31 @@
+#pragma once
+
+#include "history/HistorySchema.h"
+
+#include <string>
+#include <string_view>
+#include <variant>
+
+namespace solvane {
+
+// The history as a spreadsheet reads it: UTF-8, ';' between fields, one
+// header line, then one line per judged press. Lines end with CR LF, as
+// RFC 4180 has it; a reader takes LF alone too.
+inline constexpr std::string_view csvHeader =
+    "horodatage;serie;gamme;niveau;tonique;phase;degre;attendu;donne;juste;reflexion_ms";
+inline constexpr std::string_view csvLineEnd = "\r\n";
+
+// "Facile" or "Difficile", as the results line writes the level.
+[[nodiscard]] std::string_view levelCaption(bool hardLevel);
+// "clavier" or "noms".
+[[nodiscard]] std::string_view phaseWord(AnswerPhase phase);
+
+// Appends the row's line, line end included.
+void appendCsvLine(std::string& out, const PressRow& row);
+
+// Reads one line (without its line end); a French text naming the faulty
+// field when the line is not one that appendCsvLine writes.
+using CsvLineResult = std::variant<PressRow, std::string>;
+[[nodiscard]] CsvLineResult parseCsvLine(std::string_view line);
+
+} // namespace solvane

@@ -1,0 +1,112 @@
+#include "history/HistorySchema.h"
+
+#include <chrono>
+#include <stdexcept>
+#include <string>
+
+namespace solvane {
+
+namespace {
+
+// A reader waits this long for a writer that holds the whole file (a writer
+// in WAL mode does not block readers at all).
+constexpr std::chrono::milliseconds readerBusyTimeout{1000};
+
+constexpr const char* tablesVersion1 = R"sql(
+CREATE TABLE series (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    started_at TEXT NOT NULL,
+    finished_at TEXT,
+    scale_kind INTEGER NOT NULL,
+    hard_level INTEGER NOT NULL,
+    questions INTEGER,
+    right_count INTEGER,
+    wrong_count INTEGER,
+    grade REAL
+);
+CREATE TABLE press (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    at TEXT NOT NULL,
+    series_id INTEGER NOT NULL REFERENCES series(id),
+    scale_kind INTEGER NOT NULL,
+    hard_level INTEGER NOT NULL,
+    tonic INTEGER NOT NULL,
+    phase INTEGER NOT NULL,
+    degree INTEGER NOT NULL,
+    expected INTEGER NOT NULL,
+    given INTEGER NOT NULL,
+    is_right INTEGER NOT NULL,
+    thinking_ms INTEGER NOT NULL
+);
+)sql";
+
+constexpr const char* indexesVersion1 = R"sql(
+-- The progress window's sums read these indexes alone, in their order, so a
+-- long history is summed up without sorting or visiting its rows.
+CREATE INDEX press_by_series ON press(series_id, at, scale_kind, hard_level, is_right, thinking_ms);
+CREATE INDEX press_by_degree ON press(scale_kind, phase, degree, is_right);
+CREATE INDEX press_mistakes ON press(phase, scale_kind, tonic, degree, expected, given) WHERE is_right = 0;
+)sql";
+
+} // namespace
+
+void createHistorySchema(SqliteConnection& connection)
+{
+    // The version is read again under the write lock, so two programs starting
+    // on the same new file make the tables once.
+    SqliteTransaction transaction(connection);
+    if (connection.userVersion() == 0) {
+        connection.execute(tablesVersion1);
+        connection.execute(indexesVersion1);
+        connection.execute(("PRAGMA user_version = " + std::to_string(historySchemaVersion)).c_str());
+    }
+    transaction.commit();
+}
+
+PressInserter::PressInserter(SqliteConnection& connection)
+    : statement_(connection.prepare(
+          "INSERT INTO press (at, series_id, scale_kind, hard_level, tonic, phase, degree, expected, given, "
+          "is_right, thinking_ms) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)"))
+{
+}
+
+void PressInserter::insert(const PressRow& row)
+{
+    statement_.bind(1, row.at)
+        .bind(2, row.series)
+        .bind(3, row.scaleKind)
+        .bind(4, row.hardLevel)
+        .bind(5, row.tonic)
+        .bind(6, row.phase == AnswerPhase::Keys ? keysPhaseCode : namesPhaseCode)
+        .bind(7, row.degree)
+        .bind(8, row.expected)
+        .bind(9, row.given)
+        .bind(10, row.right)
+        .bind(11, row.thinkingMs)
+        .run();
+}
+
+void createHistoryTables(SqliteConnection& connection)
+{
+    connection.execute(tablesVersion1);
+}
+
+std::optional<SqliteConnection> openHistoryToRead(const std::filesystem::path& file)
+{
+    SqliteConnection connection(file, SqliteConnection::Access::readOnly);
+    connection.setBusyTimeout(readerBusyTimeout);
+    const int version = connection.userVersion();
+    if (version > historySchemaVersion)
+        throw std::runtime_error(newerVersionText(version));
+    if (version == 0)
+        return std::nullopt;
+    return connection;
+}
+
+std::string newerVersionText(int version)
+{
+    return "il a été écrit par une version plus récente du programme (format " + std::to_string(version)
+           + " ; celle-ci connaît le format " + std::to_string(historySchemaVersion) + ")";
+}
+
+} // namespace solvane

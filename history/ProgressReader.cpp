@@ -1,0 +1,179 @@
+#include "history/ProgressReader.h"
+
+#include "exercise/MusicTables.h"
+#include "history/FrenchReasons.h"
+#include "history/HistoryCsv.h"
+#include "history/HistorySchema.h"
+
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <stdexcept>
+#include <system_error>
+
+namespace solvane {
+
+namespace {
+
+constexpr std::string_view sqliteMagic{"SQLite format 3\0", 16};
+constexpr std::string_view utf8ByteOrderMark = "\xEF\xBB\xBF";
+
+bool validKind(std::int64_t scaleKind)
+{
+    return scaleKind >= firstScaleKind && scaleKind <= lastScaleKind;
+}
+
+bool validDegree(std::int64_t degree)
+{
+    return degree >= ProgressData::firstDegree && degree <= ProgressData::lastDegree;
+}
+
+std::optional<AnswerPhase> phaseOf(std::int64_t code)
+{
+    if (code == keysPhaseCode)
+        return AnswerPhase::Keys;
+    if (code == namesPhaseCode)
+        return AnswerPhase::Names;
+    return std::nullopt;
+}
+
+std::string readWholeFile(const std::filesystem::path& file)
+{
+    std::error_code error;
+    const auto size = std::filesystem::file_size(file, error);
+    if (error)
+        throw std::runtime_error(frenchReason(error));
+    std::ifstream in(file, std::ios::binary);
+    std::string bytes(static_cast<std::size_t>(size), '\0');
+    if (!in.read(bytes.data(), static_cast<std::streamsize>(bytes.size())))
+        throw std::runtime_error("lecture interrompue");
+    return bytes;
+}
+
+bool startsLikeSqlite(const std::filesystem::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    std::string head(sqliteMagic.size(), '\0');
+    in.read(head.data(), static_cast<std::streamsize>(head.size()));
+    return in && head == sqliteMagic;
+}
+
+// The CSV's rows go into a database in memory with the history's tables.
+SqliteConnection importCsv(std::string_view text)
+{
+    SqliteConnection memory;
+    createHistoryTables(memory);
+    if (text.starts_with(utf8ByteOrderMark))
+        text.remove_prefix(utf8ByteOrderMark.size()); // spreadsheets add it when they save
+    SqliteTransaction transaction(memory);
+    PressInserter inserter(memory);
+    int lineNumber = 0;
+    while (!text.empty()) {
+        const std::size_t end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+        if (line.ends_with('\r'))
+            line.remove_suffix(1);
+        ++lineNumber;
+        if (lineNumber == 1) {
+            if (line != csvHeader)
+                throw std::runtime_error("la première ligne n'est pas l'en-tête « " + std::string(csvHeader) + " »");
+            continue;
+        }
+        const CsvLineResult parsed = parseCsvLine(line);
+        if (const auto* fault = std::get_if<std::string>(&parsed))
+            throw std::runtime_error("ligne " + std::to_string(lineNumber) + " : " + *fault);
+        inserter.insert(std::get<PressRow>(parsed));
+    }
+    transaction.commit();
+    return memory;
+}
+
+void readSeries(SqliteConnection& connection, ProgressData& data)
+{
+    SqliteStatement query = connection.prepare(
+        "SELECT MAX(at), MIN(scale_kind), MIN(hard_level), COUNT(*), SUM(is_right), AVG(thinking_ms) "
+        "FROM press GROUP BY series_id ORDER BY MAX(at), series_id");
+    while (query.step()) {
+        if (!validKind(query.integer(1)))
+            continue; // counted as unreadable with the degrees
+        data.series.push_back({std::string(query.text(0)), static_cast<int>(query.integer(1)), query.integer(2) != 0,
+                               query.integer(3), query.integer(4), query.real(5)});
+    }
+}
+
+void readDegrees(SqliteConnection& connection, ProgressData& data)
+{
+    SqliteStatement query = connection.prepare(
+        "SELECT scale_kind, phase, degree, COUNT(*), COUNT(*) - SUM(is_right) "
+        "FROM press GROUP BY scale_kind, phase, degree");
+    while (query.step()) {
+        const std::int64_t presses = query.integer(3);
+        const auto phase = phaseOf(query.integer(1));
+        if (!validKind(query.integer(0)) || !phase || !validDegree(query.integer(2))) {
+            data.unreadablePresses += presses;
+            continue;
+        }
+        DegreeTally& tally = data.tally(static_cast<int>(query.integer(0)), *phase, static_cast<int>(query.integer(2)));
+        tally.presses += presses;
+        tally.wrong += query.integer(4);
+        data.presses += presses;
+    }
+}
+
+void readMistakes(SqliteConnection& connection, ProgressData& data)
+{
+    // "is_right = 0" lets SQLite read the index of mistakes alone.
+    constexpr std::string_view readable = "is_right = 0 AND scale_kind BETWEEN 1 AND 4 AND degree BETWEEN 2 AND 8";
+    SqliteStatement names = connection.prepare("SELECT expected, given, COUNT(*) FROM press WHERE phase = 1 AND "
+                                               + std::string(readable) + " GROUP BY expected, given");
+    while (names.step()) {
+        const MistakeKey key{AnswerPhase::Names, static_cast<int>(names.integer(0)), static_cast<int>(names.integer(1))};
+        data.mistakes[key] += names.integer(2);
+    }
+    // A key is named by the note the degree asks for, which the tables give.
+    SqliteStatement keys = connection.prepare("SELECT scale_kind, tonic, degree, given - expected, COUNT(*) FROM press "
+                                              "WHERE phase = 0 AND "
+                                              + std::string(readable) + " GROUP BY 1, 2, 3, 4");
+    while (keys.step()) {
+        const int expectedIndex = expectedName(static_cast<int>(keys.integer(1)), static_cast<int>(keys.integer(0)),
+                                               static_cast<int>(keys.integer(2)));
+        const MistakeKey key{AnswerPhase::Keys, expectedIndex, static_cast<int>(keys.integer(3))};
+        data.mistakes[key] += keys.integer(4);
+    }
+}
+
+ProgressData summarise(SqliteConnection& connection)
+{
+    ProgressData data;
+    // One snapshot for all the queries, while a recorder may be writing.
+    connection.execute("BEGIN");
+    readSeries(connection, data);
+    readDegrees(connection, data);
+    readMistakes(connection, data);
+    connection.execute("COMMIT");
+    return data;
+}
+
+} // namespace
+
+ProgressLoad loadProgress(const std::filesystem::path& file)
+{
+    try {
+        if (startsLikeSqlite(file)) {
+            std::optional<SqliteConnection> connection = openHistoryToRead(file);
+            if (!connection)
+                return {};
+            return {summarise(*connection), {}};
+        }
+        const std::string text = readWholeFile(file);
+        if (text.empty())
+            return {};
+        SqliteConnection memory = importCsv(text);
+        return {summarise(memory), {}};
+    } catch (const std::exception& error) {
+        return {{}, "Impossible de lire " + quotedPath(file) + " : " + error.what() + "."};
+    }
+}
+
+} // namespace solvane

@@ -1,0 +1,48 @@
+// solvane-progres: the student's progress in building scales, drawn from the
+// history that the exercise keeps, or from histories and exports given to it.
+#include "history/HistoryPath.h"
+#include "progress/ProgressWindow.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QFile>
+
+#include <filesystem>
+#include <future>
+#include <vector>
+
+int main(int argc, char** argv)
+{
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("solvane-progres"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Progrès en gammes"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Montre les progrès en construction de gammes : la note de chaque série, les erreurs par "
+                       "degré, les erreurs les plus fréquentes et le temps de réflexion. Sans fichier, lit "
+                       "l'historique de l'utilisateur."));
+    parser.addHelpOption();
+    parser.addPositionalArgument(QStringLiteral("fichiers"),
+                                 QStringLiteral("Historiques (.sqlite) ou exports (.csv) d'élèves, un par élève."),
+                                 QStringLiteral("[fichiers…]"));
+    parser.process(application);
+
+    // A long history is read while the window is made, which takes about as long.
+    const QStringList files = parser.positionalArguments();
+    std::vector<std::filesystem::path> paths;
+    for (const QString& file : files)
+        paths.emplace_back(QFile::encodeName(file).toStdString());
+    std::future<solvane::ProgressSources> reading = std::async(std::launch::async, [paths] {
+        solvane::ProgressSources sources;
+        if (paths.empty())
+            sources.addUserHistory(solvane::historyPath());
+        for (const auto& path : paths)
+            sources.addFile(path);
+        return sources;
+    });
+    solvane::ProgressWindow window;
+    window.setSources(reading.get());
+    window.show();
+    return QApplication::exec();
+}

@@ -1,0 +1,276 @@
+#include "HistoryTestSupport.h"
+
+#include "history/Sqlite.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace solvane::test {
+namespace {
+
+constexpr std::size_t pageSize = 4096;
+
+using Faults = HistoryTest;
+
+// Records one series of the major scale, easy level, with `presses` presses.
+void recordSeries(AnswerListener& listener, int scaleKind, bool hardLevel, int presses)
+{
+    listener.seriesStarted(scaleKind, hardLevel);
+    for (int press = 0; press < presses; ++press)
+        listener.pressJudged(pressOf(scaleKind, hardLevel, 2 + press % 7, press % 3 != 0));
+}
+
+// ---- Damaged files ----
+
+struct DamageCase {
+    const char* name;
+    // Spoils the history at the path (made with ten presses first when asked).
+    bool startFromAValidHistory;
+    void (*spoil)(const std::filesystem::path& database);
+};
+
+void replaceWithText(const std::filesystem::path& database)
+{
+    std::string text;
+    for (int line = 0; line < 200; ++line)
+        text += "ceci n'est pas une base de donnees\n";
+    writeBytes(database, text);
+}
+
+void overwriteSecondPage(const std::filesystem::path& database)
+{
+    std::fstream file(database, std::ios::in | std::ios::out | std::ios::binary);
+    file.seekp(static_cast<std::streamoff>(pageSize));
+    const std::string garbage(pageSize, '\xA5');
+    file.write(garbage.data(), static_cast<std::streamsize>(garbage.size()));
+    ASSERT_TRUE(file.good());
+}
+
+class DamagedHistory : public HistoryTest, public ::testing::WithParamInterface<DamageCase> {};
+
+TEST_P(DamagedHistory, IsSetAsideUnderADatedNameAndAFreshOneTakesTheAnswers)
+{
+    std::filesystem::create_directories(folder);
+    if (GetParam().startFromAValidHistory) {
+        const auto recorder = makeRecorder();
+        recordSeries(*recorder, 1, false, 10);
+        ASSERT_TRUE(recorder->waitUntilWritten(writeLimit));
+    }
+    ASSERT_FALSE(std::filesystem::exists(database.string() + "-wal")) << "the last writer folds its log in";
+    GetParam().spoil(database);
+    const std::string damaged = readBytes(database);
+
+    {
+        const auto recorder = makeRecorder();
+        recordSeries(*recorder, 2, true, 3);
+        ASSERT_TRUE(recorder->waitUntilWritten(writeLimit));
+    }
+
+    const std::filesystem::path aside = folder / "historique.corrompu-20240314-101542.sqlite";
+    EXPECT_EQ(entriesOf(folder), (std::vector<std::string>{"historique.corrompu-20240314-101542.sqlite",
+                                                           "historique.sqlite"}));
+    EXPECT_EQ(readBytes(aside), damaged) << "the damaged file is kept byte for byte";
+    EXPECT_EQ(rows("SELECT series_id, scale_kind, COUNT(*) FROM press GROUP BY series_id"),
+              std::vector<std::string>{"1|2|3"});
+    ASSERT_EQ(log.lines().size(), 1u);
+    EXPECT_EQ(log.lines()[0].rfind("l'historique « " + database.string() + " » est endommagé (", 0), 0u)
+        << log.lines()[0];
+    EXPECT_TRUE(log.mentions(" ; il est gardé sous « " + aside.string() + " » et un nouvel historique commence."));
+}
+
+INSTANTIATE_TEST_SUITE_P(Damages, DamagedHistory,
+                         ::testing::Values(DamageCase{"TextInPlaceOfADatabase", false, replaceWithText},
+                                           DamageCase{"SecondPageOverwritten", true, overwriteSecondPage}),
+                         [](const ::testing::TestParamInfo<DamageCase>& info) { return std::string(info.param.name); });
+
+TEST_F(Faults, ASecondDamagedFileOnTheSameSecondGetsItsOwnName)
+{
+    std::filesystem::create_directories(folder);
+    writeBytes(folder / "historique.corrompu-20240314-101542.sqlite", "earlier");
+    replaceWithText(database);
+    {
+        const auto recorder = makeRecorder();
+        recordSeries(*recorder, 1, false, 1);
+        ASSERT_TRUE(recorder->waitUntilWritten(writeLimit));
+    }
+    EXPECT_EQ(entriesOf(folder),
+              (std::vector<std::string>{"historique.corrompu-20240314-101542-2.sqlite",
+                                        "historique.corrompu-20240314-101542.sqlite", "historique.sqlite"}));
+    EXPECT_EQ(readBytes(folder / "historique.corrompu-20240314-101542.sqlite"), "earlier");
+}
+
+// ---- Locks held by another program ----
+
+struct LockCase {
+    const char* name;
+    bool heldBeforeTheRecorderOpens;
+    // SQL that the other connection runs to take its lock.
+    const char* takeLock;
+};
+
+class LockedHistory : public HistoryTest, public ::testing::WithParamInterface<LockCase> {};
+
+TEST_P(LockedHistory, KeepsTheAnswersWaitingAndWritesThemOnceTheLockGoes)
+{
+    busyTimeout = std::chrono::milliseconds(20);
+    std::filesystem::create_directories(folder);
+    std::unique_ptr<HistoryRecorder> recorder;
+    if (!GetParam().heldBeforeTheRecorderOpens) {
+        recorder = makeRecorder();
+        recordSeries(*recorder, 1, false, 2);
+        ASSERT_TRUE(recorder->waitUntilWritten(writeLimit));
+    }
+    auto holder = std::make_unique<SqliteConnection>(database, SqliteConnection::Access::readWriteCreate);
+    holder->execute(GetParam().takeLock);
+    if (!recorder)
+        recorder = makeRecorder();
+
+    // These calls return at once although the file is held: the test would
+    // hang here otherwise, holding the lock itself.
+    recordSeries(*recorder, 3, true, 4);
+    EXPECT_FALSE(recorder->waitUntilWritten(writeLimit));
+    EXPECT_TRUE(log.mentions("la base est verrouillée par un autre programme")) << ::testing::PrintToString(log.lines());
+
+    holder.reset();
+    ASSERT_TRUE(recorder->waitUntilWritten(writeLimit));
+    recorder.reset();
+    const std::vector<std::string> expected = GetParam().heldBeforeTheRecorderOpens
+                                                  ? std::vector<std::string>{"3|4"}
+                                                  : std::vector<std::string>{"1|2", "3|4"};
+    EXPECT_EQ(rows("SELECT scale_kind, COUNT(*) FROM press GROUP BY scale_kind ORDER BY scale_kind"), expected);
+    EXPECT_TRUE(log.mentions("l'historique « " + database.string() + " » est de nouveau écrit."));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Locks, LockedHistory,
+    ::testing::Values(
+        LockCase{"WholeFileHeldBeforeOpening", true,
+                 "PRAGMA locking_mode = EXCLUSIVE; BEGIN EXCLUSIVE; CREATE TABLE other_program (x);"},
+        LockCase{"WriterLockHeldAfterOpening", false, "BEGIN IMMEDIATE; INSERT INTO series (started_at, scale_kind, "
+                                                      "hard_level) VALUES ('2024-01-01T00:00:00.000', 4, 0);"}),
+    [](const ::testing::TestParamInfo<LockCase>& info) { return std::string(info.param.name); });
+
+// ---- Places that cannot be written ----
+
+struct PlaceCase {
+    const char* name;
+    // Puts an obstacle in the history's way; returns what to remove to clear it.
+    std::filesystem::path (*block)(const std::filesystem::path& database);
+    const char* reason;
+};
+
+std::filesystem::path fileInPlaceOfTheFolder(const std::filesystem::path& database)
+{
+    writeBytes(database.parent_path(), "not a folder");
+    return database.parent_path();
+}
+
+std::filesystem::path folderInPlaceOfTheHistory(const std::filesystem::path& database)
+{
+    std::filesystem::create_directories(database);
+    return database;
+}
+
+class UnwritablePlace : public HistoryTest, public ::testing::WithParamInterface<PlaceCase> {};
+
+TEST_P(UnwritablePlace, TellsTheLogAndWritesOnceThePlaceIsFree)
+{
+    busyTimeout = std::chrono::milliseconds(20);
+    const std::filesystem::path obstacle = GetParam().block(database);
+    auto recorder = makeRecorder();
+    recordSeries(*recorder, 2, false, 5);
+    EXPECT_FALSE(recorder->waitUntilWritten(writeLimit));
+    ASSERT_FALSE(log.lines().empty());
+    EXPECT_EQ(log.lines()[0].rfind("l'historique « " + database.string() + " » ne peut être écrit pour l'instant (", 0),
+              0u)
+        << log.lines()[0];
+    EXPECT_TRUE(log.mentions(GetParam().reason)) << ::testing::PrintToString(log.lines());
+    EXPECT_EQ(log.lines().size(), 1u) << "the same problem is told once";
+
+    std::filesystem::remove_all(obstacle);
+    ASSERT_TRUE(recorder->waitUntilWritten(writeLimit));
+    recorder.reset();
+    EXPECT_EQ(rows("SELECT COUNT(*) FROM press"), std::vector<std::string>{"5"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Places, UnwritablePlace,
+    ::testing::Values(PlaceCase{"FileInPlaceOfTheFolder", fileInPlaceOfTheFolder,
+                                "impossible de créer le dossier"},
+                      PlaceCase{"FolderInPlaceOfTheHistory", folderInPlaceOfTheHistory,
+                                "impossible d'ouvrir le fichier"}),
+    [](const ::testing::TestParamInfo<PlaceCase>& info) { return std::string(info.param.name); });
+
+// ---- A newer program's history ----
+
+TEST_F(Faults, AHistoryOfANewerProgramIsLeftUntouched)
+{
+    std::filesystem::create_directories(folder);
+    {
+        SqliteConnection newer(database, SqliteConnection::Access::readWriteCreate);
+        newer.execute("CREATE TABLE answers (x); INSERT INTO answers VALUES (42); PRAGMA user_version = 2;");
+    }
+    const std::string before = readBytes(database);
+    {
+        const auto recorder = makeRecorder();
+        recordSeries(*recorder, 1, false, 6);
+        EXPECT_TRUE(recorder->waitUntilWritten(writeLimit)) << "nothing is kept waiting for such a file";
+        recordSeries(*recorder, 2, false, 2);
+    }
+    EXPECT_EQ(readBytes(database), before);
+    EXPECT_EQ(log.lines(), std::vector<std::string>{
+                               "l'historique « " + database.string()
+                               + " » n'est pas modifié : il a été écrit par une version plus récente du programme "
+                                 "(format 2 ; celle-ci connaît le format 1). Les réponses de cette séance n'y sont "
+                                 "pas enregistrées."});
+}
+
+// ---- Two programs at once ----
+
+TEST_F(Faults, TwoRecordersOnOneFileBothKeepTheirRows)
+{
+    {
+        const auto first = makeRecorder();
+        const auto second = makeRecorder();
+        first->seriesStarted(1, false);
+        second->seriesStarted(4, true);
+        for (int round = 0; round < 20; ++round) {
+            first->pressJudged(pressOf(1, false, 2 + round % 7, true));
+            second->pressJudged(pressOf(4, true, 2 + round % 7, false));
+            if (round % 5 == 0)
+                second->pressJudged(pressOf(4, true, 8, true));
+        }
+        first->seriesFinished({{2024, 3, 14, 11, 0, 0, 0}, 1, false, 3, 20, 0, 20});
+        second->seriesFinished({{2024, 3, 14, 11, 0, 1, 0}, 4, true, 3, 4, 20, 3.33333333L});
+        ASSERT_TRUE(first->waitUntilWritten(writeLimit));
+        ASSERT_TRUE(second->waitUntilWritten(writeLimit));
+    }
+    EXPECT_EQ(rows("SELECT s.scale_kind, s.right_count, s.wrong_count, COUNT(p.id), SUM(p.is_right), "
+                   "MIN(p.scale_kind), MAX(p.scale_kind) FROM series s JOIN press p ON p.series_id = s.id "
+                   "GROUP BY s.id ORDER BY s.scale_kind"),
+              (std::vector<std::string>{"1|20|0|20|20|1|1", "4|4|20|24|4|4|4"}));
+    EXPECT_EQ(log.lines(), std::vector<std::string>{});
+}
+
+TEST_F(Faults, TwoProcessesAtOnceBothKeepTheirRows)
+{
+    constexpr int pressesEach = 40;
+    const auto writeOneSeries = [&](int scaleKind) {
+        return [&, scaleKind] {
+            HistoryRecorder recorder(database, quickOptions());
+            recordSeries(recorder, scaleKind, false, pressesEach);
+            return recorder.waitUntilWritten(writeLimit) ? 0 : 1;
+        };
+    };
+    const pid_t first = forkChild(writeOneSeries(1));
+    const pid_t second = forkChild(writeOneSeries(2));
+    EXPECT_EQ(waitForChild(first), 0);
+    EXPECT_EQ(waitForChild(second), 0);
+    EXPECT_EQ(rows("SELECT COUNT(DISTINCT series_id), COUNT(*) FROM press"), std::vector<std::string>{"2|80"});
+    EXPECT_EQ(rows("SELECT scale_kind, COUNT(*), COUNT(DISTINCT series_id) FROM press GROUP BY scale_kind"),
+              (std::vector<std::string>{"1|40|1", "2|40|1"}));
+}
+
+} // namespace
+} // namespace solvane::test

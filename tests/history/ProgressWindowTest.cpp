@@ -1,0 +1,168 @@
+#include "HistoryTestSupport.h"
+
+#include "history/HistoryExport.h"
+#include "progress/ProgressWindow.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QImage>
+#include <QLabel>
+#include <QStackedWidget>
+
+#include <gtest/gtest.h>
+
+namespace solvane::test {
+namespace {
+
+constexpr QSize windowSize(980, 680);
+const QRgb white = qRgb(0xFF, 0xFF, 0xFF);
+
+class ProgressWindowTest : public HistoryTest {
+protected:
+    void recordSmall(const std::filesystem::path& file)
+    {
+        const auto recorder = makeRecorder(file);
+        recordSmallHistory(*recorder);
+        ASSERT_TRUE(recorder->waitUntilWritten(writeLimit));
+    }
+
+    // Shows the window at its first size and keeps its picture in the build folder.
+    QImage render(const QString& fileName)
+    {
+        window.resize(windowSize);
+        window.show();
+        QApplication::processEvents();
+        const QImage picture = window.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        QDir().mkpath(QStringLiteral(SOLVANE_PICTURES_DIR));
+        picture.save(QStringLiteral(SOLVANE_PICTURES_DIR "/") + fileName);
+        return picture;
+    }
+
+    template <typename Child>
+    Child* child(const char* name)
+    {
+        return window.findChild<Child*>(QString::fromLatin1(name));
+    }
+
+    // Pixels of the widget's own picture in the given colour (or, with no
+    // colour, every pixel that is not white).
+    static int pixelsOf(QWidget* widget, std::optional<QRgb> colour)
+    {
+        const QImage picture = widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        int count = 0;
+        for (int y = 0; y < picture.height(); ++y) {
+            for (int x = 0; x < picture.width(); ++x) {
+                const QRgb pixel = picture.pixel(x, y) & 0xFFFFFFu;
+                count += colour ? pixel == (*colour & 0xFFFFFFu) : pixel != (white & 0xFFFFFFu);
+            }
+        }
+        return count;
+    }
+
+    ProgressWindow window;
+};
+
+TEST_F(ProgressWindowTest, DrawsASmallHistory)
+{
+    recordSmall(database);
+    window.showUserHistory(database);
+    const QImage picture = render(QStringLiteral("progress-window.png"));
+    EXPECT_EQ(picture.size(), windowSize);
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Progrès en gammes"));
+
+    EXPECT_FALSE(child<QLabel>("emptyMessage")->isVisible());
+    EXPECT_EQ(child<QLabel>("summaryLine")->text(), QStringLiteral("7 réponses, 2 séries"));
+    EXPECT_EQ(child<QLabel>("mistakeList")->text(),
+              QStringLiteral("• DO joué un demi-ton trop haut : 1 fois\n• DO nommé DO# : 1 fois"));
+    EXPECT_FALSE(child<QLabel>("problemLine")->isVisible());
+
+    QWidget* marks = child<QWidget>("markChart");
+    ASSERT_NE(marks, nullptr);
+    EXPECT_TRUE(marks->isVisible());
+    EXPECT_GT(marks->width(), 300) << "the plots share the window";
+    const QRgb harmonicMinor = qRgb(0xE6, 0x6A, 0x00);
+    const QRgb melodicAscending = qRgb(0x2C, 0xA0, 0x2C);
+    const QRgb major = qRgb(0x1F, 0x77, 0xB4);
+    EXPECT_GT(pixelsOf(marks, harmonicMinor), 20) << "the harmonic minor series' point and legend";
+    EXPECT_GT(pixelsOf(marks, melodicAscending), 20) << "the melodic minor series' point and legend";
+    EXPECT_EQ(pixelsOf(marks, major), 0) << "no major series was played";
+
+    const QRgb keysBar = qRgb(0x44, 0x44, 0x44);
+    const QRgb namesBar = qRgb(0xAA, 0xAA, 0xAA);
+    QWidget* degrees = child<QWidget>("degreeErrorChart");
+    ASSERT_NE(degrees, nullptr);
+    EXPECT_GT(pixelsOf(degrees, keysBar), 200) << "the bar of the third degree's keys, at 50 %";
+    EXPECT_GT(pixelsOf(degrees, namesBar), 200) << "the bar of the third degree's names, at 50 %";
+
+    QWidget* thinking = child<QWidget>("thinkingChart");
+    ASSERT_NE(thinking, nullptr);
+    EXPECT_GT(pixelsOf(thinking, std::nullopt), 1000);
+}
+
+TEST_F(ProgressWindowTest, SaysSoWhenNothingWasAnsweredYet)
+{
+    window.showUserHistory(database);
+    render(QStringLiteral("progress-window-empty.png"));
+
+    QLabel* message = child<QLabel>("emptyMessage");
+    ASSERT_NE(message, nullptr);
+    EXPECT_TRUE(message->isVisible());
+    EXPECT_TRUE(message->text().contains(QStringLiteral("Aucune réponse enregistrée pour l'instant.")));
+    EXPECT_GT(pixelsOf(message, std::nullopt), 500) << "the message is drawn, not an empty frame";
+    ASSERT_NE(child<QWidget>("markChart"), nullptr);
+    EXPECT_FALSE(child<QWidget>("markChart")->isVisible());
+    EXPECT_EQ(child<QLabel>("summaryLine")->text(), QString());
+    EXPECT_FALSE(std::filesystem::exists(database)) << "looking makes no history";
+}
+
+TEST_F(ProgressWindowTest, ShowsStudentsTogetherOrOneByOne)
+{
+    const std::filesystem::path first = root.path() / "anne" / "historique.sqlite";
+    const std::filesystem::path history = root.path() / "bruno" / "historique.sqlite";
+    recordSmall(first);
+    recordSmall(history);
+    const std::filesystem::path second = root.path() / "bruno.csv";
+    ASSERT_EQ(exportHistoryCsv(history, second), std::nullopt);
+
+    window.addFiles({first, second});
+    render(QStringLiteral("progress-window-two-students.png"));
+    auto* choice = child<QComboBox>("studentChoice");
+    ASSERT_EQ(choice->count(), 3);
+    EXPECT_EQ(choice->itemText(0), QStringLiteral("Tous les élèves ensemble"));
+    EXPECT_EQ(choice->itemText(1), QStringLiteral("historique.sqlite"));
+    EXPECT_EQ(choice->itemText(2), QStringLiteral("bruno.csv"));
+    EXPECT_EQ(child<QLabel>("summaryLine")->text(), QStringLiteral("14 réponses, 4 séries"));
+    EXPECT_TRUE(child<QLabel>("mistakeList")->text().startsWith(QStringLiteral("• DO joué un demi-ton trop haut : 2 fois")));
+
+    choice->setCurrentIndex(2);
+    EXPECT_EQ(child<QLabel>("summaryLine")->text(), QStringLiteral("7 réponses, 2 séries"));
+}
+
+TEST_F(ProgressWindowTest, NamesAFileItCannotRead)
+{
+    const std::filesystem::path bad = root.path() / "notes.csv";
+    writeBytes(bad, "date;note\n");
+    window.addFiles({bad});
+    render(QStringLiteral("progress-window-unreadable.png"));
+    EXPECT_TRUE(child<QLabel>("emptyMessage")->isVisible());
+    QLabel* problem = child<QLabel>("problemLine");
+    EXPECT_TRUE(problem->isVisible());
+    EXPECT_TRUE(problem->text().startsWith(QStringLiteral("Impossible de lire « ") + QString::fromStdString(bad.string())))
+        << problem->text().toStdString();
+}
+
+TEST_F(ProgressWindowTest, FilesOpenedReplaceAnEmptyHistoryOfTheUser)
+{
+    const std::filesystem::path student = root.path() / "claire.sqlite";
+    recordSmall(student);
+    window.showUserHistory(database);
+    window.addFiles({student});
+    auto* choice = child<QComboBox>("studentChoice");
+    ASSERT_EQ(choice->count(), 1);
+    EXPECT_EQ(choice->itemText(0), QStringLiteral("claire.sqlite"));
+    EXPECT_EQ(child<QLabel>("summaryLine")->text(), QStringLiteral("7 réponses, 2 séries"));
+}
+
+} // namespace
+} // namespace solvane::test
