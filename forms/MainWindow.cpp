@@ -5,16 +5,23 @@
 #include "exercise/ExerciseEngine.h"
 #include "exercise/MusicTables.h"
 #include "exercise/PictureGeometry.h"
+#include "forms/Accessibility.h"
+#include "forms/ComputerKeys.h"
 #include "forms/InputGate.h"
+#include "forms/NameGrid.h"
+#include "forms/SpokenNames.h"
 #include "forms/WindowSwitch.h"
 #include "forms/Widgets.h"
 
 #include <QFrame>
+#include <QKeyEvent>
 #include <QLoggingCategory>
 #include <QMenu>
 #include <QPushButton>
 
 #include <exception>
+#include <optional>
+#include <vector>
 
 Q_LOGGING_CATEGORY(mainWindowLog, "solvane.window")
 
@@ -34,6 +41,8 @@ constexpr std::array<int, 9> answerButtonLefts{0, 55, 119, 184, 249, 325, 390, 4
 constexpr std::array<int, 9> answerButtonWidths{0, 64, 64, 64, 75, 64, 64, 64, 75};
 // The menu opens this far above the "Paramètres" button.
 constexpr int menuLift = 100;
+// Keys held with these are commands, never the picture's keys.
+constexpr Qt::KeyboardModifiers commandModifiers = Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
 
 QString fromUtf8(std::string_view text)
 {
@@ -43,6 +52,21 @@ QString fromUtf8(std::string_view text)
 QString numbered(const char* role, int number)
 {
     return QString::fromLatin1(role) + QString::number(number);
+}
+
+// What a screen reader says of a degree's arrow and of its answer button.
+QString arrowName(int degree, int note)
+{
+    const QString marks = degree == 1 ? QStringLiteral("Flèche de la tonique : ")
+                                      : QStringLiteral("Flèche du degré ") + QString::number(degree) + QStringLiteral(" : ");
+    return marks + spokenKeyName(note);
+}
+
+QString answerName(int degree, std::string_view text)
+{
+    const QString place = degree == 1 ? QStringLiteral("Tonique : ")
+                                      : QStringLiteral("Degré ") + QString::number(degree) + QStringLiteral(" : ");
+    return place + (text == "?" ? QStringLiteral("à trouver") : spokenNoteName(text));
 }
 
 } // namespace
@@ -59,8 +83,11 @@ MainWindow::MainWindow(InputGate& gate, ErrorReporter reportError)
     setPalette(colours);
     setAutoFillBackground(true);
     setFont(designFont(comicSans, 11));
+    setAccessibleName(QStringLiteral("Construction de gammes"));
+    installAccessibleControls();
     createComponents();
     createMenu();
+    letEnterPressButtons(*this);
 }
 
 MainWindow::~MainWindow() = default;
@@ -95,20 +122,22 @@ void MainWindow::createComponents()
     namePrompt_ = new TextLabel(this, {32, 229, 570, 19}, instruction, Qt::black, Sizing::AutoSize,
                                 Background::Opaque, windowColour);
     namePrompt_->setObjectName(QStringLiteral("namePrompt"));
-    exactLabel_ = new TextLabel(this, {290, 400, 71, 24}, designFont(msSansSerif, 19, true), Qt::black,
-                                Sizing::AutoSize, Background::Transparent);
+    exactLabel_ = new AlertLabel(this, {290, 400, 71, 24}, designFont(msSansSerif, 19, true), Qt::black,
+                                 Sizing::AutoSize, Background::Transparent);
     exactLabel_->setObjectName(QStringLiteral("exactLabel"));
     exactLabel_->setCaption(QStringLiteral("EXACT"));
     exactLabel_->hide();
 
     createPanel();
 
-    nameGrid_ = new ImageControl(this, noteGridPicture());
+    nameGrid_ = new NameGrid(this, noteGridPicture());
     nameGrid_->setObjectName(QStringLiteral("nameGrid"));
     nameGrid_->setGeometry(96, 279, NameGridGeometry::controlWidth, NameGridGeometry::controlHeight);
-    keyboardPicture_ = new ImageControl(this, keyboardPicture());
+    nameGrid_->setAccessibleName(QStringLiteral("Noms des notes"));
+    keyboardPicture_ = new KeyboardPicture(this, keyboardPicture());
     keyboardPicture_->setObjectName(QStringLiteral("keyboardPicture"));
     keyboardPicture_->setGeometry(66, 116, KeyboardGeometry::controlWidth, KeyboardGeometry::controlHeight);
+    keyboardPicture_->setAccessibleName(QStringLiteral("Clavier"));
 
     const QImage arrow = arrowGlyph();
     for (int degree = 1; degree <= lastDegree; ++degree) {
@@ -122,14 +151,17 @@ void MainWindow::createComponents()
     replayButton_ = new QPushButton(this);
     replayButton_->setObjectName(QStringLiteral("replayButton"));
     replayButton_->setGeometry(16, 436, 38, 36);
+    replayButton_->setAccessibleName(QStringLiteral("Réécouter la gamme"));
     setButtonGlyph(*replayButton_, loudspeakerGlyph());
     questionButton_ = new QPushButton(this);
     questionButton_->setObjectName(QStringLiteral("questionButton"));
     questionButton_->setGeometry(111, 436, 38, 36);
+    questionButton_->setAccessibleName(QStringLiteral("Nouvelle question"));
     setButtonGlyph(*questionButton_, questionGlyph());
     quitButton_ = new QPushButton(this);
     quitButton_->setObjectName(QStringLiteral("quitButton"));
     quitButton_->setGeometry(596, 390, 34, 35);
+    quitButton_->setAccessibleName(QStringLiteral("Quitter"));
     const QImage cross = crossGlyph();
     const int crossSide = cross.height();
     setButtonGlyph(*quitButton_, cross.copy(0, 0, crossSide, crossSide), cross.copy(crossSide, 0, crossSide, crossSide));
@@ -151,13 +183,13 @@ void MainWindow::createComponents()
     theoryButton_->setObjectName(QStringLiteral("theoryButton"));
     theoryButton_->setGeometry(550, 444, 81, 25);
 
-    QWidget::setTabOrder(questionButton_, replayButton_);
-    QWidget::setTabOrder(replayButton_, quitButton_);
-    QWidget::setTabOrder(quitButton_, answerButtons_[1]);
-    for (std::size_t degree = 1; degree < static_cast<std::size_t>(lastDegree); ++degree)
-        QWidget::setTabOrder(answerButtons_[degree], answerButtons_[degree + 1]);
-    QWidget::setTabOrder(answerButtons_[static_cast<std::size_t>(lastDegree)], theoryButton_);
-    QWidget::setTabOrder(theoryButton_, settingsButton_);
+    // The buttons in their order, the keyboard and the grid where they stand
+    // on the screen, above and below the answer row.
+    std::vector<QWidget*> tabOrder{questionButton_, replayButton_, quitButton_, keyboardPicture_};
+    tabOrder.insert(tabOrder.end(), answerButtons_.begin() + 1, answerButtons_.end());
+    tabOrder.insert(tabOrder.end(), {nameGrid_, theoryButton_, settingsButton_});
+    for (std::size_t stop = 1; stop < tabOrder.size(); ++stop)
+        QWidget::setTabOrder(tabOrder[stop - 1], tabOrder[stop]);
     questionButton_->setFocus();
 
     connect(settingsButton_, &QPushButton::clicked, this, [this] { runAct([this] { openSettingsMenu(); }); });
@@ -233,11 +265,28 @@ void MainWindow::attach(ExerciseEngine& engine)
     connect(replayButton_, &QPushButton::clicked, this, [this] { runAct([this] { engine_->replay(); }); });
     connect(quitButton_, &QPushButton::clicked, this, [this] { runAct([this] { engine_->quit(); }); });
     connect(keyboardPicture_, &ImageControl::mouseDown, this, [this](Qt::MouseButton, Qt::KeyboardModifiers, int x, int y) {
+        keysFromComputer_ = false;
         runAct([this, x, y] { engine_->pressKey(keyboardNoteAt(x, y)); });
     });
     connect(nameGrid_, &ImageControl::mouseDown, this, [this](Qt::MouseButton, Qt::KeyboardModifiers, int x, int y) {
         runAct([this, x, y] { engine_->pressName(gridNameAt(x, y)); });
     });
+    connect(nameGrid_, &NameGrid::nameChosen, this, [this](int index) { runAct([this, index] { engine_->pressName(index); }); });
+}
+
+void MainWindow::keyPressEvent(QKeyEvent* event)
+{
+    const std::optional<int> note = (event->modifiers() & commandModifiers) ? std::nullopt
+                                                                             : pictureNoteForScanCode(event->nativeScanCode());
+    if (!note || engine_ == nullptr) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    // A key held down plays once.
+    if (event->isAutoRepeat())
+        return;
+    keysFromComputer_ = true;
+    runAct([this, played = *note] { engine_->pressKey(played); });
 }
 
 template <typename Act>
@@ -287,17 +336,36 @@ void MainWindow::showPanelLine(PanelLine line, std::string_view text)
     panelLines_[static_cast<std::size_t>(line)]->setCaption(fromUtf8(text));
 }
 
+// Hides a control. When it holds the focus, the window keeps the focus
+// itself: Qt would pass it on to the next button, which would then take a
+// Space or Return meant for the hidden control.
+void MainWindow::hideControl(QWidget& control)
+{
+    if (focusWidget() == &control)
+        setFocus(Qt::OtherFocusReason);
+    control.hide();
+}
+
+// No control holds the focus, as after a focused control was hidden.
+bool MainWindow::focusIsFree() const
+{
+    const QWidget* focus = focusWidget();
+    return focus == nullptr || focus == this;
+}
+
 void MainWindow::clearQuestionArea()
 {
     for (std::size_t degree = 1; degree < answerButtons_.size(); ++degree)
-        answerButtons_[degree]->hide();
+        hideControl(*answerButtons_[degree]);
     for (auto line = instructionLines_.rbegin(); line != instructionLines_.rend(); ++line) {
         (*line)->setCaption(QString());
         (*line)->hide();
     }
-    nameGrid_->hide();
+    hideControl(*nameGrid_);
+    nameGrid_->setAccessibleDescription(QString());
     degreeArrows_[1]->hide();
-    keyboardPicture_->hide();
+    hideControl(*keyboardPicture_);
+    keyboardPicture_->setAccessibleDescription(QString());
     namePrompt_->hide();
     for (std::size_t degree = 2; degree < degreeArrows_.size(); ++degree)
         degreeArrows_[degree]->hide();
@@ -314,33 +382,58 @@ void MainWindow::showInstructions(const std::array<std::string_view, 3>& lines)
 void MainWindow::showKeyboard()
 {
     keyboardPicture_->show();
+    // The question button has just gone: the keyboard takes its focus.
+    if (focusIsFree())
+        keyboardPicture_->setFocus(Qt::OtherFocusReason);
 }
 
 void MainWindow::placeArrow(int degree, int note)
 {
-    degreeArrows_[static_cast<std::size_t>(degree)]->move(arrowLeft(keyboardPicture_->x(), note), arrowTop);
+    FlatGlyphButton* arrow = degreeArrows_[static_cast<std::size_t>(degree)];
+    arrow->move(arrowLeft(keyboardPicture_->x(), note), arrowTop);
+    arrow->setAccessibleName(arrowName(degree, note));
 }
 
 void MainWindow::showArrow(int degree)
 {
     degreeArrows_[static_cast<std::size_t>(degree)]->show();
+    if (degree == 1)
+        describeQuestion();
+}
+
+// The keyboard's description tells a screen reader the question: the
+// instructions and the tonic's key. Setting it announces the change.
+void MainWindow::describeQuestion()
+{
+    QStringList parts;
+    for (const TextLabel* line : instructionLines_)
+        if (!line->caption().isEmpty())
+            parts << line->caption().trimmed();
+    parts << degreeArrows_[1]->accessibleName() + QLatin1Char('.');
+    keyboardPicture_->setAccessibleDescription(parts.join(QLatin1Char(' ')));
 }
 
 void MainWindow::showNamePrompt(std::string_view text)
 {
     namePrompt_->setCaption(fromUtf8(text));
     namePrompt_->show();
+    nameGrid_->setAccessibleDescription(namePrompt_->caption());
 }
 
 void MainWindow::showNameGrid()
 {
+    nameGrid_->resetHighlight();
     nameGrid_->show();
+    // A student at the computer keyboard goes on with the names there.
+    if (keysFromComputer_ && focusWidget() == keyboardPicture_)
+        nameGrid_->setFocus(Qt::OtherFocusReason);
 }
 
 void MainWindow::showAnswer(int degree, std::string_view text)
 {
     QPushButton* answer = answerButtons_[static_cast<std::size_t>(degree)];
     answer->setText(fromUtf8(text));
+    answer->setAccessibleName(answerName(degree, text));
     answer->show();
 }
 
@@ -351,12 +444,24 @@ void MainWindow::setExactShown(bool shown)
 
 void MainWindow::setQuestionButtonShown(bool shown)
 {
-    questionButton_->setVisible(shown);
+    if (!shown) {
+        hideControl(*questionButton_);
+        return;
+    }
+    // Back at the end of a question, it takes the focus, so that Return or
+    // Space asks the next one.
+    if (questionButton_->isHidden()) {
+        questionButton_->show();
+        questionButton_->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void MainWindow::setReplayButtonShown(bool shown)
 {
-    replayButton_->setVisible(shown);
+    if (shown)
+        replayButton_->show();
+    else
+        hideControl(*replayButton_);
 }
 
 void MainWindow::closeWindow()

@@ -14,13 +14,16 @@ namespace solvane {
 
 class ExerciseEngine;
 class FlatGlyphButton;
-class ImageControl;
 class InputGate;
+class KeyboardPicture;
+class NameGrid;
 class TextLabel;
 
 // The main window: the keyboard, the name grid, the answer row, the panel and
 // the command buttons. It draws what the exercise engine tells it and hands
-// the student's acts to the engine, one at a time.
+// the student's acts to the engine, one at a time. The keys of the computer
+// keyboard that stand for the picture's keys play them wherever the focus is
+// in the window.
 class MainWindow : public QWidget, public ExerciseView {
     Q_OBJECT
 public:
@@ -52,12 +55,18 @@ public:
     void setReplayButtonShown(bool shown) override;
     void closeWindow() override;
 
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     void createComponents();
     void createPanel();
     void createMenu();
     void openSettingsMenu();
     void showTheoryPage();
+    void hideControl(QWidget& control);
+    [[nodiscard]] bool focusIsFree() const;
+    void describeQuestion();
 
     // Runs an act with input held back; a results file that cannot be written
     // is reported, any other failure logged, and the program goes on.
@@ -68,6 +77,10 @@ private:
     ErrorReporter reportError_;
     ExerciseEngine* engine_ = nullptr;
     QWidget* theoryPage_ = nullptr;
+    // Whether the last key of the picture was played on the computer keyboard
+    // rather than with the mouse: the name grid then takes the focus when it
+    // appears, and only then shows its highlight.
+    bool keysFromComputer_ = false;
 
     TextLabel* scaleLabel_ = nullptr;
     TextLabel* levelLabel_ = nullptr;
@@ -75,8 +88,8 @@ private:
     TextLabel* namePrompt_ = nullptr;
     TextLabel* exactLabel_ = nullptr;
     std::array<TextLabel*, 6> panelLines_{}; // by PanelLine
-    ImageControl* nameGrid_ = nullptr;
-    ImageControl* keyboardPicture_ = nullptr;
+    NameGrid* nameGrid_ = nullptr;
+    KeyboardPicture* keyboardPicture_ = nullptr;
     // The arrows and answer buttons by scale degree, 1 (the tonic) to 8.
     std::array<FlatGlyphButton*, 9> degreeArrows_{};
     std::array<QPushButton*, 9> answerButtons_{};

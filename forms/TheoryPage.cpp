@@ -52,6 +52,7 @@ TheoryPage::TheoryPage()
     setPalette(colours);
     setAutoFillBackground(true);
     setFont(designFont(QStringLiteral("MS Sans Serif"), 11));
+    setAccessibleName(QStringLiteral("Explications"));
     // Closing the theory page never ends the program; only the main window does.
     setAttribute(Qt::WA_QuitOnClose, false);
 
@@ -69,6 +70,7 @@ TheoryPage::TheoryPage()
     theory->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     theory->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     theory->setTabChangesFocus(true);
+    theory->setAccessibleName(QStringLiteral("Comment construire les gammes"));
     QStringList lines;
     for (const char* line : theoryText)
         lines << QString::fromUtf8(line);
@@ -77,10 +79,12 @@ TheoryPage::TheoryPage()
     backButton_ = new QPushButton(this);
     backButton_->setObjectName(QStringLiteral("backButton"));
     backButton_->setGeometry(5, 439, 45, 35);
+    backButton_->setAccessibleName(QStringLiteral("Retour à l'exercice"));
     setButtonGlyph(*backButton_, backArrowGlyph());
 
     QWidget::setTabOrder(backButton_, theory);
     backButton_->setFocus();
+    letEnterPressButtons(*this);
     connect(backButton_, &QPushButton::clicked, this, &TheoryPage::goBack);
 }
 

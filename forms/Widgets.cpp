@@ -3,9 +3,11 @@
 #include <QAbstractButton>
 #include <QFontInfo>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QPushButton>
 #include <QStyle>
 #include <QStyleOptionButton>
 
@@ -26,6 +28,31 @@ QStringList familiesFor(const QString& designFamily)
         return {QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")};
     return {designFamily};
 }
+
+// Presses the button it watches on Return or Enter.
+class EnterPressesButton : public QObject {
+public:
+    explicit EnterPressesButton(QObject* parent)
+        : QObject(parent)
+    {
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter)
+            return false;
+        auto* button = qobject_cast<QAbstractButton*>(watched);
+        if (button == nullptr)
+            return false;
+        if (!key->isAutoRepeat())
+            button->click();
+        return true;
+    }
+};
 
 } // namespace
 
@@ -60,6 +87,12 @@ void ImageControl::mouseDoubleClickEvent(QMouseEvent* event)
 {
     // The second press of a double click is a press like any other.
     mousePressEvent(event);
+}
+
+KeyboardPicture::KeyboardPicture(QWidget* parent, const QImage& picture)
+    : ImageControl(parent, picture)
+{
+    setFocusPolicy(Qt::TabFocus);
 }
 
 FlatGlyphButton::FlatGlyphButton(QWidget* parent, const QImage& glyph)
@@ -116,6 +149,13 @@ void TextLabel::setCaption(const QString& caption)
     setText(caption);
     if (sizing_ == Sizing::AutoSize)
         resize(sizeHint());
+}
+
+void letEnterPressButtons(QWidget& window)
+{
+    auto* filter = new EnterPressesButton(&window);
+    for (QPushButton* button : window.findChildren<QPushButton*>())
+        button->installEventFilter(filter);
 }
 
 void setButtonGlyph(QAbstractButton& button, const QImage& normal, const QImage& disabled)

@@ -34,6 +34,14 @@ private:
     QImage picture_;
 };
 
+// The keyboard picture. It takes the keyboard focus from the Tab key or the
+// program, not from the mouse, so that clicking it leaves the focus where it was.
+class KeyboardPicture : public ImageControl {
+    Q_OBJECT
+public:
+    KeyboardPicture(QWidget* parent, const QImage& picture);
+};
+
 // A flat button showing only a glyph 2 pixels from its left and 1 from its top;
 // its face and border show while the mouse pointer is over it.
 class FlatGlyphButton : public QWidget {
@@ -68,6 +76,19 @@ public:
 private:
     Sizing sizing_;
 };
+
+// A label whose showing is news for the student ("EXACT"): screen readers
+// present it as an alert when it appears.
+class AlertLabel : public TextLabel {
+    Q_OBJECT
+public:
+    using TextLabel::TextLabel;
+};
+
+// Lets Return and Enter press the focused push button among the window's
+// buttons, as Space does: Qt's push buttons take them only as default buttons
+// of a dialog. A key held down presses once.
+void letEnterPressButtons(QWidget& window);
 
 // Gives a bitmap button its glyph (and, when given, its disabled image).
 void setButtonGlyph(QAbstractButton& button, const QImage& normal, const QImage& disabled = {});

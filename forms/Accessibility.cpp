@@ -1,0 +1,284 @@
+#include "forms/Accessibility.h"
+
+#include "exercise/ClickMapping.h"
+#include "exercise/MusicTables.h"
+#include "exercise/PictureGeometry.h"
+#include "forms/NameGrid.h"
+#include "forms/SpokenNames.h"
+#include "forms/Widgets.h"
+
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QPointer>
+
+#include <vector>
+
+namespace solvane {
+
+namespace {
+
+constexpr int firstKey = KeyboardGeometry::lowestNote;
+constexpr int keyCount = KeyboardGeometry::highestNote - KeyboardGeometry::lowestNote + 1;
+constexpr int upperBandHeight = KeyboardGeometry::lastUpperRow + 1;
+
+// A control drawn as one picture of several items (keys, names), each of
+// which screen readers see as an object of its own.
+class PictureItemsAccessible : public QAccessibleWidget {
+public:
+    PictureItemsAccessible(QWidget* widget, QAccessible::Role role)
+        : QAccessibleWidget(widget, role)
+    {
+    }
+
+    ~PictureItemsAccessible() override
+    {
+        for (QAccessible::Id id : itemIds_)
+            if (id != 0)
+                QAccessible::deleteAccessibleInterface(id);
+    }
+
+    PictureItemsAccessible(const PictureItemsAccessible&) = delete;
+    PictureItemsAccessible& operator=(const PictureItemsAccessible&) = delete;
+
+    [[nodiscard]] QWidget* control() const { return widget(); }
+    [[nodiscard]] virtual int itemCount() const = 0;
+    [[nodiscard]] virtual QString itemText(int item, QAccessible::Text kind) const = 0;
+    [[nodiscard]] virtual QAccessible::Role itemRole() const = 0;
+    // Where the item lies in the control.
+    [[nodiscard]] virtual QRect itemRect(int item) const = 0;
+    // The item under a point of the control, or -1.
+    [[nodiscard]] virtual int itemAt(QPoint point) const = 0;
+    [[nodiscard]] virtual QAccessible::State itemState(int /*item*/) const
+    {
+        QAccessible::State state;
+        state.invisible = !widget()->isVisible();
+        return state;
+    }
+    // The item that has the keyboard focus inside the control, or -1.
+    [[nodiscard]] virtual int focusedItem() const { return -1; }
+
+    int childCount() const override { return itemCount(); }
+    QAccessibleInterface* child(int index) const override;
+    int indexOfChild(const QAccessibleInterface* child) const override;
+    QAccessibleInterface* childAt(int x, int y) const override
+    {
+        const int item = itemAt(widget()->mapFromGlobal(QPoint(x, y)));
+        return item < 0 ? nullptr : child(item);
+    }
+    QAccessibleInterface* focusChild() const override
+    {
+        const int item = focusedItem();
+        return item < 0 ? nullptr : child(item);
+    }
+
+private:
+    // Items are made when first asked for and belong to Qt's accessibility
+    // cache by their id; they go when the control's own interface goes.
+    mutable std::vector<QAccessible::Id> itemIds_;
+};
+
+// One item of a picture control.
+class PictureItemAccessible : public QAccessibleInterface {
+public:
+    PictureItemAccessible(const PictureItemsAccessible& owner, int item)
+        : owner_(owner)
+        , control_(owner.control())
+        , item_(item)
+    {
+    }
+
+    [[nodiscard]] int item() const { return item_; }
+    [[nodiscard]] const PictureItemsAccessible& owner() const { return owner_; }
+
+    bool isValid() const override { return !control_.isNull(); }
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override { return owner_.window(); }
+    QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(control_); }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QAccessibleInterface* focusChild() const override { return nullptr; }
+    QString text(QAccessible::Text kind) const override { return owner_.itemText(item_, kind); }
+    // The names of keys and notes are fixed: nothing can rename them.
+    void setText(QAccessible::Text, const QString&) override {}
+    QRect rect() const override
+    {
+        const QRect local = owner_.itemRect(item_);
+        return {control_->mapToGlobal(local.topLeft()), local.size()};
+    }
+    QAccessible::Role role() const override { return owner_.itemRole(); }
+    QAccessible::State state() const override { return owner_.itemState(item_); }
+
+private:
+    const PictureItemsAccessible& owner_;
+    QPointer<QWidget> control_;
+    int item_;
+};
+
+QAccessibleInterface* PictureItemsAccessible::child(int index) const
+{
+    if (index < 0 || index >= itemCount())
+        return nullptr;
+    itemIds_.resize(static_cast<std::size_t>(itemCount()), 0);
+    QAccessible::Id& id = itemIds_[static_cast<std::size_t>(index)];
+    if (id == 0)
+        id = QAccessible::registerAccessibleInterface(new PictureItemAccessible(*this, index));
+    return QAccessible::accessibleInterface(id);
+}
+
+int PictureItemsAccessible::indexOfChild(const QAccessibleInterface* child) const
+{
+    const auto* item = dynamic_cast<const PictureItemAccessible*>(child);
+    return item != nullptr && &item->owner() == this ? item->item() : -1;
+}
+
+// The keyboard picture: a group of 24 keys, FA 53 to MI 76.
+class KeyboardAccessible : public PictureItemsAccessible {
+public:
+    explicit KeyboardAccessible(QWidget* widget)
+        : PictureItemsAccessible(widget, QAccessible::Grouping)
+    {
+    }
+
+    // How to play the keys from the computer keyboard, for the student who asks.
+    QString text(QAccessible::Text kind) const override
+    {
+        if (kind != QAccessible::Help)
+            return PictureItemsAccessible::text(kind);
+        return QStringLiteral("Au clavier de l'ordinateur, chaque touche a sa place. Octave 1 : touches blanches "
+                              "sur la rangée du bas, dès sa première lettre, touches noires sur la rangée du "
+                              "milieu, dès sa deuxième lettre. Octave 2 : touches blanches sur la rangée du haut, "
+                              "dès sa première lettre, touches noires sur la rangée des chiffres, dès le 2.");
+    }
+
+    int itemCount() const override { return keyCount; }
+    QAccessible::Role itemRole() const override { return QAccessible::Button; }
+
+    QString itemText(int item, QAccessible::Text kind) const override
+    {
+        const int note = firstKey + item;
+        switch (kind) {
+        case QAccessible::Name:
+            return spokenKeyName(note);
+        case QAccessible::Description:
+            return isBlackKey(note) ? QStringLiteral("Touche noire") : QStringLiteral("Touche blanche");
+        default:
+            return {};
+        }
+    }
+
+    // A black key where its column of the upper band sounds it; a white key
+    // where the band below, which holds white keys only, sounds it.
+    QRect itemRect(int item) const override
+    {
+        const int note = firstKey + item;
+        if (isBlackKey(note))
+            return {KeyboardGeometry::semitoneWidth * item, 0, KeyboardGeometry::semitoneWidth, upperBandHeight};
+        int whiteKeysBefore = 0;
+        for (int lower = firstKey; lower < note; ++lower)
+            whiteKeysBefore += isBlackKey(lower) ? 0 : 1;
+        return {KeyboardGeometry::whiteKeyPitch * whiteKeysBefore, upperBandHeight, KeyboardGeometry::whiteKeyPitch,
+                KeyboardGeometry::controlHeight - upperBandHeight};
+    }
+
+    int itemAt(QPoint point) const override
+    {
+        if (!widget()->rect().contains(point))
+            return -1;
+        const int item = keyboardNoteAt(point.x(), point.y()) - firstKey;
+        return item < keyCount ? item : -1;
+    }
+};
+
+// The name grid: a list of its 35 names in reading order; the highlighted
+// name is the focused and selected item while the grid has the focus.
+class NameGridAccessible : public PictureItemsAccessible {
+public:
+    explicit NameGridAccessible(NameGrid* grid)
+        : PictureItemsAccessible(grid, QAccessible::List)
+    {
+    }
+
+    int itemCount() const override { return NameGrid::cellCount; }
+    QAccessible::Role itemRole() const override { return QAccessible::ListItem; }
+
+    QString itemText(int item, QAccessible::Text kind) const override
+    {
+        if (kind != QAccessible::Name)
+            return {};
+        return spokenNoteName(noteNames[static_cast<std::size_t>(NameGrid::nameInCell(item))]);
+    }
+
+    QRect itemRect(int item) const override { return NameGrid::cellRect(item); }
+
+    int itemAt(QPoint point) const override
+    {
+        for (int item = 0; item < NameGrid::cellCount; ++item)
+            if (NameGrid::cellRect(item).contains(point))
+                return item;
+        return -1;
+    }
+
+    QAccessible::State itemState(int item) const override
+    {
+        QAccessible::State state = PictureItemsAccessible::itemState(item);
+        state.focusable = true;
+        state.selectable = true;
+        state.focused = item == focusedItem();
+        state.selected = state.focused;
+        return state;
+    }
+
+    int focusedItem() const override
+    {
+        const auto* grid = static_cast<const NameGrid*>(widget());
+        return grid->hasFocus() ? grid->highlightedCell() : -1;
+    }
+};
+
+// A label that screen readers present as an alert when it shows.
+class AlertLabelAccessible : public QAccessibleWidget {
+public:
+    explicit AlertLabelAccessible(AlertLabel* label)
+        : QAccessibleWidget(label, QAccessible::AlertMessage)
+    {
+    }
+
+    QString text(QAccessible::Text kind) const override
+    {
+        if (kind == QAccessible::Name)
+            return static_cast<const AlertLabel*>(widget())->caption();
+        return QAccessibleWidget::text(kind);
+    }
+};
+
+bool isClass(const QString& className, const QMetaObject& meta)
+{
+    return className == QLatin1String(meta.className());
+}
+
+QAccessibleInterface* accessibleControl(const QString& className, QObject* object)
+{
+    auto* widget = qobject_cast<QWidget*>(object);
+    if (widget == nullptr)
+        return nullptr;
+    if (isClass(className, KeyboardPicture::staticMetaObject))
+        return new KeyboardAccessible(widget);
+    if (isClass(className, NameGrid::staticMetaObject))
+        return new NameGridAccessible(static_cast<NameGrid*>(widget));
+    if (isClass(className, FlatGlyphButton::staticMetaObject))
+        return new QAccessibleWidget(widget, QAccessible::Graphic);
+    if (isClass(className, AlertLabel::staticMetaObject))
+        return new AlertLabelAccessible(static_cast<AlertLabel*>(widget));
+    return nullptr;
+}
+
+} // namespace
+
+void installAccessibleControls()
+{
+    QAccessible::installFactory(&accessibleControl);
+}
+
+} // namespace solvane

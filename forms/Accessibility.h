@@ -1,0 +1,12 @@
+#pragma once
+
+namespace solvane {
+
+// Tells Qt's accessibility layer what the painted controls are, so that a
+// screen reader can read them: the keyboard picture as a group of 24 keys,
+// each by name and octave; the name grid as a list of its 35 names, whose
+// focused item follows the highlight; the arrows as pictures; the "EXACT"
+// label as an alert. Installing twice changes nothing.
+void installAccessibleControls();
+
+} // namespace solvane
