@@ -179,6 +179,15 @@ TEST_P(KilledWriter, LeavesEveryOldLine)
     report("attempts leaving a temporary file", leftTemporary);
     report("most temporary files at once", static_cast<std::int64_t>(mostTemporaries));
 
+    // The kills must have fallen inside the appends, or the test proves
+    // nothing: some before the new line reached the file, some after it did
+    // but before the writer was done; for a replace, some between the making
+    // of the temporary file and its rename.
+    EXPECT_GT(killedOld, 0) << "no kill fell before the new line reached the log";
+    EXPECT_GT(killedNew, 0) << "no kill fell after the new line reached the log";
+    if (!row.byNobody) {
+        EXPECT_GT(leftTemporary, 0) << "no kill fell between the temporary file and its rename";
+    }
     // A killed writer's temporary file stays until the next append, which
     // removes it.
     EXPECT_LE(mostTemporaries, 1u);
