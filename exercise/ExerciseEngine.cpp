@@ -131,6 +131,7 @@ void ExerciseEngine::askQuestion()
         view_.placeArrow(degree, expectedKey(state_.tonicNote, state_.scaleKind, degree));
 
     phase_ = Phase::Keys;
+    octaveShift_.reset();
     readClock();
     state_.questionStart = state_.clockNow.value();
     lastPressMs_ = clock_.elapsedMs();
@@ -151,6 +152,22 @@ void ExerciseEngine::pressKey(int note)
         judgeKey(note);
     else
         midi_.playNote(midiNote(note), freePlayLengthMs);
+}
+
+void ExerciseEngine::playNote(int played)
+{
+    view_.processPendingMessages();
+    view_.processPendingMessages();
+    if (phase_ != Phase::Keys) {
+        midi_.playNote(midiNote(played), freePlayLengthMs);
+        return;
+    }
+    const int expected = expectedKey(state_.tonicNote, state_.scaleKind, state_.degree);
+    const int onPicture = octaveShift_.toPicture(played, expected);
+    // A note moved off the picture is judged as it lands there: a wrong key.
+    if (onPicture == expected)
+        octaveShift_.acceptRight(played, onPicture);
+    judgeKey(onPicture);
 }
 
 void ExerciseEngine::playCurrentScale()

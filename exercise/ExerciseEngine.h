@@ -2,6 +2,7 @@
 
 #include "exercise/AnswerEvents.h"
 #include "exercise/ExerciseState.h"
+#include "exercise/OctaveShift.h"
 #include "platform/LocaleFormats.h"
 
 #include <cstdint>
@@ -47,6 +48,10 @@ public:
     // A key of the picture, by MIDI note: judged in the keyboard phase,
     // played for a moment otherwise.
     void pressKey(int note);
+    // A key played on a MIDI keyboard, by its MIDI note: in the keyboard phase
+    // moved onto the picture by whole octaves (see OctaveShift) and judged as
+    // a press of that key; otherwise sounded at its own pitch for a moment.
+    void playNote(int played);
     // A name of the grid, by index 1..35: judged in the name phase only.
     void pressName(int index);
     void replay();
@@ -92,6 +97,8 @@ private:
     AnswerListener* listener_;
     ExerciseState state_;
     Phase phase_ = Phase::NoQuestion;
+    // How far the notes of a MIDI keyboard are moved onto the picture.
+    OctaveShift octaveShift_;
     // When the question was asked or its last judged press came, for the
     // thinking time of the next press.
     std::int64_t lastPressMs_ = 0;

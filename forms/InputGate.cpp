@@ -1,5 +1,7 @@
 #include "forms/InputGate.h"
 
+#include "forms/PlayedNoteEvent.h"
+
 #include <QCoreApplication>
 #include <QWidget>
 
@@ -19,7 +21,7 @@ bool isUserInput(QEvent::Type type)
     case QEvent::ShortcutOverride:
         return true;
     default:
-        return false;
+        return type == PlayedNoteEvent::eventType();
     }
 }
 

@@ -8,11 +8,13 @@
 #include "forms/Accessibility.h"
 #include "forms/ComputerKeys.h"
 #include "forms/InputGate.h"
+#include "forms/PlayedNoteEvent.h"
 #include "forms/NameGrid.h"
 #include "forms/SpokenNames.h"
 #include "forms/WindowSwitch.h"
 #include "forms/Widgets.h"
 
+#include <QCoreApplication>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLoggingCategory>
@@ -272,6 +274,24 @@ void MainWindow::attach(ExerciseEngine& engine)
         runAct([this, x, y] { engine_->pressName(gridNameAt(x, y)); });
     });
     connect(nameGrid_, &NameGrid::nameChosen, this, [this](int index) { runAct([this, index] { engine_->pressName(index); }); });
+}
+
+void MainWindow::postPlayedNote(int note)
+{
+    QCoreApplication::postEvent(this, new PlayedNoteEvent(note));
+}
+
+bool MainWindow::event(QEvent* event)
+{
+    if (event->type() != PlayedNoteEvent::eventType())
+        return QWidget::event(event);
+    // Like a click, a played key does nothing while the window is hidden
+    // behind the theory page.
+    if (engine_ != nullptr && isVisible()) {
+        const int note = static_cast<PlayedNoteEvent*>(event)->note();
+        runAct([this, note] { engine_->playNote(note); });
+    }
+    return true;
 }
 
 void MainWindow::keyPressEvent(QKeyEvent* event)

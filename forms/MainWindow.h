@@ -35,6 +35,9 @@ public:
 
     // Connects the controls to the engine's acts.
     void attach(ExerciseEngine& engine);
+    // Hands a key pressed on a MIDI keyboard to the window's thread, where it
+    // is judged like a click; may be called from any thread.
+    void postPlayedNote(int note);
     // The window that the "Explications" button switches to.
     void setTheoryPage(QWidget* theoryPage) { theoryPage_ = theoryPage; }
 
@@ -56,6 +59,7 @@ public:
     void closeWindow() override;
 
 protected:
+    bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:

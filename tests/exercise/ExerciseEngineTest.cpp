@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -239,6 +240,68 @@ TEST_F(EngineSeries, ChoosingAKindOrLevelEndsTheSeriesAndStartsAnother)
     EXPECT_EQ(view.scaleCaption, "Gamme mineure harmonique");
     EXPECT_EQ(listener.starts.back(), std::make_pair(2, true));
     EXPECT_EQ(listener.finished.size(), 1u) << "no line for a series without a question";
+}
+
+// Keys played on a MIDI keyboard in a question on DO major (RE 62 expected
+// first), whatever octave the keyboard plays in.
+struct PlayedCase {
+    const char* name;
+    std::vector<int> played;
+    int right;
+    int wrong;
+    std::vector<int> given; // the keys judged, as the history is told
+};
+
+void PrintTo(const PlayedCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class PlayedNotes : public EngineSeries, public ::testing::WithParamInterface<PlayedCase> {};
+
+TEST_P(PlayedNotes, AreMovedByWholeOctavesOntoThePicture)
+{
+    const PlayedCase& row = GetParam();
+    askQuestionOnDo();
+    listener.presses.clear();
+    for (const int note : row.played)
+        engine().playNote(note);
+    EXPECT_EQ(engine().state().rightCount, row.right);
+    EXPECT_EQ(engine().state().wrongCount, row.wrong);
+    std::vector<int> given;
+    for (const JudgedPress& press : listener.presses)
+        given.push_back(press.given);
+    EXPECT_EQ(given, row.given);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keyboards, PlayedNotes,
+    ::testing::Values(
+        PlayedCase{"WholeScaleAnOctaveAbove", {74, 76, 77, 79, 81, 83, 84}, 7, 0, {62, 64, 65, 67, 69, 71, 72}},
+        PlayedCase{"WholeScaleTwoOctavesBelow", {38, 40, 41, 43, 45, 47, 48}, 7, 0, {62, 64, 65, 67, 69, 71, 72}},
+        PlayedCase{"WrongFirstNoteFixesNothing", {75, 50, 52}, 2, 1, {63, 62, 64}},
+        PlayedCase{"ShiftHoldsAfterTheFirstRightKey", {86, 100, 88}, 2, 1, {62, 76, 64}},
+        PlayedCase{"NoteOffThePictureAfterTheShift", {86, 103}, 1, 1, {62, 79}},
+        PlayedCase{"ScaleMustStillRiseFromTheTonic", {74, 64}, 1, 1, {62, 52}}),
+    [](const ::testing::TestParamInfo<PlayedCase>& info) { return std::string(info.param.name); });
+
+TEST_F(EngineSeries, EachQuestionStartsWithoutAShiftAndOtherPhasesPlayTheNoteItself)
+{
+    askQuestionOnDo();
+    engine().playNote(86); // RE two octaves up: the shift is -24
+    engine().askQuestion();
+    const int tonic = engine().state().tonicNote;
+    const int second = tonic + 2; // every scale's second degree is a tone up
+    engine().playNote(second + 12);
+    EXPECT_EQ(engine().state().degree, 3) << "the new question moved the note by -12, not -24";
+
+    engine().resetMarks();
+    const std::size_t start = outputs.messages().size();
+    engine().playNote(100);
+    const auto messages = outputs.messages();
+    ASSERT_EQ(messages.size(), start + 2);
+    EXPECT_EQ(messages[start].message, 0x5F6490u) << "note on, 100, at its own pitch";
+    EXPECT_EQ(messages[start + 1].timeMs - messages[start].timeMs, 300);
 }
 
 } // namespace
