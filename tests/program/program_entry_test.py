@@ -202,6 +202,12 @@ def main():
             print("Xvfb did not start")
             return 1
         os.environ["DISPLAY"] = ":" + display
+        deadline = time.monotonic() + WAIT_SECONDS
+        while subprocess.run(["xdotool", "getdisplaygeometry"], capture_output=True).returncode != 0:
+            if time.monotonic() > deadline:
+                print("the display :%s takes no connection" % display)
+                return 1
+            time.sleep(0.05)
         run(program_path, case, work)
         print("passed:", case)
         return 0
