@@ -2,6 +2,7 @@
 #include "history/HistoryExport.h"
 #include "history/HistoryPath.h"
 #include "history/HistoryRecorder.h"
+#include "midi/MidiKeyboardInput.h"
 #include "midi/SystemOutputs.h"
 #include "platform/Clock.h"
 #include "platform/ResultsPath.h"
@@ -66,5 +67,9 @@ int main(int argc, char** argv)
     solvane::RealClock clock;
     solvane::Program program(clock, outputs, showNoDeviceNotice, showHandlerFailure,
                              {midiTracePath(), {solvane::resultsFolder(), solvane::resultsFile()}, &history});
+    // Keys played on a MIDI keyboard reach the window from the input's own
+    // thread; the input goes before the window it hands them to.
+    solvane::MidiKeyboardInput keyboardInput(
+        {[&program](int note) { program.mainWindow.postPlayedNote(note); }, {}, {}});
     return program.run();
 }

@@ -1,0 +1,221 @@
+#include "midi/JackMidiInput.h"
+
+#include "midi/JackLog.h"
+#include "midi/MidiPortRules.h"
+
+#include <jack/jack.h>
+#include <jack/midiport.h>
+#include <jack/ringbuffer.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <new>
+#include <span>
+#include <utility>
+
+namespace solvane {
+
+namespace {
+
+// Presses waiting for the owner's thread, one byte each: far more than
+// two hands play between two wake-ups.
+constexpr std::size_t pressBufferBytes = 1024;
+
+struct PortNamesFree {
+    void operator()(const char** names) const { jack_free(static_cast<void*>(names)); }
+};
+
+std::string statusText(jack_status_t status)
+{
+    if ((status & JackServerFailed) != 0)
+        return "no JACK server is running";
+    return "the JACK server refused a client (status " + std::to_string(static_cast<unsigned>(status)) + ")";
+}
+
+std::vector<std::string> aliasesOf(const jack_port_t* port)
+{
+    const auto size = static_cast<std::size_t>(jack_port_name_size());
+    std::string first(size, '\0');
+    std::string second(size, '\0');
+    char* const buffers[2] = {first.data(), second.data()};
+    const int count = jack_port_get_aliases(port, buffers);
+    std::vector<std::string> aliases;
+    for (int i = 0; i < count && i < 2; ++i)
+        aliases.emplace_back(buffers[i]);
+    return aliases;
+}
+
+} // namespace
+
+struct JackMidiInput::Client {
+    Client() = default;
+    Client(const Client&) = delete;
+    Client& operator=(const Client&) = delete;
+    ~Client()
+    {
+        // Closing also deactivates: no callback runs once it has returned.
+        if (handle != nullptr)
+            jack_client_close(handle);
+        if (presses != nullptr)
+            jack_ringbuffer_free(presses);
+    }
+
+    jack_client_t* handle = nullptr;
+    jack_port_t* port = nullptr;
+    jack_ringbuffer_t* presses = nullptr;
+};
+
+JackMidiInput::JackMidiInput(bool alsaListened, std::function<void()> wake)
+    : alsaListened_(alsaListened)
+    , wake_(std::move(wake))
+    , client_(std::make_unique<Client>())
+{
+}
+
+JackMidiInput::~JackMidiInput()
+{
+    // JACK's library can wait for good closing a client whose server has
+    // gone: a thread of the client, stopped with the server, may have left a
+    // lock held. Such a client is left as it is, to the end of the process.
+    if (serverGone_.load())
+        client_->handle = nullptr;
+}
+
+JackMidiInput::Opened JackMidiInput::open(const std::string& clientName, bool alsaListened, std::function<void()> wake)
+{
+    silenceJackLog();
+    std::unique_ptr<JackMidiInput> input(new JackMidiInput(alsaListened, std::move(wake)));
+    Client& client = *input->client_;
+    jack_status_t status{};
+    client.handle = jack_client_open(clientName.c_str(), JackNoStartServer, &status);
+    if (client.handle == nullptr)
+        return {nullptr, statusText(status)};
+    client.presses = jack_ringbuffer_create(pressBufferBytes);
+    if (client.presses == nullptr)
+        throw std::bad_alloc();
+    client.port = jack_port_register(client.handle, "input", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
+    if (client.port == nullptr)
+        return {nullptr, "the JACK server refused a MIDI input port"};
+    JackMidiInput* const self = input.get();
+    // A client that registers its port before it is active refuses the
+    // connection until then; its activation reorders the graph.
+    if (jack_set_process_callback(client.handle, &JackMidiInput::process, self) != 0
+        || jack_set_port_registration_callback(client.handle, &JackMidiInput::portRegistered, self) != 0
+        || jack_set_graph_order_callback(client.handle, &JackMidiInput::graphReordered, self) != 0)
+        return {nullptr, "the JACK server refused the input's callbacks"};
+    // JACK's thread that saw the server go, which may not close the client.
+    jack_on_info_shutdown(
+        client.handle,
+        [](jack_status_t, const char*, void* arg) {
+            auto& stopped = *static_cast<JackMidiInput*>(arg);
+            stopped.serverGone_.store(true);
+            stopped.wake_();
+        },
+        self);
+    if (const int activated = jack_activate(client.handle); activated != 0)
+        return {nullptr, "the JACK server refused to run the input (" + std::to_string(activated) + ")"};
+    return {std::move(input), {}};
+}
+
+// JACK's real-time thread: no lock, no allocation, no wait.
+int JackMidiInput::process(std::uint32_t frames, void* self)
+{
+    auto& input = *static_cast<JackMidiInput*>(self);
+    void* const buffer = jack_port_get_buffer(input.client_->port, frames);
+    const std::uint32_t count = jack_midi_get_event_count(buffer);
+    bool pressed = false;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        jack_midi_event_t event{};
+        if (jack_midi_event_get(&event, buffer, i) != 0)
+            continue;
+        input.filter_.read(std::span<const std::uint8_t>(event.buffer, event.size), [&](int note) {
+            const auto byte = static_cast<char>(note);
+            if (jack_ringbuffer_write(input.client_->presses, &byte, 1) == 1)
+                pressed = true;
+            else
+                input.pressesLost_.store(true);
+        });
+    }
+    if (pressed)
+        input.wake_();
+    return 0;
+}
+
+// JACK's notification thread, which may not call the server back: the
+// connecting is done by the owner's thread.
+void JackMidiInput::portRegistered(std::uint32_t, int, void* self)
+{
+    auto& input = *static_cast<JackMidiInput*>(self);
+    input.portsChanged_.store(true);
+    input.wake_();
+}
+
+int JackMidiInput::graphReordered(void* self)
+{
+    portRegistered(0, 0, self);
+    return 0;
+}
+
+void JackMidiInput::deliverPresses(const std::function<void(int note)>& notePressed)
+{
+    char byte = 0;
+    while (jack_ringbuffer_read(client_->presses, &byte, 1) == 1) {
+        if (notePressed)
+            notePressed(static_cast<unsigned char>(byte));
+    }
+    if (pressesLost_.exchange(false))
+        problems_.emplace_back("JACK MIDI presses were lost: the program read them too late");
+}
+
+bool JackMidiInput::followPortChanges()
+{
+    if (!portsChanged_.exchange(false) || serverGone_.load())
+        return false;
+    const std::unique_ptr<const char*, PortNamesFree> names(
+        jack_get_ports(client_->handle, nullptr, JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput));
+    const char* const ownPort = jack_port_name(client_->port);
+    std::set<std::string> listened;
+    std::set<std::string> refused;
+    for (const char** name = names.get(); name != nullptr && *name != nullptr; ++name) {
+        const jack_port_t* const port = jack_port_by_name(client_->handle, *name);
+        if (port == nullptr)
+            continue; // gone since the listing
+        JackPortFacts facts;
+        facts.name = *name;
+        facts.aliases = aliasesOf(port);
+        facts.midiSource = (jack_port_flags(port) & JackPortIsOutput) != 0;
+        facts.physical = (jack_port_flags(port) & JackPortIsPhysical) != 0;
+        facts.ofThisInput = jack_port_is_mine(client_->handle, port) != 0;
+        if (!isJackSourceToListen(facts, alsaListened_))
+            continue;
+        const int connected = jack_port_connected_to(client_->port, *name) != 0
+            ? 0
+            : jack_connect(client_->handle, *name, ownPort);
+        // EEXIST: connected meanwhile by someone else.
+        if (connected == 0 || connected == EEXIST) {
+            listened.insert(facts.name);
+        } else if (jack_port_by_name(client_->handle, *name) != nullptr) { // else gone since the listing
+            // Tried again at the next change of the graph; told once.
+            if (!refused_.contains(facts.name))
+                problems_.push_back("the JACK source " + facts.name + " cannot be listened to yet ("
+                                    + std::to_string(connected) + ")");
+            refused.insert(facts.name);
+        }
+    }
+    refused_ = std::move(refused);
+    const bool changed = listened != sources_;
+    sources_ = std::move(listened);
+    return changed;
+}
+
+std::vector<std::string> JackMidiInput::sources() const
+{
+    return {sources_.begin(), sources_.end()};
+}
+
+std::vector<std::string> JackMidiInput::takeProblems()
+{
+    return std::exchange(problems_, {});
+}
+
+} // namespace solvane

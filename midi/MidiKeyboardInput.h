@@ -1,0 +1,49 @@
+#pragma once
+
+#include "midi/MidiInputHandlers.h"
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace solvane {
+
+// Listens to every MIDI source of the machine, for keys pressed on a MIDI
+// keyboard: the ALSA sequencer's ports and, while a JACK server runs, JACK's
+// MIDI ports. Not listened to: the program's own ports, "Midi Through" and
+// the sequencer's announce port. Sources that appear later are listened to
+// as the MIDI systems announce them (the sequencer's announce port, JACK's
+// port registrations); a JACK server that starts later is noticed by the
+// socket it makes. A source that goes away is forgotten and listened to
+// again when it comes back. A JACK server that stops is not followed any
+// more (see problems()): JACK's library may not be used again safely in the
+// process. Nothing is polled: with no MIDI system the input does not wake up
+// at all.
+//
+// Handlers run on the input's own thread (see MidiInputHandlers); the window
+// hands each press to its own thread before judging it.
+class MidiKeyboardInput {
+public:
+    static constexpr std::string_view defaultClientName = "Solvane input";
+
+    // Starts listening at once; a missing MIDI system is no error (see problems()).
+    explicit MidiKeyboardInput(MidiInputHandlers handlers, std::string clientName = std::string(defaultClientName));
+    // No handler runs any more once it has returned.
+    ~MidiKeyboardInput();
+    MidiKeyboardInput(const MidiKeyboardInput&) = delete;
+    MidiKeyboardInput& operator=(const MidiKeyboardInput&) = delete;
+
+    // The sources listened to now: ALSA ports as "Client:Port 20:0", JACK
+    // ports as "client:port".
+    [[nodiscard]] std::vector<std::string> listenedSources() const;
+    // Why a MIDI system is not listened to, and what went wrong since, one
+    // line each; never shown to the student.
+    [[nodiscard]] std::vector<std::string> problems() const;
+
+private:
+    class Listener;
+    std::unique_ptr<Listener> listener_;
+};
+
+} // namespace solvane

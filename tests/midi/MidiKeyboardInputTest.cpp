@@ -1,0 +1,291 @@
+#include "midi/AlsaSequencerInput.h"
+#include "midi/MidiKeyboardInput.h"
+#include "tests/midi/JackTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace solvane {
+namespace {
+
+using jacktesting::JackMidiSource;
+using jacktesting::PrivateJackServer;
+
+// Long enough for a loaded machine; a working input answers in milliseconds.
+constexpr std::chrono::seconds generousWait{20};
+constexpr int periodFrames = 4096;
+
+bool mentions(const std::vector<std::string>& lines, std::string_view text)
+{
+    return std::any_of(lines.begin(), lines.end(), [text](const std::string& line) { return line.find(text) != std::string::npos; });
+}
+
+std::string joined(const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (const std::string& line : lines)
+        text += line + "; ";
+    return text;
+}
+
+// What the input told its handlers, for a test to wait on.
+class Heard {
+public:
+    MidiInputHandlers handlers()
+    {
+        return {[this](int note) {
+                    const std::lock_guard lock(mutex_);
+                    notes_.push_back(note);
+                    changed_.notify_all();
+                },
+                {},
+                [this] {
+                    const std::lock_guard lock(mutex_);
+                    changed_.notify_all();
+                }};
+    }
+
+    // Waits until condition() holds, checking it again at each thing heard.
+    template <typename Condition>
+    bool waitUntil(Condition condition)
+    {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, generousWait, condition);
+    }
+
+    bool waitForNotes(std::size_t count)
+    {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, generousWait, [&] { return notes_.size() >= count; });
+    }
+
+    std::vector<int> notes() const
+    {
+        const std::lock_guard lock(mutex_);
+        return notes_;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<int> notes_;
+};
+
+bool listensTo(const MidiKeyboardInput& input, const std::string& source)
+{
+    const std::vector<std::string> sources = input.listenedSources();
+    return std::find(sources.begin(), sources.end(), source) != sources.end();
+}
+
+std::vector<std::uint8_t> noteOn(int note, int velocity)
+{
+    return {0x90, static_cast<std::uint8_t>(note), static_cast<std::uint8_t>(velocity)};
+}
+
+// A JACK server of the test's own, which the input finds through
+// JACK_DEFAULT_SERVER as it would find the user's.
+class JackKeyboardInput : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!PrivateJackServer::installed())
+            GTEST_SKIP() << "no JACK server here (scripts/setup.sh installs jackd2)";
+        char folderTemplate[] = "/tmp/solvane-jack-XXXXXX";
+        ASSERT_NE(::mkdtemp(folderTemplate), nullptr);
+        folder_ = folderTemplate;
+        const std::string name = std::string("solvane-") + std::to_string(::getpid()) + "-"
+            + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        server_ = std::make_unique<PrivateJackServer>(name, periodFrames, folder_ / "jackd.log");
+        ::setenv("JACK_DEFAULT_SERVER", name.c_str(), 1);
+        if (startsWithServer() && !server_->start())
+            GTEST_SKIP() << "the JACK server did not start; see " << (folder_ / "jackd.log");
+    }
+
+    void TearDown() override
+    {
+        server_.reset();
+        if (HasFailure() && !folder_.empty())
+            std::cout << "JACK server's log:\n" << std::ifstream(folder_ / "jackd.log").rdbuf() << std::endl;
+        ::unsetenv("JACK_DEFAULT_SERVER");
+        if (!folder_.empty())
+            std::filesystem::remove_all(folder_);
+    }
+
+    virtual bool startsWithServer() const { return true; }
+
+    std::unique_ptr<JackMidiSource> plugInPiano() const
+    {
+        return std::make_unique<JackMidiSource>(server_->name(), "Piano", "out");
+    }
+
+    std::filesystem::path folder_;
+    std::unique_ptr<PrivateJackServer> server_;
+    Heard heard_;
+};
+
+TEST_F(JackKeyboardInput, OnlyKeysPressedReachTheHandlerInTheirOrder)
+{
+    MidiKeyboardInput input(heard_.handlers());
+    const auto piano = plugInPiano();
+    ASSERT_TRUE(piano->ready()) << piano->problem();
+    ASSERT_TRUE(heard_.waitUntil([&] { return listensTo(input, piano->fullPortName()); })) << joined(input.listenedSources());
+
+    // DO major an octave above the picture, as a digital piano sends it: a
+    // clock and active sensing throughout, releases as note-ons of velocity
+    // 0 and as note-offs, the sustain pedal, pitch bend, system exclusive.
+    const std::vector<int> scale{72, 74, 76, 77, 79, 81, 83, 84};
+    for (const int note : scale) {
+        ASSERT_TRUE(piano->send({0xF8}));
+        ASSERT_TRUE(piano->send(noteOn(note, 80)));
+        ASSERT_TRUE(piano->send({0xFE}));
+        ASSERT_TRUE(piano->send(noteOn(note, 0)));
+        ASSERT_TRUE(piano->send({0xB0, 64, 127}));
+        ASSERT_TRUE(piano->send({0x80, static_cast<std::uint8_t>(note), 64}));
+        ASSERT_TRUE(piano->send({0xE0, 0x00, 0x40}));
+        ASSERT_TRUE(piano->send({0xF0, 0x43, 0x10, 60, 100, 0xF7}));
+    }
+    // Last, a drum pad on channel 10: everything before it has been read once it is heard.
+    ASSERT_TRUE(piano->send({0x99, 36, 100}));
+
+    ASSERT_TRUE(heard_.waitForNotes(scale.size() + 1)) << "heard " << heard_.notes().size();
+    std::vector<int> expected = scale;
+    expected.push_back(36);
+    EXPECT_EQ(heard_.notes(), expected);
+}
+
+TEST_F(JackKeyboardInput, ASourceUnpluggedAndPluggedInAgainIsHeardAgain)
+{
+    MidiKeyboardInput input(heard_.handlers());
+    const auto piano = plugInPiano();
+    ASSERT_TRUE(piano->ready()) << piano->problem();
+    const std::string source = piano->fullPortName();
+    ASSERT_TRUE(heard_.waitUntil([&] { return listensTo(input, source); }));
+    ASSERT_TRUE(piano->send(noteOn(72, 90)));
+    ASSERT_TRUE(heard_.waitForNotes(1));
+
+    ASSERT_TRUE(piano->unplug());
+    ASSERT_TRUE(heard_.waitUntil([&] { return !listensTo(input, source); })) << "the input forgot the unplugged source";
+    ASSERT_TRUE(piano->plug());
+    ASSERT_TRUE(heard_.waitUntil([&] { return listensTo(input, source); })) << "the input found it again";
+    ASSERT_TRUE(piano->send(noteOn(74, 90)));
+    ASSERT_TRUE(heard_.waitForNotes(2));
+    EXPECT_EQ(heard_.notes(), (std::vector<int>{72, 74}));
+}
+
+TEST_F(JackKeyboardInput, SourcesPresentBeforeTheInputAreListenedToAtOnce)
+{
+    const auto piano = plugInPiano();
+    ASSERT_TRUE(piano->ready()) << piano->problem();
+    MidiKeyboardInput input(heard_.handlers());
+    EXPECT_EQ(input.listenedSources(), (std::vector<std::string>{piano->fullPortName()}))
+        << "only the piano: not the input's own port";
+    ASSERT_TRUE(piano->send(noteOn(60, 90)));
+    ASSERT_TRUE(heard_.waitForNotes(1));
+    EXPECT_EQ(heard_.notes(), (std::vector<int>{60}));
+}
+
+TEST_F(JackKeyboardInput, ASourceWhoseClientStartsAfterItsPortAppearedIsListenedToOnceItRuns)
+{
+    MidiKeyboardInput input(heard_.handlers());
+    JackMidiSource piano(server_->name(), "Piano", "out", JackMidiSource::Start::Inactive);
+    ASSERT_TRUE(piano.ready()) << piano.problem();
+    // The port's announcement comes first; JACK refuses to connect a client
+    // that does not run yet.
+    const auto giveUpAt = std::chrono::steady_clock::now() + generousWait;
+    while (!mentions(input.problems(), "cannot be listened to yet") && std::chrono::steady_clock::now() < giveUpAt)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(mentions(input.problems(), "cannot be listened to yet")) << joined(input.problems());
+    EXPECT_FALSE(listensTo(input, piano.fullPortName()));
+
+    ASSERT_TRUE(piano.activate());
+    ASSERT_TRUE(heard_.waitUntil([&] { return listensTo(input, piano.fullPortName()); }));
+    ASSERT_TRUE(piano.send(noteOn(60, 90)));
+    ASSERT_TRUE(heard_.waitForNotes(1));
+    EXPECT_EQ(heard_.notes(), (std::vector<int>{60}));
+}
+
+class JackServerLater : public JackKeyboardInput {
+protected:
+    bool startsWithServer() const override { return false; }
+};
+
+TEST_F(JackServerLater, AServerThatStartsLaterIsFollowedAndItsStopIsSurvived)
+{
+    MidiKeyboardInput input(heard_.handlers());
+    EXPECT_TRUE(mentions(input.problems(), "no JACK server is running")) << joined(input.problems());
+    EXPECT_TRUE(input.listenedSources().empty());
+
+    ASSERT_TRUE(server_->start()) << "see " << (folder_ / "jackd.log");
+    auto piano = plugInPiano();
+    ASSERT_TRUE(piano->ready()) << piano->problem();
+    ASSERT_TRUE(heard_.waitUntil([&] { return listensTo(input, piano->fullPortName()); }))
+        << "the input found the new server: " << joined(input.problems());
+    ASSERT_TRUE(piano->send(noteOn(65, 90)));
+    ASSERT_TRUE(heard_.waitForNotes(1));
+    EXPECT_EQ(heard_.notes(), (std::vector<int>{65}));
+
+    // Closed while its server runs: JACK's library may hang closing a client
+    // after its server has gone.
+    piano.reset();
+    ASSERT_TRUE(heard_.waitUntil([&] { return input.listenedSources().empty(); }));
+    const std::size_t problemsBefore = input.problems().size();
+    server_->stop();
+    // The input notes the stop before it tells of the sources, which the
+    // stop leaves empty: wait for the note itself.
+    const auto giveUpAt = std::chrono::steady_clock::now() + generousWait;
+    while (input.problems().size() == problemsBefore && std::chrono::steady_clock::now() < giveUpAt)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(mentions(input.problems(), "the JACK server stopped")) << joined(input.problems());
+    EXPECT_TRUE(input.listenedSources().empty());
+}
+
+TEST(MidiKeyboardInputAlone, WithoutAnyMidiSystemItReportsWhyAndPrintsNothing)
+{
+    const std::string absentServer = "solvane-test-absent-" + std::to_string(::getpid());
+    ::setenv("JACK_DEFAULT_SERVER", absentServer.c_str(), 1);
+    ::testing::internal::CaptureStderr();
+    std::vector<std::string> sources{"not asked"};
+    std::vector<std::string> problems;
+    {
+        MidiKeyboardInput input({});
+        sources = input.listenedSources();
+        problems = input.problems();
+    }
+    const std::string printed = ::testing::internal::GetCapturedStderr();
+    ::unsetenv("JACK_DEFAULT_SERVER");
+
+    EXPECT_TRUE(sources.empty());
+    EXPECT_TRUE(mentions(problems, "no JACK server is running")) << joined(problems);
+    if (!std::filesystem::exists("/dev/snd/seq")) {
+        EXPECT_TRUE(mentions(problems, "there is no ALSA sequencer on this machine")) << joined(problems);
+    }
+    EXPECT_EQ(printed, "") << "the MIDI libraries keep quiet";
+}
+
+TEST(AlsaSequencerInputTest, OpensWhereTheSequencerExistsAndSaysSoWhereItDoesNot)
+{
+    AlsaSequencerInput::Opened opened = AlsaSequencerInput::open("Solvane test");
+    if (std::filesystem::exists("/dev/snd/seq")) {
+        ASSERT_NE(opened.input, nullptr) << opened.error;
+        EXPECT_FALSE(opened.input->descriptors().empty());
+    } else {
+        EXPECT_EQ(opened.input, nullptr);
+        EXPECT_TRUE(opened.error.starts_with("there is no ALSA sequencer on this machine")) << opened.error;
+    }
+}
+
+} // namespace
+} // namespace solvane
