@@ -1,0 +1,107 @@
+#include "FormsFixture.h"
+
+#include "../midi/JackTestSupport.h"
+
+#include "midi/MidiKeyboardInput.h"
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+namespace solvane::testing {
+namespace {
+
+using jacktesting::JackMidiSource;
+using jacktesting::PrivateJackServer;
+
+// The program with a MIDI keyboard on a JACK server of the test's own.
+class MidiKeyboardQuestion : public ProgramFixture {
+protected:
+    void SetUp() override
+    {
+        if (!PrivateJackServer::installed())
+            GTEST_SKIP() << "no JACK server here (scripts/setup.sh installs jackd2)";
+        char folderTemplate[] = "/tmp/solvane-jack-XXXXXX";
+        ASSERT_NE(::mkdtemp(folderTemplate), nullptr);
+        folder_ = folderTemplate;
+        const std::string name = "solvane-question-" + std::to_string(::getpid());
+        server_ = std::make_unique<PrivateJackServer>(name, 256, folder_ / "jackd.log");
+        ::setenv("JACK_DEFAULT_SERVER", name.c_str(), 1);
+        if (!server_->start())
+            GTEST_SKIP() << "the JACK server did not start; see " << (folder_ / "jackd.log");
+        ProgramFixture::SetUp();
+    }
+
+    void TearDown() override
+    {
+        server_.reset();
+        ::unsetenv("JACK_DEFAULT_SERVER");
+        if (!folder_.empty())
+            std::filesystem::remove_all(folder_);
+    }
+
+    // Lets the window's thread take what the input hands it, until the
+    // condition holds or 20 s have passed.
+    template <typename Condition>
+    static bool waitUntil(Condition condition)
+    {
+        const auto giveUpAt = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!condition() && std::chrono::steady_clock::now() < giveUpAt) {
+            QCoreApplication::processEvents();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return condition();
+    }
+
+    static bool listensTo(const MidiKeyboardInput& input, const std::string& source)
+    {
+        const std::vector<std::string> sources = input.listenedSources();
+        return std::find(sources.begin(), sources.end(), source) != sources.end();
+    }
+
+    // A key pressed and let go as a digital piano sends it: a clock beside it
+    // and the release as a note-on of velocity 0.
+    static void play(JackMidiSource& piano, int note)
+    {
+        const auto key = static_cast<std::uint8_t>(note);
+        ASSERT_TRUE(piano.send({0xF8}));
+        ASSERT_TRUE(piano.send({0x90, key, 90}));
+        ASSERT_TRUE(piano.send({0x90, key, 0}));
+    }
+
+    std::filesystem::path folder_;
+    std::unique_ptr<PrivateJackServer> server_;
+};
+
+// DO major an octave above the picture, the keyboard pulled out and put back
+// in the middle, and one key clicked with the mouse while it is out.
+TEST_F(MidiKeyboardQuestion, AScaleAnOctaveAboveThePictureIsRightAcrossAReplug)
+{
+    startQuestionOn(16); // DO
+    MidiKeyboardInput input({[this](int note) { window().postPlayedNote(note); }, {}, {}});
+    auto piano = std::make_unique<JackMidiSource>(server_->name(), "Piano", "out");
+    ASSERT_TRUE(piano->ready()) << piano->problem();
+    ASSERT_TRUE(waitUntil([&] { return listensTo(input, piano->fullPortName()); }));
+
+    for (const int note : {74, 76, 77})
+        play(*piano, note);
+    ASSERT_TRUE(waitUntil([&] { return state().degree == 5; })) << "at degree " << state().degree;
+
+    ASSERT_TRUE(piano->unplug());
+    piano.reset();
+    pressKey(67); // SOL with the mouse while the keyboard is out
+    EXPECT_EQ(state().degree, 6);
+
+    piano = std::make_unique<JackMidiSource>(server_->name(), "Piano", "out");
+    ASSERT_TRUE(piano->ready()) << piano->problem();
+    ASSERT_TRUE(waitUntil([&] { return listensTo(input, piano->fullPortName()); }));
+    for (const int note : {81, 83, 84})
+        play(*piano, note);
+    ASSERT_TRUE(waitUntil([&] { return inPhase(Phase::Names); })) << "at degree " << state().degree;
+
+    EXPECT_EQ(state().rightCount, 7);
+    EXPECT_EQ(state().wrongCount, 0) << "no release or clock was judged";
+}
+
+} // namespace
+} // namespace solvane::testing
