@@ -45,9 +45,17 @@ def visible_windows(pid):
     return [window for window in listing.split() if window]
 
 
+# A window listed a moment ago may be gone by now: it then has no geometry and no name.
 def geometry(window):
-    values = dict(line.split("=", 1) for line in xdotool("getwindowgeometry", "--shell", window).splitlines())
+    listing = xdotool("getwindowgeometry", "--shell", window, check=False)
+    values = dict(line.split("=", 1) for line in listing.splitlines() if "=" in line)
+    if "WIDTH" not in values or "HEIGHT" not in values:
+        return None
     return int(values["WIDTH"]), int(values["HEIGHT"])
+
+
+def name(window):
+    return xdotool("getwindowname", window, check=False)
 
 
 def wait_for(what, condition, program):
@@ -67,7 +75,7 @@ def main_window(pid):
 
 
 def box(pid, main):
-    return next((w for w in visible_windows(pid) if w != main and xdotool("getwindowname", w) == BOX_TITLE), None)
+    return next((w for w in visible_windows(pid) if w != main and name(w) == BOX_TITLE), None)
 
 
 def click(window, point):

@@ -4,6 +4,9 @@
 extern "C" const char* __lsan_default_suppressions()
 {
     // Caches that system libraries keep for the whole process.
+    // JACK's client library keeps its metadata database (Berkeley DB) open.
     return "leak:libfontconfig.so\n"
-           "leak:libdbus-1.so\n";
+           "leak:libdbus-1.so\n"
+           "leak:libdb-5.3.so\n"
+           "leak:libjack.so\n";
 }
