@@ -1,43 +1,30 @@
 #include "FormsFixture.h"
 
-#include "../midi/JackTestSupport.h"
+#include "../midi/DefaultJackServer.h"
 
 #include "midi/MidiKeyboardInput.h"
 
-#include <algorithm>
 #include <chrono>
 #include <thread>
 
 namespace solvane::testing {
 namespace {
 
+using jacktesting::DefaultJackServer;
 using jacktesting::JackMidiSource;
-using jacktesting::PrivateJackServer;
+using jacktesting::listensTo;
 
 // The program with a MIDI keyboard on a JACK server of the test's own.
 class MidiKeyboardQuestion : public ProgramFixture {
 protected:
     void SetUp() override
     {
-        if (!PrivateJackServer::installed())
-            GTEST_SKIP() << "no JACK server here (scripts/setup.sh installs jackd2)";
-        char folderTemplate[] = "/tmp/solvane-jack-XXXXXX";
-        ASSERT_NE(::mkdtemp(folderTemplate), nullptr);
-        folder_ = folderTemplate;
-        const std::string name = "solvane-question-" + std::to_string(::getpid());
-        server_ = std::make_unique<PrivateJackServer>(name, 256, folder_ / "jackd.log");
-        ::setenv("JACK_DEFAULT_SERVER", name.c_str(), 1);
-        if (!server_->start())
-            GTEST_SKIP() << "the JACK server did not start; see " << (folder_ / "jackd.log");
+        if (const std::string reason = jack_.prepare("solvane-question-" + std::to_string(::getpid()), 256);
+            !reason.empty())
+            GTEST_SKIP() << reason;
+        if (!jack_.server().start())
+            GTEST_SKIP() << "the JACK server did not start; see " << jack_.log();
         ProgramFixture::SetUp();
-    }
-
-    void TearDown() override
-    {
-        server_.reset();
-        ::unsetenv("JACK_DEFAULT_SERVER");
-        if (!folder_.empty())
-            std::filesystem::remove_all(folder_);
     }
 
     // Lets the window's thread take what the input hands it, until the
@@ -53,12 +40,6 @@ protected:
         return condition();
     }
 
-    static bool listensTo(const MidiKeyboardInput& input, const std::string& source)
-    {
-        const std::vector<std::string> sources = input.listenedSources();
-        return std::find(sources.begin(), sources.end(), source) != sources.end();
-    }
-
     // A key pressed and let go as a digital piano sends it: a clock beside it
     // and the release as a note-on of velocity 0.
     static void play(JackMidiSource& piano, int note)
@@ -69,8 +50,7 @@ protected:
         ASSERT_TRUE(piano.send({0x90, key, 0}));
     }
 
-    std::filesystem::path folder_;
-    std::unique_ptr<PrivateJackServer> server_;
+    DefaultJackServer jack_;
 };
 
 // DO major an octave above the picture, the keyboard pulled out and put back
@@ -79,7 +59,7 @@ TEST_F(MidiKeyboardQuestion, AScaleAnOctaveAboveThePictureIsRightAcrossAReplug)
 {
     startQuestionOn(16); // DO
     MidiKeyboardInput input({[this](int note) { window().postPlayedNote(note); }, {}, {}});
-    auto piano = std::make_unique<JackMidiSource>(server_->name(), "Piano", "out");
+    auto piano = std::make_unique<JackMidiSource>(jack_.server().name(), "Piano", "out");
     ASSERT_TRUE(piano->ready()) << piano->problem();
     ASSERT_TRUE(waitUntil([&] { return listensTo(input, piano->fullPortName()); }));
 
@@ -92,7 +72,7 @@ TEST_F(MidiKeyboardQuestion, AScaleAnOctaveAboveThePictureIsRightAcrossAReplug)
     pressKey(67); // SOL with the mouse while the keyboard is out
     EXPECT_EQ(state().degree, 6);
 
-    piano = std::make_unique<JackMidiSource>(server_->name(), "Piano", "out");
+    piano = std::make_unique<JackMidiSource>(jack_.server().name(), "Piano", "out");
     ASSERT_TRUE(piano->ready()) << piano->problem();
     ASSERT_TRUE(waitUntil([&] { return listensTo(input, piano->fullPortName()); }));
     for (const int note : {81, 83, 84})

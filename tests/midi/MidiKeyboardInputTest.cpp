@@ -1,6 +1,6 @@
 #include "midi/AlsaSequencerInput.h"
 #include "midi/MidiKeyboardInput.h"
-#include "tests/midi/JackTestSupport.h"
+#include "tests/midi/DefaultJackServer.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +21,9 @@
 namespace solvane {
 namespace {
 
+using jacktesting::DefaultJackServer;
 using jacktesting::JackMidiSource;
+using jacktesting::listensTo;
 using jacktesting::PrivateJackServer;
 
 // Long enough for a loaded machine; a working input answers in milliseconds.
@@ -84,12 +86,6 @@ private:
     std::vector<int> notes_;
 };
 
-bool listensTo(const MidiKeyboardInput& input, const std::string& source)
-{
-    const std::vector<std::string> sources = input.listenedSources();
-    return std::find(sources.begin(), sources.end(), source) != sources.end();
-}
-
 std::vector<std::uint8_t> noteOn(int note, int velocity)
 {
     return {0x90, static_cast<std::uint8_t>(note), static_cast<std::uint8_t>(velocity)};
@@ -101,27 +97,19 @@ class JackKeyboardInput : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!PrivateJackServer::installed())
-            GTEST_SKIP() << "no JACK server here (scripts/setup.sh installs jackd2)";
-        char folderTemplate[] = "/tmp/solvane-jack-XXXXXX";
-        ASSERT_NE(::mkdtemp(folderTemplate), nullptr);
-        folder_ = folderTemplate;
         const std::string name = std::string("solvane-") + std::to_string(::getpid()) + "-"
             + ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        server_ = std::make_unique<PrivateJackServer>(name, periodFrames, folder_ / "jackd.log");
-        ::setenv("JACK_DEFAULT_SERVER", name.c_str(), 1);
+        if (const std::string reason = jack_.prepare(name, periodFrames); !reason.empty())
+            GTEST_SKIP() << reason;
+        server_ = &jack_.server();
         if (startsWithServer() && !server_->start())
-            GTEST_SKIP() << "the JACK server did not start; see " << (folder_ / "jackd.log");
+            GTEST_SKIP() << "the JACK server did not start; see " << jack_.log();
     }
 
     void TearDown() override
     {
-        server_.reset();
-        if (HasFailure() && !folder_.empty())
-            std::cout << "JACK server's log:\n" << std::ifstream(folder_ / "jackd.log").rdbuf() << std::endl;
-        ::unsetenv("JACK_DEFAULT_SERVER");
-        if (!folder_.empty())
-            std::filesystem::remove_all(folder_);
+        if (HasFailure() && server_ != nullptr)
+            std::cout << "JACK server's log:\n" << std::ifstream(jack_.log()).rdbuf() << std::endl;
     }
 
     virtual bool startsWithServer() const { return true; }
@@ -131,8 +119,8 @@ protected:
         return std::make_unique<JackMidiSource>(server_->name(), "Piano", "out");
     }
 
-    std::filesystem::path folder_;
-    std::unique_ptr<PrivateJackServer> server_;
+    DefaultJackServer jack_;
+    PrivateJackServer* server_ = nullptr;
     Heard heard_;
 };
 
@@ -228,7 +216,7 @@ TEST_F(JackServerLater, AServerThatStartsLaterIsFollowedAndItsStopIsSurvived)
     EXPECT_TRUE(mentions(input.problems(), "no JACK server is running")) << joined(input.problems());
     EXPECT_TRUE(input.listenedSources().empty());
 
-    ASSERT_TRUE(server_->start()) << "see " << (folder_ / "jackd.log");
+    ASSERT_TRUE(server_->start()) << "see " << jack_.log();
     auto piano = plugInPiano();
     ASSERT_TRUE(piano->ready()) << piano->problem();
     ASSERT_TRUE(heard_.waitUntil([&] { return listensTo(input, piano->fullPortName()); }))
