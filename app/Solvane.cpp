@@ -2,8 +2,9 @@
 #include "history/HistoryExport.h"
 #include "history/HistoryPath.h"
 #include "history/HistoryRecorder.h"
-#include "midi/MidiKeyboardInput.h"
-#include "midi/SystemOutputs.h"
+#include "midi/ModuleKeyboardInput.h"
+#include "midi/ModuleOutputs.h"
+#include "platform/ChildProcess.h"
 #include "platform/Clock.h"
 #include "platform/ResultsPath.h"
 
@@ -53,9 +54,9 @@ int main(int argc, char** argv)
     }
 
     // Asking the system for its MIDI and audio outputs takes as long as starting
-    // the window toolkit: both go on at once.
-    solvane::SystemOutputs outputs;
-    outputs.startProbing();
+    // the window toolkit: both go on at once, the asking by a helper program.
+    const std::string moduleFolder = solvane::runningProgramFolder() + "/" + SOLVANE_MODULE_FOLDER + "/";
+    solvane::ModuleOutputs outputs(moduleFolder + SOLVANE_OUTPUT_COUNTER, moduleFolder + SOLVANE_OUTPUT_MODULE);
 
     // Every answer also goes to the history; a history that fails only logs.
     solvane::HistoryRecorder history(solvane::historyPath());
@@ -69,7 +70,7 @@ int main(int argc, char** argv)
                              {midiTracePath(), {solvane::resultsFolder(), solvane::resultsFile()}, &history});
     // Keys played on a MIDI keyboard reach the window from the input's own
     // thread; the input goes before the window it hands them to.
-    solvane::MidiKeyboardInput keyboardInput(
-        {[&program](int note) { program.mainWindow.postPlayedNote(note); }, {}, {}});
+    solvane::ModuleKeyboardInput keyboardInput(
+        moduleFolder + SOLVANE_INPUT_MODULE, {[&program](int note) { program.mainWindow.postPlayedNote(note); }, {}, {}});
     return program.run();
 }
