@@ -3,6 +3,7 @@
 #include "history/HistoryPath.h"
 #include "history/HistoryRecorder.h"
 #include "midi/MidiKeyboardInput.h"
+#include "midi/OutputFollower.h"
 #include "midi/SystemOutputs.h"
 #include "platform/Clock.h"
 #include "platform/ResultsPath.h"
@@ -39,6 +40,11 @@ void showHandlerFailure(QWidget* window, const QString& message)
     QMessageBox::critical(window, programTitle, message);
 }
 
+void logOutputProblem(std::string_view problem)
+{
+    std::cerr << "solvane: " << problem << '\n';
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -67,9 +73,20 @@ int main(int argc, char** argv)
     solvane::RealClock clock;
     solvane::Program program(clock, outputs, showNoDeviceNotice, showHandlerFailure,
                              {midiTracePath(), {solvane::resultsFolder(), solvane::resultsFile()}, &history});
-    // Keys played on a MIDI keyboard reach the window from the input's own
-    // thread; the input goes before the window it hands them to.
+    // Outputs that come and go are followed on the window's thread, where the
+    // notes are played.
+    solvane::OutputFollower outputFollower(program.midi, outputs.probes(), outputs.openedSystemOutput(),
+                                           logOutputProblem);
+    // Keys played on a MIDI keyboard and outputs that come and go reach the
+    // window's thread from the input's own; the input goes first, before
+    // the follower and the window it hands them to.
     solvane::MidiKeyboardInput keyboardInput(
-        {[&program](int note) { program.mainWindow.postPlayedNote(note); }, {}, {}});
+        {[&program](int note) { program.mainWindow.postPlayedNote(note); },
+         [&program, &outputFollower](const solvane::MidiOutputChange& change) {
+             QMetaObject::invokeMethod(
+                 &program.mainWindow, [&outputFollower, change] { outputFollower.outputChanged(change); },
+                 Qt::QueuedConnection);
+         },
+         {}});
     return program.run();
 }

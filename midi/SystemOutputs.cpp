@@ -90,6 +90,7 @@ MidiOutputs::Opened SystemOutputs::openMapper()
             problems_.push_back("system MIDI: " + opened.error);
             return {nullptr, openFailed};
         }
+        openedSystemOutput_ = systemOutputs_.front();
         return {std::move(opened.port), 0};
     }
     if (probedSynth_)

@@ -67,6 +67,11 @@ public:
     Opened openMapper() override;
 
     [[nodiscard]] const std::vector<std::string>& systemOutputNames();
+    // The system output that openMapper() opened; empty when it gave the
+    // built-in synthesizer or nothing.
+    [[nodiscard]] const std::string& openedSystemOutput() const { return openedSystemOutput_; }
+    // How outputs are opened, for following them while the program runs.
+    [[nodiscard]] OutputProbes& probes() { return *probes_; }
     [[nodiscard]] bool builtInSynthesizerUsable();
     // Why outputs are missing or did not open, one line each; never shown to
     // the student, who is told only that no instrument was found.
@@ -80,6 +85,7 @@ private:
     bool probed_ = false;
     std::future<void> probing_;
     std::vector<std::string> systemOutputs_;
+    std::string openedSystemOutput_;
     bool builtInUsable_ = false;
     // Made while probing and handed out by openMapper(), so that the
     // SoundFont loads once.
