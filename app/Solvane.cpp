@@ -4,6 +4,7 @@
 #include "history/HistoryRecorder.h"
 #include "midi/ModuleKeyboardInput.h"
 #include "midi/ModuleOutputs.h"
+#include "midi/OutputFollower.h"
 #include "platform/ChildProcess.h"
 #include "platform/Clock.h"
 #include "platform/ResultsPath.h"
@@ -40,6 +41,11 @@ void showHandlerFailure(QWidget* window, const QString& message)
     QMessageBox::critical(window, programTitle, message);
 }
 
+void logOutputProblem(std::string_view problem)
+{
+    std::cerr << "solvane: " << problem << '\n';
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -68,9 +74,21 @@ int main(int argc, char** argv)
     solvane::RealClock clock;
     solvane::Program program(clock, outputs, showNoDeviceNotice, showHandlerFailure,
                              {midiTracePath(), {solvane::resultsFolder(), solvane::resultsFile()}, &history});
-    // Keys played on a MIDI keyboard reach the window from the input's own
-    // thread; the input goes before the window it hands them to.
+    // Outputs that come and go are followed on the window's thread, where the
+    // notes are played.
+    solvane::OutputFollower outputFollower(program.midi, outputs.probes(), outputs.openedSystemOutput(),
+                                           logOutputProblem);
+    // Keys played on a MIDI keyboard and outputs that come and go reach the
+    // window's thread from the input's own; the input goes first, before
+    // the follower and the window it hands them to.
     solvane::ModuleKeyboardInput keyboardInput(
-        moduleFolder + SOLVANE_INPUT_MODULE, {[&program](int note) { program.mainWindow.postPlayedNote(note); }, {}, {}});
+        moduleFolder + SOLVANE_INPUT_MODULE,
+        {[&program](int note) { program.mainWindow.postPlayedNote(note); },
+         [&program, &outputFollower](const solvane::MidiOutputChange& change) {
+             QMetaObject::invokeMethod(
+                 &program.mainWindow, [&outputFollower, change] { outputFollower.outputChanged(change); },
+                 Qt::QueuedConnection);
+         },
+         {}});
     return program.run();
 }

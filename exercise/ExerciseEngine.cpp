@@ -107,6 +107,8 @@ void ExerciseEngine::pause(int milliseconds)
 
 void ExerciseEngine::askQuestion()
 {
+    // An output that appeared since the last question takes over from here.
+    midi_.questionStarts();
     view_.clearQuestionArea();
     view_.processPendingMessages();
 

@@ -90,10 +90,59 @@ void MidiPlayer::shutdown()
     shutDown_ = true;
     for (std::uint8_t channel = firstChannel; channel <= lastChannel; ++channel)
         allNotesOff(channel);
-    if (port_) {
-        port_->close();
-        port_.reset();
+    replacePort(nullptr);
+    cancelSwitchAtNextQuestion();
+    // A synthesizer still being made is waited for, then closed.
+    if (nextNotePort_.valid()) {
+        if (const std::unique_ptr<MidiPort> madeLate = nextNotePort_.get())
+            madeLate->close();
     }
+}
+
+void MidiPlayer::switchAtNextNote(PortInTheMaking port)
+{
+    if (shutDown_)
+        return;
+    nextNotePort_ = std::move(port);
+}
+
+void MidiPlayer::switchAtNextQuestion(std::unique_ptr<MidiPort> port)
+{
+    if (shutDown_) {
+        if (port)
+            port->close();
+        return;
+    }
+    cancelSwitchAtNextQuestion();
+    nextQuestionPort_ = std::move(port);
+}
+
+void MidiPlayer::cancelSwitchAtNextQuestion()
+{
+    if (nextQuestionPort_) {
+        nextQuestionPort_->close();
+        nextQuestionPort_.reset();
+    }
+}
+
+void MidiPlayer::questionStarts()
+{
+    noteStarts();
+    if (nextQuestionPort_)
+        replacePort(std::move(nextQuestionPort_));
+}
+
+void MidiPlayer::noteStarts()
+{
+    if (nextNotePort_.valid())
+        replacePort(nextNotePort_.get());
+}
+
+void MidiPlayer::replacePort(std::unique_ptr<MidiPort> port)
+{
+    if (port_)
+        port_->close();
+    port_ = std::move(port);
 }
 
 void MidiPlayer::sendShort(std::uint32_t message)
@@ -128,6 +177,7 @@ void MidiPlayer::allNotesOff(std::uint8_t channel)
 
 void MidiPlayer::playNote(std::uint8_t note, std::int32_t milliseconds)
 {
+    noteStarts();
     sendShort(noteOnMessage(note));
     clock_.sleepUntilUs(clock_.elapsedUs() + lengthUs(milliseconds));
     sendShort(noteOffMessage(note));
@@ -145,6 +195,7 @@ void MidiPlayer::playNotes(std::span<const std::uint8_t> notes, std::int32_t mil
     std::int64_t deadlineUs = 0;
     bool first = true;
     for (const std::uint8_t note : notes) {
+        noteStarts();
         sendShort(noteOnMessage(note));
         if (first) {
             deadlineUs = clock_.elapsedUs();

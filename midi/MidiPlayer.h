@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <memory>
 #include <span>
 #include <string>
@@ -48,14 +49,35 @@ public:
     // there was no output at all.
     [[nodiscard]] std::int32_t openResult() const { return openResult_; }
 
+    // A port still being made: the built-in synthesizer loads its SoundFont
+    // on a thread of its own.
+    using PortInTheMaking = std::future<std::unique_ptr<MidiPort>>;
+
+    // Another output while the program runs (see OutputFollower): the port in
+    // use is closed and the new one takes over when the next note starts,
+    // waiting for it to be made if need be; or when the next question starts.
+    // A later switch for the same moment replaces the earlier one. After
+    // shutdown() switches are dropped.
+    void switchAtNextNote(PortInTheMaking port);
+    void switchAtNextQuestion(std::unique_ptr<MidiPort> port);
+    // The switch waiting for the next question is dropped and its port closed.
+    void cancelSwitchAtNextQuestion();
+    [[nodiscard]] bool switchWaitsForNextQuestion() const { return nextQuestionPort_ != nullptr; }
+    // Called by the exercise before a question sounds anything.
+    void questionStarts();
+
 private:
     std::int32_t openDevice(const NoDeviceNotice& noDeviceNotice);
     void playNotes(std::span<const std::uint8_t> notes, std::int32_t milliseconds);
+    void noteStarts();
+    void replacePort(std::unique_ptr<MidiPort> port);
     void trace(std::uint32_t message);
 
     Clock& clock_;
     MidiOutputs& outputs_;
     std::unique_ptr<MidiPort> port_;
+    PortInTheMaking nextNotePort_;
+    std::unique_ptr<MidiPort> nextQuestionPort_;
     std::int32_t openResult_ = 0;
     bool shutDown_ = false;
     std::string tracePath_;

@@ -3,6 +3,7 @@
 #include "midi/ShortMessage.h"
 #include "midi/SoundModules.h"
 
+#include <optional>
 #include <utility>
 
 namespace solvane {
@@ -63,9 +64,72 @@ void PendingOpening::close()
         port_->close();
 }
 
-ModuleOutputs::ModuleOutputs(const std::string& counterPath, std::string modulePath)
+ModuleProbes::ModuleProbes(std::string modulePath)
     : modulePath_(std::move(modulePath))
-    , counter_(ChildProcess::start(counterPath))
+{
+}
+
+ModuleProbes::~ModuleProbes()
+{
+    // The probes' code is the module's: they go first.
+    probes_.reset();
+}
+
+OutputProbes* ModuleProbes::probes()
+{
+    const std::lock_guard<std::mutex> lock(loading_);
+    if (!tried_) {
+        tried_ = true;
+        LoadedModule module = loadSoundModule(modulePath_, outputModuleEntry);
+        module_ = std::move(module.library);
+        problem_ = std::move(module.problem);
+        if (module.entry != nullptr)
+            probes_ = reinterpret_cast<OutputModuleEntry>(module.entry)()->makeProbes();
+    }
+    return probes_.get();
+}
+
+OutputProbes::Listing ModuleProbes::soundingSystemOutputs()
+{
+    if (OutputProbes* machine = probes())
+        return machine->soundingSystemOutputs();
+    return {{}, problem_};
+}
+
+OutputProbes::Made ModuleProbes::openSystemOutput(const std::string& name)
+{
+    if (OutputProbes* machine = probes())
+        return machine->openSystemOutput(name);
+    return {nullptr, problem_};
+}
+
+OutputProbes::Made ModuleProbes::makeBuiltInSynthesizer()
+{
+    if (OutputProbes* machine = probes())
+        return machine->makeBuiltInSynthesizer();
+    return {nullptr, problem_};
+}
+
+bool ModuleProbes::moduleLoaded()
+{
+    const std::lock_guard<std::mutex> lock(loading_);
+    return module_.isOpen();
+}
+
+namespace {
+
+std::unique_ptr<ModuleProbes> probesOf(std::string modulePath, ModuleProbes*& kept)
+{
+    auto probes = std::make_unique<ModuleProbes>(std::move(modulePath));
+    kept = probes.get();
+    return probes;
+}
+
+} // namespace
+
+ModuleOutputs::ModuleOutputs(const std::string& counterPath, std::string modulePath)
+    : counter_(ChildProcess::start(counterPath))
+    , system_(probesOf(std::move(modulePath), probes_))
     , opening_(std::async(std::launch::async, [this] { openHere(); }))
 {
 }
@@ -73,8 +137,6 @@ ModuleOutputs::ModuleOutputs(const std::string& counterPath, std::string moduleP
 ModuleOutputs::~ModuleOutputs()
 {
     waitForOpening();
-    // The outputs' code is the module's: they go first.
-    outputs_.reset();
 }
 
 void ModuleOutputs::openHere()
@@ -84,37 +146,20 @@ void ModuleOutputs::openHere()
     try {
         const std::optional<int> count = counter_.result();
         if (!count)
-            problem_ = "the outputs could not be counted: " + counter_.problem();
+            counterProblem_ = "the outputs could not be counted: " + counter_.problem();
         countPromise_.set_value(count.value_or(0));
         counted = true;
-        if (count.value_or(0) > 0)
-            port = openInModule();
+        // Asked again here: the output to open is this process's.
+        if (count.value_or(0) > 0 && system_.deviceCount() > 0)
+            port = system_.openMapper().port;
     } catch (const std::exception& failure) {
-        problem_ = failure.what();
+        counterProblem_ = failure.what();
     }
     if (!counted)
         countPromise_.set_value(0);
     firstOpening_->opened(std::move(port));
     // The helper has answered; it ends by itself.
     counter_ = {};
-}
-
-std::unique_ptr<MidiPort> ModuleOutputs::openInModule()
-{
-    LoadedModule module = loadSoundModule(modulePath_, outputModuleEntry);
-    module_ = std::move(module.library);
-    if (module.entry == nullptr) {
-        problem_ = std::move(module.problem);
-        return nullptr;
-    }
-    outputs_ = reinterpret_cast<OutputModuleEntry>(module.entry)()->makeOutputs();
-    // Asked again here: the output to open is this process's.
-    std::unique_ptr<MidiPort> port;
-    if (outputs_->deviceCount() > 0)
-        port = outputs_->openMapper().port;
-    if (!port)
-        problem_ = "the output that sounded a moment ago does not open";
-    return port;
 }
 
 void ModuleOutputs::waitForOpening()
@@ -138,21 +183,28 @@ MidiOutputs::Opened ModuleOutputs::openMapper()
         return {std::make_unique<PendingPort>(firstOpening_), 0};
     }
     waitForOpening();
-    if (!outputs_)
-        return {nullptr, openFailed};
-    return outputs_->openMapper();
+    return system_.openMapper();
 }
 
-std::string ModuleOutputs::problem()
+const std::string& ModuleOutputs::openedSystemOutput()
 {
     waitForOpening();
-    return problem_;
+    return system_.openedSystemOutput();
+}
+
+std::vector<std::string> ModuleOutputs::problems()
+{
+    waitForOpening();
+    std::vector<std::string> problems = system_.problems();
+    if (!counterProblem_.empty())
+        problems.insert(problems.begin(), counterProblem_);
+    return problems;
 }
 
 bool ModuleOutputs::moduleLoaded()
 {
     waitForOpening();
-    return module_.isOpen();
+    return probes_->moduleLoaded();
 }
 
 } // namespace solvane

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "midi/MidiPort.h"
+#include "midi/OutputProbes.h"
+#include "midi/SystemOutputs.h"
 #include "platform/ChildProcess.h"
 #include "platform/SharedLibrary.h"
 
@@ -33,24 +35,52 @@ private:
     std::vector<std::uint32_t> waiting_;
 };
 
-// The machine's MIDI outputs through the output module (see SoundModules.h).
+// The output module's probes (MachineProbes), the module being loaded into
+// this process when they are first asked for anything, on whichever thread
+// asks. A module that is missing or of another version lists no output and
+// opens none, saying why.
+class ModuleProbes final : public OutputProbes {
+public:
+    explicit ModuleProbes(std::string modulePath);
+    ~ModuleProbes() override;
+    ModuleProbes(const ModuleProbes&) = delete;
+    ModuleProbes& operator=(const ModuleProbes&) = delete;
+
+    Listing soundingSystemOutputs() override;
+    Made openSystemOutput(const std::string& name) override;
+    Made makeBuiltInSynthesizer() override;
+
+    [[nodiscard]] bool moduleLoaded();
+
+private:
+    // Loads the module the first time; nullptr when it cannot be used.
+    OutputProbes* probes();
+
+    std::string modulePath_;
+    std::mutex loading_;
+    bool tried_ = false;
+    SharedLibrary module_;
+    std::unique_ptr<OutputProbes> probes_;
+    std::string problem_;
+};
+
+// The machine's MIDI outputs (SystemOutputs) through the output module (see
+// SoundModules.h).
 //
 // Construction asks at once, through a helper program (ChildProcess), how
 // many outputs sound: loading the module and asking the system there
 // overlaps the window toolkit's start without taking the dynamic loader's
-// lock from it, and a machine without sound never loads the sound libraries
-// into the program at all. When there are outputs, a thread of its own then loads the
-// module here and opens the output; openMapper() hands out at once a port
-// whose first note waits for that opening (see PendingOpening), so that the
-// window does not.
-// A module that is missing, of another version or that fails means no output.
+// lock from it, and a machine without sound loads the sound libraries into
+// the program only if an output appears later. When there are outputs, a
+// thread of its own then loads the module here and opens the output;
+// openMapper() hands out at once a port whose first note waits for that
+// opening (see PendingOpening), so that the window does not.
 class ModuleOutputs final : public MidiOutputs {
 public:
     // Result of openMapper() when there is nothing to open.
     static constexpr std::int32_t openFailed = 1;
 
-    // The helper prints OutputModule::countOutputs(); the module is loaded
-    // into this process only when it says there are outputs.
+    // The helper prints OutputModule::countOutputs().
     ModuleOutputs(const std::string& counterPath, std::string modulePath);
     ~ModuleOutputs() override;
     ModuleOutputs(const ModuleOutputs&) = delete;
@@ -59,23 +89,26 @@ public:
     int deviceCount() override;
     Opened openMapper() override;
 
-    // Why the outputs are missing or did not open, empty when they did;
-    // never shown to the student. Waits for the opening.
-    [[nodiscard]] std::string problem();
+    // How outputs are opened, for following them while the program runs.
+    [[nodiscard]] OutputProbes& probes() { return *probes_; }
+    // The system output that the first openMapper() opened; empty when it
+    // gave the built-in synthesizer or nothing. Waits for the opening.
+    [[nodiscard]] const std::string& openedSystemOutput();
+    // Why the outputs are missing or did not open, one line each, empty when
+    // they did; never shown to the student. Waits for the opening.
+    [[nodiscard]] std::vector<std::string> problems();
     // Whether the module is loaded into this process; waits for the opening.
     [[nodiscard]] bool moduleLoaded();
 
 private:
     void openHere();
-    std::unique_ptr<MidiPort> openInModule();
     void waitForOpening();
 
-    std::string modulePath_;
     ChildProcess counter_;
-    // Written by the opening thread only, before the promises that announce them.
-    SharedLibrary module_;
-    std::unique_ptr<MidiOutputs> outputs_;
-    std::string problem_;
+    ModuleProbes* probes_;
+    // Used by the opening thread, then by the others once it is done.
+    SystemOutputs system_;
+    std::string counterProblem_;
     std::promise<int> countPromise_;
     std::shared_future<int> count_ = countPromise_.get_future().share();
     std::shared_ptr<PendingOpening> firstOpening_ = std::make_shared<PendingOpening>();

@@ -3,6 +3,7 @@
 #include "midi/KeyboardInput.h"
 #include "midi/MidiInputHandlers.h"
 #include "midi/MidiPort.h"
+#include "midi/OutputProbes.h"
 #include "platform/SharedLibrary.h"
 
 #include <memory>
@@ -20,10 +21,10 @@ namespace solvane {
 // The MIDI outputs module (RtMidi, FluidSynth, ALSA).
 class OutputModule {
 public:
-    // The machine's outputs (see SystemOutputs).
-    [[nodiscard]] virtual std::unique_ptr<MidiOutputs> makeOutputs() = 0;
-    // What makeOutputs()->deviceCount() would say, learnt without opening
-    // or making any output (the built-in synthesizer counts when its
+    // How the machine's outputs are asked for and opened (see MachineProbes).
+    [[nodiscard]] virtual std::unique_ptr<OutputProbes> makeProbes() = 0;
+    // What SystemOutputs over those probes would count, learnt without
+    // opening or making any output (the built-in synthesizer counts when its
     // SoundFont is one and an audio output opens).
     [[nodiscard]] virtual int countOutputs() = 0;
 

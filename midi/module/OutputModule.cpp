@@ -1,15 +1,15 @@
 // The MIDI outputs module: the program's link to RtMidi, FluidSynth and ALSA,
 // loaded at run time (see SoundModules.h).
 #include "midi/FluidSynthPort.h"
+#include "midi/MachineProbes.h"
 #include "midi/RtMidiPort.h"
 #include "midi/SoundModules.h"
-#include "midi/SystemOutputs.h"
 
 namespace {
 
 class MachineOutputModule final : public solvane::OutputModule {
 public:
-    std::unique_ptr<solvane::MidiOutputs> makeOutputs() override { return std::make_unique<solvane::SystemOutputs>(); }
+    std::unique_ptr<solvane::OutputProbes> makeProbes() override { return std::make_unique<solvane::MachineProbes>(); }
 
     // As SystemOutputs counts, without making the built-in synthesizer.
     int countOutputs() override

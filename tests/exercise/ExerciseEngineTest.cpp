@@ -97,6 +97,24 @@ TEST_F(EngineSeries, StartsAMajorEasySeriesWithAnEmptyPanel)
     EXPECT_EQ(listener.starts[0], std::make_pair(1, false));
 }
 
+// An output that appeared during a question takes over when the next one
+// starts, before its tonic sounds.
+TEST_F(EngineSeries, TheNextQuestionSoundsOnTheOutputWaitingForIt)
+{
+    engine();
+    auto waitingLog = std::make_shared<RecordingLog>(clock);
+    midi.switchAtNextQuestion(std::make_unique<RecordingPort>(waitingLog));
+    outputs.clearEvents();
+
+    engine().askQuestion();
+
+    ASSERT_FALSE(outputs.events().empty());
+    EXPECT_EQ(outputs.events().front().kind, RecordedEvent::Kind::Close);
+    EXPECT_EQ(outputs.events().size(), 1u);
+    ASSERT_FALSE(waitingLog->events.empty());
+    EXPECT_EQ(waitingLog->events.front().message, 0x5F0090u + engine().state().tonicNote * 256u);
+}
+
 // One whole question on DO major, with one wrong key and one name given too
 // early, then the series line at the end.
 TEST_F(EngineSeries, DrivesAWholeQuestionAndWritesTheSeriesLine)

@@ -128,7 +128,9 @@ TEST_F(LiveSynthesizer, TheHelperCountsTheBuiltInSynthesizerAndItsPortPlays)
     EXPECT_TRUE(opened.port->send(noteOn60));
     EXPECT_TRUE(opened.port->send(noteOff60));
     EXPECT_TRUE(outputs.moduleLoaded());
-    EXPECT_EQ(outputs.problem(), "");
+    for (const std::string& problem : outputs.problems())
+        EXPECT_EQ(problem.find("built-in synthesizer"), std::string::npos) << problem;
+    EXPECT_EQ(outputs.openedSystemOutput(), "");
     opened.port->close();
 }
 

@@ -151,7 +151,8 @@ TEST(ModuleOutputsTest, AMissingCounterMeansNoDevice)
     EXPECT_EQ(opened.port, nullptr);
     EXPECT_EQ(opened.result, ModuleOutputs::openFailed);
     EXPECT_FALSE(outputs.moduleLoaded());
-    EXPECT_NE(outputs.problem().find(missing), std::string::npos) << outputs.problem();
+    ASSERT_FALSE(outputs.problems().empty());
+    EXPECT_NE(outputs.problems().front().find(missing), std::string::npos) << outputs.problems().front();
 }
 
 TEST(ModuleOutputsTest, NoDeviceCountedLeavesTheModuleUnloaded)
@@ -175,7 +176,8 @@ TEST(ModuleOutputsTest, AMissingModuleBehindACountIsAPortThatRefusesNotes)
     EXPECT_FALSE(opened.port->send(noteOn60));
     opened.port->close();
     EXPECT_FALSE(outputs.moduleLoaded());
-    EXPECT_NE(outputs.problem().find("libno-such-module.so"), std::string::npos) << outputs.problem();
+    ASSERT_FALSE(outputs.problems().empty());
+    EXPECT_NE(outputs.problems().front().find("libno-such-module.so"), std::string::npos) << outputs.problems().front();
 }
 
 TEST(ModuleOutputsTest, TheHelperCountsAsTheOutputsDo)

@@ -120,6 +120,7 @@ struct ChoiceCase {
     FakeProbes::Machine machine;
     int deviceCount;
     const char* opened; // the output that openMapper() gives; nullptr for none
+    const char* systemOutputInUse;
     std::vector<std::string> calls;
     std::size_t problems;
 
@@ -144,6 +145,7 @@ TEST_P(OutputChoice, FirstSystemOutputThatSoundsElseTheBuiltInSynthesizer)
         EXPECT_EQ(opened.result, 0);
         EXPECT_EQ(dynamic_cast<FakeProbes::NamedPort&>(*opened.port).name, row.opened);
     }
+    EXPECT_EQ(outputs.openedSystemOutput(), row.systemOutputInUse);
     EXPECT_EQ(calls, row.calls);
     EXPECT_EQ(outputs.problems().size(), row.problems);
 }
@@ -152,13 +154,13 @@ INSTANTIATE_TEST_SUITE_P(
     Machines, OutputChoice,
     ::testing::Values(
         ChoiceCase{"SystemOutputsLeaveTheSynthesizerUnmade", {{"USB piano", "TiMidity"}, {}, true, true}, 2,
-                   "USB piano", {"list", "open USB piano"}, 0},
-        ChoiceCase{"NoSystemOutputMakesTheSynthesizerOnce", {{}, {}, true, true}, 1, "built-in",
+                   "USB piano", "USB piano", {"list", "open USB piano"}, 0},
+        ChoiceCase{"NoSystemOutputMakesTheSynthesizerOnce", {{}, {}, true, true}, 1, "built-in", "",
                    {"list", "synthesizer"}, 0},
-        ChoiceCase{"NoMidiSystemAtAll", {{}, "the ALSA sequencer cannot be opened", true, true}, 1, "built-in",
+        ChoiceCase{"NoMidiSystemAtAll", {{}, "the ALSA sequencer cannot be opened", true, true}, 1, "built-in", "",
                    {"list", "synthesizer"}, 1},
-        ChoiceCase{"NothingThatSounds", {{}, {}, true, false}, 0, nullptr, {"list", "synthesizer"}, 1},
-        ChoiceCase{"SystemOutputThatDoesNotOpen", {{"USB piano"}, {}, false, true}, 1, nullptr,
+        ChoiceCase{"NothingThatSounds", {{}, {}, true, false}, 0, nullptr, "", {"list", "synthesizer"}, 1},
+        ChoiceCase{"SystemOutputThatDoesNotOpen", {{"USB piano"}, {}, false, true}, 1, nullptr, "",
                    {"list", "open USB piano"}, 1}),
     [](const auto& info) { return std::string(info.param.name); });
 

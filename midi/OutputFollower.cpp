@@ -1,0 +1,71 @@
+#include "midi/OutputFollower.h"
+
+#include "midi/MidiPlayer.h"
+#include "midi/SystemOutputs.h"
+
+#include <future>
+
+namespace solvane {
+
+OutputFollower::OutputFollower(MidiPlayer& player, OutputProbes& probes, std::string systemOutputInUse,
+                               ProblemReport report)
+    : player_(player)
+    , probes_(probes)
+    , report_(std::move(report))
+{
+    if (!systemOutputInUse.empty())
+        systemOutputInUse_ = std::move(systemOutputInUse);
+}
+
+void OutputFollower::outputChanged(const MidiOutputChange& change)
+{
+    noteSwitchesMade();
+    if (change.kind == MidiOutputChange::Kind::Gone)
+        outputGone(change.name);
+    else
+        outputAppeared(change.name);
+}
+
+// The player takes a waiting output when a question starts, without a word:
+// what it waits for is asked of it.
+void OutputFollower::noteSwitchesMade()
+{
+    if (comingAtNextQuestion_ && !player_.switchWaitsForNextQuestion()) {
+        systemOutputInUse_ = std::move(comingAtNextQuestion_);
+        comingAtNextQuestion_.reset();
+    }
+}
+
+void OutputFollower::outputGone(const std::string& name)
+{
+    if (comingAtNextQuestion_ == name) {
+        player_.cancelSwitchAtNextQuestion();
+        comingAtNextQuestion_.reset();
+    }
+    if (systemOutputInUse_ != name)
+        return;
+    systemOutputInUse_.reset();
+    player_.switchAtNextNote(std::async(std::launch::async, [&probes = probes_, report = report_, name] {
+        OutputProbes::Made synth = probes.makeBuiltInSynthesizer();
+        if (!synth.port && report)
+            report("the MIDI output " + name + " went away and the built-in synthesizer cannot take over: "
+                   + synth.error);
+        return std::move(synth.port);
+    }));
+}
+
+void OutputFollower::outputAppeared(const std::string& name)
+{
+    if (systemOutputInUse_ || comingAtNextQuestion_)
+        return;
+    OutputProbes::Made opened = probes_.openSystemOutput(name);
+    if (!opened.port) {
+        if (report_)
+            report_("the MIDI output " + name + " appeared but does not open: " + opened.error);
+        return;
+    }
+    player_.switchAtNextQuestion(std::move(opened.port));
+    comingAtNextQuestion_ = name;
+}
+
+} // namespace solvane

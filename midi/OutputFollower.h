@@ -1,0 +1,48 @@
+#pragma once
+
+#include "midi/MidiInputHandlers.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace solvane {
+
+class MidiPlayer;
+class OutputProbes;
+
+// Follows the system's MIDI outputs while the program runs, for the player.
+// When the system output in use goes away, the sound moves to the built-in
+// synthesizer from the next note, made on a thread of its own; when a system
+// output appears while the built-in synthesizer or nothing plays, it is used
+// from the next question. A system output in use is kept while others come
+// and go. Nothing is shown to the student; problems are reported as lines.
+//
+// Runs on the thread that plays, which is the window's: the MIDI input's
+// notices are handed to it there.
+class OutputFollower {
+public:
+    using ProblemReport = std::function<void(std::string_view problem)>;
+
+    // systemOutputInUse: the system output the player opened at start-up,
+    // empty when it plays through the built-in synthesizer or nothing. The
+    // probes and the report must outlive the player, which may finish making
+    // a synthesizer after the follower is gone.
+    OutputFollower(MidiPlayer& player, OutputProbes& probes, std::string systemOutputInUse, ProblemReport report);
+
+    void outputChanged(const MidiOutputChange& change);
+
+private:
+    void outputGone(const std::string& name);
+    void outputAppeared(const std::string& name);
+    void noteSwitchesMade();
+
+    MidiPlayer& player_;
+    OutputProbes& probes_;
+    ProblemReport report_;
+    std::optional<std::string> systemOutputInUse_;
+    std::optional<std::string> comingAtNextQuestion_;
+};
+
+} // namespace solvane

@@ -1,0 +1,281 @@
+#include "midi/MidiPlayer.h"
+#include "midi/OutputFollower.h"
+#include "midi/ShortMessage.h"
+#include "midi/SystemOutputs.h"
+#include "platform/Clock.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <future>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace solvane {
+namespace {
+
+// What happened to the outputs, in order: "open USB piano", "make synthesizer",
+// "USB piano: on 60", "USB piano: off 60", "USB piano: closed".
+using Journal = std::vector<std::string>;
+
+class JournalPort final : public MidiPort {
+public:
+    JournalPort(std::string name, Journal& journal)
+        : name_(std::move(name))
+        , journal_(journal)
+    {
+    }
+    bool send(std::uint32_t packedMessage) override
+    {
+        const ShortMessage message = unpackMessage(packedMessage);
+        const auto kind = static_cast<std::uint8_t>(message.status & statusTypeMask);
+        if (kind == noteOnStatus)
+            journal_.push_back(name_ + ": on " + std::to_string(message.first));
+        else if (kind == noteOffStatus)
+            journal_.push_back(name_ + ": off " + std::to_string(message.first));
+        return true;
+    }
+    void close() override { journal_.push_back(name_ + ": closed"); }
+
+private:
+    std::string name_;
+    Journal& journal_;
+};
+
+struct Machine {
+    std::vector<std::string> outputsThatOpen;
+    bool synthesizerWorks = true;
+};
+
+class JournalProbes final : public OutputProbes {
+public:
+    JournalProbes(Machine machine, Journal& journal)
+        : machine_(std::move(machine))
+        , journal_(journal)
+    {
+    }
+    Listing soundingSystemOutputs() override { return {}; }
+    Made openSystemOutput(const std::string& name) override
+    {
+        journal_.push_back("open " + name);
+        if (std::find(machine_.outputsThatOpen.begin(), machine_.outputsThatOpen.end(), name)
+            == machine_.outputsThatOpen.end())
+            return {nullptr, "the port is busy"};
+        return {std::make_unique<JournalPort>(name, journal_), {}};
+    }
+    // Runs on the follower's own thread; the test reads the journal only
+    // after the player has waited for the synthesizer.
+    Made makeBuiltInSynthesizer() override
+    {
+        journal_.push_back("make synthesizer");
+        if (!machine_.synthesizerWorks)
+            return {nullptr, "no audio output opens"};
+        return {std::make_unique<JournalPort>("built-in", journal_), {}};
+    }
+
+private:
+    Machine machine_;
+    Journal& journal_;
+};
+
+// The port the player opens at start-up: a system output, the built-in
+// synthesizer, or nothing at all.
+class StartOutputs final : public MidiOutputs {
+public:
+    StartOutputs(std::string startOutput, Journal& journal)
+        : startOutput_(std::move(startOutput))
+        , journal_(journal)
+    {
+    }
+    int deviceCount() override { return startOutput_.empty() ? 0 : 1; }
+    Opened openMapper() override { return {std::make_unique<JournalPort>(startOutput_, journal_), 0}; }
+
+private:
+    std::string startOutput_;
+    Journal& journal_;
+};
+
+struct Step {
+    enum class Kind { Gone, Appeared, Note, QuestionStarts };
+    Kind kind;
+    std::string output; // Gone and Appeared
+    std::uint8_t note = 0;
+};
+
+Step gone(std::string output)
+{
+    return {Step::Kind::Gone, std::move(output)};
+}
+Step appeared(std::string output)
+{
+    return {Step::Kind::Appeared, std::move(output)};
+}
+Step note(std::uint8_t number)
+{
+    return {Step::Kind::Note, {}, number};
+}
+Step question()
+{
+    return {Step::Kind::QuestionStarts, {}};
+}
+
+struct FollowCase {
+    const char* name;
+    std::string startOutput; // empty: no device at start-up
+    bool startsOnSystemOutput;
+    Machine machine;
+    std::vector<Step> steps;
+    Journal journal;
+    std::size_t problems;
+
+    friend void PrintTo(const FollowCase& row, std::ostream* out) { *out << row.name; }
+};
+
+class FollowedOutputs : public ::testing::TestWithParam<FollowCase> {};
+
+TEST_P(FollowedOutputs, SoundGoesWhereTheOutputsAllowWithoutANotice)
+{
+    const FollowCase& row = GetParam();
+    Journal journal;
+    VirtualClock clock;
+    StartOutputs startOutputs(row.startOutput, journal);
+    JournalProbes probes(row.machine, journal);
+    std::vector<std::string> notices;
+    std::vector<std::string> problems;
+    {
+        MidiPlayer player(clock, startOutputs, [&notices](std::string_view notice) { notices.emplace_back(notice); });
+        const std::size_t noticesAtStart = notices.size();
+        OutputFollower follower(player, probes, row.startsOnSystemOutput ? row.startOutput : std::string(),
+                                [&problems](std::string_view problem) { problems.emplace_back(problem); });
+        journal.clear();
+
+        for (const Step& step : row.steps) {
+            switch (step.kind) {
+            case Step::Kind::Gone:
+                follower.outputChanged({MidiOutputChange::Kind::Gone, step.output});
+                break;
+            case Step::Kind::Appeared:
+                follower.outputChanged({MidiOutputChange::Kind::Appeared, step.output});
+                break;
+            case Step::Kind::Note:
+                player.playNote(step.note, 300);
+                break;
+            case Step::Kind::QuestionStarts:
+                player.questionStarts();
+                break;
+            }
+        }
+        EXPECT_EQ(journal, row.journal);
+        EXPECT_EQ(notices.size(), noticesAtStart);
+        player.shutdown();
+    }
+    EXPECT_EQ(problems.size(), row.problems);
+    for (const std::string& problem : problems)
+        EXPECT_NE(problem.find("USB piano"), std::string::npos) << problem;
+}
+
+const Machine pianoAndSynthesizer{{"USB piano", "TiMidity"}, true};
+
+INSTANTIATE_TEST_SUITE_P(
+    Machines, FollowedOutputs,
+    ::testing::Values(
+        FollowCase{"OutputInUseGoesAwayTheSynthesizerPlaysFromTheNextNote",
+                   "USB piano",
+                   true,
+                   pianoAndSynthesizer,
+                   {note(60), gone("USB piano"), note(62)},
+                   {"USB piano: on 60", "USB piano: off 60", "make synthesizer", "USB piano: closed",
+                    "built-in: on 62", "built-in: off 62"},
+                   0},
+        FollowCase{"AnotherOutputGoingAwayChangesNothing",
+                   "USB piano",
+                   true,
+                   pianoAndSynthesizer,
+                   {gone("TiMidity"), question(), note(60)},
+                   {"USB piano: on 60", "USB piano: off 60"},
+                   0},
+        FollowCase{"AnOutputThatAppearsIsUsedFromTheNextQuestion",
+                   "built-in",
+                   false,
+                   pianoAndSynthesizer,
+                   {appeared("USB piano"), note(60), question(), note(62)},
+                   {"open USB piano", "built-in: on 60", "built-in: off 60", "built-in: closed", "USB piano: on 62",
+                    "USB piano: off 62"},
+                   0},
+        FollowCase{"AnOutputTakenAtAQuestionHandsOverToTheSynthesizerWhenItGoes",
+                   "built-in",
+                   false,
+                   pianoAndSynthesizer,
+                   {appeared("USB piano"), question(), note(60), gone("USB piano"), note(62)},
+                   {"open USB piano", "built-in: closed", "USB piano: on 60", "USB piano: off 60", "make synthesizer",
+                    "USB piano: closed", "built-in: on 62", "built-in: off 62"},
+                   0},
+        FollowCase{"AnOutputGoneBeforeTheNextQuestionIsNeverUsed",
+                   "built-in",
+                   false,
+                   pianoAndSynthesizer,
+                   {appeared("USB piano"), gone("USB piano"), question(), note(60)},
+                   {"open USB piano", "USB piano: closed", "built-in: on 60", "built-in: off 60"},
+                   0},
+        FollowCase{"UnpluggedAndPluggedInAgainMidQuestion",
+                   "USB piano",
+                   true,
+                   pianoAndSynthesizer,
+                   {gone("USB piano"), note(60), appeared("USB piano"), note(62), question(), note(64)},
+                   {"make synthesizer", "USB piano: closed", "built-in: on 60", "built-in: off 60", "open USB piano",
+                    "built-in: on 62", "built-in: off 62", "built-in: closed", "USB piano: on 64", "USB piano: off 64"},
+                   0},
+        FollowCase{"NoDeviceAtStartThenAnOutputAppears",
+                   "",
+                   false,
+                   pianoAndSynthesizer,
+                   {appeared("USB piano"), note(60), question(), note(62)},
+                   {"open USB piano", "USB piano: on 62", "USB piano: off 62"},
+                   0},
+        FollowCase{"ASecondOutputIsNotOpenedWhileOneIsInUse",
+                   "USB piano",
+                   true,
+                   pianoAndSynthesizer,
+                   {appeared("TiMidity"), question(), note(60)},
+                   {"USB piano: on 60", "USB piano: off 60"},
+                   0},
+        FollowCase{"ASynthesizerThatCannotBeMadeLeavesSilenceUntilAnOutputReturns",
+                   "USB piano",
+                   true,
+                   Machine{{"USB piano"}, false},
+                   {gone("USB piano"), note(60), appeared("USB piano"), question(), note(62)},
+                   {"make synthesizer", "USB piano: closed", "open USB piano", "USB piano: on 62", "USB piano: off 62"},
+                   1},
+        FollowCase{"AnOutputThatDoesNotOpenIsReportedAndTheSynthesizerStays",
+                   "built-in",
+                   false,
+                   Machine{{}, true},
+                   {appeared("USB piano"), question(), note(60)},
+                   {"open USB piano", "built-in: on 60", "built-in: off 60"},
+                   1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(OutputSwitchAtShutdown, ASynthesizerStillBeingMadeIsClosedAndLaterSwitchesAreDropped)
+{
+    Journal journal;
+    VirtualClock clock;
+    StartOutputs startOutputs("USB piano", journal);
+    MidiPlayer player(clock, startOutputs, {});
+    journal.clear();
+
+    std::promise<std::unique_ptr<MidiPort>> synthesizer;
+    player.switchAtNextNote(synthesizer.get_future());
+    synthesizer.set_value(std::make_unique<JournalPort>("built-in", journal));
+    player.shutdown();
+    player.switchAtNextQuestion(std::make_unique<JournalPort>("TiMidity", journal));
+    player.questionStarts();
+    player.playNote(60, 300);
+
+    EXPECT_EQ(journal, (Journal{"USB piano: closed", "built-in: closed", "TiMidity: closed"}));
+}
+
+} // namespace
+} // namespace solvane
