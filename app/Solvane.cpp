@@ -10,6 +10,7 @@
 #include "platform/ResultsPath.h"
 
 #include <QApplication>
+#include <QFontDatabase>
 #include <QMessageBox>
 
 #include <cstdlib>
@@ -70,6 +71,9 @@ int main(int argc, char** argv)
     // Anything else on the command line is not read: the toolkit sees the program name only.
     int toolkitArgc = argc > 0 ? 1 : 0;
     QApplication application(toolkitArgc, argv);
+    // The font list is read while the helper may still be counting: the
+    // notice and the main window both need it, whichever comes.
+    static_cast<void>(QFontDatabase::families());
 
     solvane::RealClock clock;
     solvane::Program program(clock, outputs, showNoDeviceNotice, showHandlerFailure,
