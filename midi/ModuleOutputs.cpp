@@ -116,20 +116,9 @@ bool ModuleProbes::moduleLoaded()
     return module_.isOpen();
 }
 
-namespace {
-
-std::unique_ptr<ModuleProbes> probesOf(std::string modulePath, ModuleProbes*& kept)
-{
-    auto probes = std::make_unique<ModuleProbes>(std::move(modulePath));
-    kept = probes.get();
-    return probes;
-}
-
-} // namespace
-
 ModuleOutputs::ModuleOutputs(const std::string& counterPath, std::string modulePath)
     : counter_(ChildProcess::start(counterPath))
-    , system_(probesOf(std::move(modulePath), probes_))
+    , system_(std::make_unique<ModuleProbes>(std::move(modulePath)))
     , opening_(std::async(std::launch::async, [this] { openHere(); }))
 {
 }
@@ -204,7 +193,8 @@ std::vector<std::string> ModuleOutputs::problems()
 bool ModuleOutputs::moduleLoaded()
 {
     waitForOpening();
-    return probes_->moduleLoaded();
+    // The probes are the ModuleProbes given at construction.
+    return static_cast<ModuleProbes&>(system_.probes()).moduleLoaded();
 }
 
 } // namespace solvane

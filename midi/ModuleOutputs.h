@@ -90,7 +90,7 @@ public:
     Opened openMapper() override;
 
     // How outputs are opened, for following them while the program runs.
-    [[nodiscard]] OutputProbes& probes() { return *probes_; }
+    [[nodiscard]] OutputProbes& probes() { return system_.probes(); }
     // The system output that the first openMapper() opened; empty when it
     // gave the built-in synthesizer or nothing. Waits for the opening.
     [[nodiscard]] const std::string& openedSystemOutput();
@@ -105,7 +105,6 @@ private:
     void waitForOpening();
 
     ChildProcess counter_;
-    ModuleProbes* probes_;
     // Used by the opening thread, then by the others once it is done.
     SystemOutputs system_;
     std::string counterProblem_;
