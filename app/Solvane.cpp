@@ -2,13 +2,15 @@
 #include "history/HistoryExport.h"
 #include "history/HistoryPath.h"
 #include "history/HistoryRecorder.h"
-#include "midi/MidiKeyboardInput.h"
+#include "midi/ModuleKeyboardInput.h"
+#include "midi/ModuleOutputs.h"
 #include "midi/OutputFollower.h"
-#include "midi/SystemOutputs.h"
+#include "platform/ChildProcess.h"
 #include "platform/Clock.h"
 #include "platform/ResultsPath.h"
 
 #include <QApplication>
+#include <QFontDatabase>
 #include <QMessageBox>
 
 #include <cstdlib>
@@ -59,9 +61,9 @@ int main(int argc, char** argv)
     }
 
     // Asking the system for its MIDI and audio outputs takes as long as starting
-    // the window toolkit: both go on at once.
-    solvane::SystemOutputs outputs;
-    outputs.startProbing();
+    // the window toolkit: both go on at once, the asking by a helper program.
+    const std::string moduleFolder = solvane::runningProgramFolder() + "/" + SOLVANE_MODULE_FOLDER + "/";
+    solvane::ModuleOutputs outputs(moduleFolder + SOLVANE_OUTPUT_COUNTER, moduleFolder + SOLVANE_OUTPUT_MODULE);
 
     // Every answer also goes to the history; a history that fails only logs.
     solvane::HistoryRecorder history(solvane::historyPath());
@@ -69,6 +71,9 @@ int main(int argc, char** argv)
     // Anything else on the command line is not read: the toolkit sees the program name only.
     int toolkitArgc = argc > 0 ? 1 : 0;
     QApplication application(toolkitArgc, argv);
+    // The font list is read while the helper may still be counting: the
+    // notice and the main window both need it, whichever comes.
+    static_cast<void>(QFontDatabase::families());
 
     solvane::RealClock clock;
     solvane::Program program(clock, outputs, showNoDeviceNotice, showHandlerFailure,
@@ -80,7 +85,8 @@ int main(int argc, char** argv)
     // Keys played on a MIDI keyboard and outputs that come and go reach the
     // window's thread from the input's own; the input goes first, before
     // the follower and the window it hands them to.
-    solvane::MidiKeyboardInput keyboardInput(
+    solvane::ModuleKeyboardInput keyboardInput(
+        moduleFolder + SOLVANE_INPUT_MODULE,
         {[&program](int note) { program.mainWindow.postPlayedNote(note); },
          [&program, &outputFollower](const solvane::MidiOutputChange& change) {
              QMetaObject::invokeMethod(

@@ -101,7 +101,9 @@ AlsaSequencerInput::Opened AlsaSequencerInput::open(const std::string& clientNam
 {
     silenceAlsaLog();
     auto sequencer = std::make_unique<Sequencer>();
-    const int opened = snd_seq_open(&sequencer->handle, "default", SND_SEQ_OPEN_INPUT, SND_SEQ_NONBLOCK);
+    const int opened = alsaSequencerMissing()
+        ? -ENOENT
+        : snd_seq_open(&sequencer->handle, "default", SND_SEQ_OPEN_INPUT, SND_SEQ_NONBLOCK);
     if (opened < 0) {
         sequencer->handle = nullptr; // nothing to close
         return {nullptr, alsaError(opened == -ENOENT ? "there is no ALSA sequencer on this machine"

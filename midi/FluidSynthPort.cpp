@@ -24,6 +24,9 @@ namespace {
 
 constexpr int audioPeriods = 2;
 constexpr int audioPeriodFrames = 64;
+// Voices at once: a scale's notes dying away one over the other need a few
+// each, far below this.
+constexpr int polyphony = 64;
 
 // FluidSynth's errors go to the program's log, with what the program was
 // doing when they came.
@@ -54,6 +57,31 @@ struct SynthDeleter {
 struct DriverDeleter {
     void operator()(fluid_audio_driver_t* driver) const { delete_fluid_audio_driver(driver); }
 };
+
+// The settings of every audio output the port opens.
+std::unique_ptr<fluid_settings_t, SettingsDeleter> makeSettings()
+{
+    std::unique_ptr<fluid_settings_t, SettingsDeleter> settings(new_fluid_settings());
+    if (!settings)
+        return settings;
+    fluid_settings_setnum(settings.get(), "synth.sample-rate", FluidSynthPort::sampleRate);
+    // The output's buffer sets how late a note is heard: two periods of 64
+    // frames (about 3 ms) instead of FluidSynth's sixteen (23 ms).
+    fluid_settings_setint(settings.get(), "audio.periods", audioPeriods);
+    fluid_settings_setint(settings.get(), "audio.period-size", audioPeriodFrames);
+    // Only the samples of the instruments that the channels select are read
+    // (5.6 MB of TimGM6mb's 13 MB in memory), and voices are made for the few
+    // notes that ever sound at once (2 MB less than FluidSynth's 256).
+    fluid_settings_setint(settings.get(), "synth.dynamic-sample-loading", 1);
+    fluid_settings_setint(settings.get(), "synth.polyphony", polyphony);
+    return settings;
+}
+
+// Plays nothing: FluidSynth hands over buffers of silence already.
+int playSilence(void*, int, int, float*[], int, float*[])
+{
+    return FLUID_OK;
+}
 
 std::string failure(std::string_view what)
 {
@@ -204,14 +232,9 @@ FluidSynthPort::Created FluidSynthPort::create(const std::string& soundFontPath,
     routeFluidLog();
     auto engine = std::make_unique<Engine>();
     engine->output = output;
-    engine->settings.reset(new_fluid_settings());
+    engine->settings = makeSettings();
     if (!engine->settings)
         return {nullptr, failure("FluidSynth settings cannot be made")};
-    fluid_settings_setnum(engine->settings.get(), "synth.sample-rate", sampleRate);
-    // The output's buffer sets how late a note is heard: two periods of 64
-    // frames (about 3 ms) instead of FluidSynth's sixteen (23 ms).
-    fluid_settings_setint(engine->settings.get(), "audio.periods", audioPeriods);
-    fluid_settings_setint(engine->settings.get(), "audio.period-size", audioPeriodFrames);
     engine->synth.reset(new_fluid_synth(engine->settings.get()));
     if (!engine->synth)
         return {nullptr, failure("the FluidSynth synthesizer cannot be made")};
@@ -232,6 +255,20 @@ FluidSynthPort::Created FluidSynthPort::create(const std::string& soundFontPath,
     engine->soundFontLoaded =
         std::async(std::launch::async, loadSoundFontInBackground, engine->synth.get(), soundFontPath);
     return {std::unique_ptr<FluidSynthPort>(new FluidSynthPort(std::move(engine))), {}};
+}
+
+bool FluidSynthPort::couldPlay(const std::string& soundFontPath)
+{
+    routeFluidLog();
+    if (fluid_is_soundfont(soundFontPath.c_str()) == 0)
+        return false;
+    const auto settings = makeSettings();
+    if (!settings)
+        return false;
+    silenceAlsaLog();
+    const std::unique_ptr<fluid_audio_driver_t, DriverDeleter> output(
+        new_fluid_audio_driver2(settings.get(), &playSilence, nullptr));
+    return output != nullptr;
 }
 
 FluidSynthPort::FluidSynthPort(std::unique_ptr<Engine> engine)

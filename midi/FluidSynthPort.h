@@ -29,6 +29,11 @@ public:
     // port refuses every message should the loading fail.
     [[nodiscard]] static Created create(const std::string& soundFontPath, Output output);
 
+    // Whether create(soundFontPath, AudioDevice) would make a port, learnt
+    // without making the synthesizer or reading more of the SoundFont than
+    // its header: the file is a SoundFont and an audio output opens.
+    [[nodiscard]] static bool couldPlay(const std::string& soundFontPath);
+
     ~FluidSynthPort() override;
     FluidSynthPort(const FluidSynthPort&) = delete;
     FluidSynthPort& operator=(const FluidSynthPort&) = delete;

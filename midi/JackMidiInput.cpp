@@ -28,7 +28,7 @@ struct PortNamesFree {
 std::string statusText(jack_status_t status)
 {
     if ((status & JackServerFailed) != 0)
-        return "no JACK server is running";
+        return std::string(JackMidiInput::noServer);
     return "the JACK server refused a client (status " + std::to_string(static_cast<unsigned>(status)) + ")";
 }
 

@@ -7,6 +7,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace solvane {
@@ -18,6 +19,9 @@ namespace solvane {
 // everything else runs on the thread that owns the input.
 class JackMidiInput {
 public:
+    // Why there is no input when no server runs.
+    static constexpr std::string_view noServer = "no JACK server is running";
+
     struct Opened {
         std::unique_ptr<JackMidiInput> input;
         std::string error; // why there is none, e.g. no server running

@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 #include <optional>
 #include <system_error>
@@ -86,7 +87,11 @@ public:
             problems_.push_back(std::move(alsa.error));
         // Watching before the first try: a server that starts in between is seen.
         watchForJackServers();
-        if (!openJack())
+        // Without a server's socket there is nothing to reach, and trying
+        // would still open JACK's metadata database.
+        if (!jackServerSocketPresent())
+            problems_.emplace_back(JackMidiInput::noServer);
+        else if (!openJack())
             problems_.push_back(jackError_);
         sources_ = gatherSources();
         thread_ = std::thread([this] { run(); });
@@ -131,6 +136,20 @@ private:
             return;
         problems_.push_back(systemError("a JACK server that starts later will not be noticed", errno));
         jackWatch_ = FileDescriptor();
+    }
+
+    static bool jackServerSocketPresent()
+    {
+        std::error_code error;
+        std::filesystem::directory_iterator entry(jackServerFolder, error);
+        for (; !error && entry != std::filesystem::directory_iterator(); entry.increment(error)) {
+            // An entry gone meanwhile is no directory: its name decides.
+            std::error_code gone;
+            if (!entry->is_directory(gone) && mayBeJackServerSocket(entry->path().filename().string()))
+                return true;
+        }
+        // A folder that cannot be read is left for the opening to report.
+        return static_cast<bool>(error);
     }
 
     // True when the server took the input; else jackError_ says why.

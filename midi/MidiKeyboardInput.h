@@ -1,5 +1,6 @@
 #pragma once
 
+#include "midi/KeyboardInput.h"
 #include "midi/MidiInputHandlers.h"
 
 #include <memory>
@@ -23,23 +24,23 @@ namespace solvane {
 //
 // Handlers run on the input's own thread (see MidiInputHandlers); the window
 // hands each press to its own thread before judging it.
-class MidiKeyboardInput {
+class MidiKeyboardInput final : public KeyboardInput {
 public:
     static constexpr std::string_view defaultClientName = "Solvane input";
 
     // Starts listening at once; a missing MIDI system is no error (see problems()).
     explicit MidiKeyboardInput(MidiInputHandlers handlers, std::string clientName = std::string(defaultClientName));
     // No handler runs any more once it has returned.
-    ~MidiKeyboardInput();
+    ~MidiKeyboardInput() override;
     MidiKeyboardInput(const MidiKeyboardInput&) = delete;
     MidiKeyboardInput& operator=(const MidiKeyboardInput&) = delete;
 
     // The sources listened to now: ALSA ports as "Client:Port 20:0", JACK
     // ports as "client:port".
-    [[nodiscard]] std::vector<std::string> listenedSources() const;
+    [[nodiscard]] std::vector<std::string> listenedSources() const override;
     // Why a MIDI system is not listened to, and what went wrong since, one
     // line each; never shown to the student.
-    [[nodiscard]] std::vector<std::string> problems() const;
+    [[nodiscard]] std::vector<std::string> problems() const override;
 
 private:
     class Listener;

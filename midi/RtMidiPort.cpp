@@ -6,6 +6,7 @@
 #include <rtmidi/RtMidi.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <array>
 
 #if defined(__linux__)
@@ -46,6 +47,8 @@ std::string midiSystemProblem()
 {
     silenceAlsaLog();
 #if defined(__linux__)
+    if (alsaSequencerMissing())
+        return std::string("the ALSA sequencer cannot be opened: ") + snd_strerror(-ENOENT);
     snd_seq_t* sequencer = nullptr;
     const int status = snd_seq_open(&sequencer, "default", SND_SEQ_OPEN_OUTPUT, 0);
     if (status < 0)

@@ -1,7 +1,8 @@
 #pragma once
 
-#include "midi/FluidSynthPort.h"
+#include "midi/MachineProbes.h"
 #include "midi/MidiPort.h"
+#include "midi/OutputProbes.h"
 
 #include <future>
 #include <memory>
@@ -9,39 +10,6 @@
 #include <vector>
 
 namespace solvane {
-
-// How the outputs of the machine are asked for and opened.
-class OutputProbes {
-public:
-    virtual ~OutputProbes() = default;
-
-    struct Listing {
-        std::vector<std::string> names; // the system's MIDI outputs that can make sound
-        std::string error;              // why the MIDI system could not be asked
-    };
-    struct Made {
-        std::unique_ptr<MidiPort> port;
-        std::string error; // why there is no port
-    };
-
-    virtual Listing soundingSystemOutputs() = 0;
-    virtual Made openSystemOutput(const std::string& name) = 0;
-    virtual Made makeBuiltInSynthesizer() = 0;
-};
-
-// The system's MIDI outputs through RtMidi and the built-in synthesizer on the
-// system's audio output.
-class MachineProbes final : public OutputProbes {
-public:
-    explicit MachineProbes(std::string soundFontPath = builtInSoundFontPath());
-
-    Listing soundingSystemOutputs() override;
-    Made openSystemOutput(const std::string& name) override;
-    Made makeBuiltInSynthesizer() override;
-
-private:
-    std::string soundFontPath_;
-};
 
 // The machine's MIDI outputs as the program's MIDI mapper: the system's MIDI
 // outputs that can make sound, else the built-in synthesizer.

@@ -1,4 +1,5 @@
 #include "midi/FluidSynthPort.h"
+#include "midi/ModuleOutputs.h"
 
 #include <gtest/gtest.h>
 
@@ -113,6 +114,33 @@ TEST_F(LiveSynthesizer, OutputClosesAfterSilenceAndTheNextNoteOpensItAgain)
     ASSERT_TRUE(created.port->send(noteOn60));
     EXPECT_EQ(serverStreams(), 1) << "the note opened the output again, one stream on the server";
     EXPECT_TRUE(created.port->send(noteOff60));
+}
+
+TEST_F(LiveSynthesizer, TheHelperCountsTheBuiltInSynthesizerAndItsPortPlays)
+{
+    EXPECT_TRUE(FluidSynthPort::couldPlay(builtInSoundFontPath()));
+    ModuleOutputs outputs(SOLVANE_TEST_OUTPUT_COUNTER, SOLVANE_TEST_OUTPUT_MODULE);
+
+    ASSERT_EQ(outputs.deviceCount(), 1);
+    MidiOutputs::Opened opened = outputs.openMapper();
+    ASSERT_NE(opened.port, nullptr);
+    EXPECT_TRUE(opened.port->send(allNotesOff));
+    EXPECT_TRUE(opened.port->send(noteOn60));
+    EXPECT_TRUE(opened.port->send(noteOff60));
+    EXPECT_TRUE(outputs.moduleLoaded());
+    for (const std::string& problem : outputs.problems())
+        EXPECT_EQ(problem.find("built-in synthesizer"), std::string::npos) << problem;
+    EXPECT_EQ(outputs.openedSystemOutput(), "");
+    opened.port->close();
+}
+
+TEST(BuiltInSynthesizerCheck, CouldNotPlayWithoutAnAudioOutputOrASoundFont)
+{
+    ::setenv("PULSE_SERVER", "unix:/nonexistent/solvane-test/native", 1);
+    EXPECT_FALSE(FluidSynthPort::couldPlay(builtInSoundFontPath()));
+    ::unsetenv("PULSE_SERVER");
+    const std::string missing = (std::filesystem::path(::testing::TempDir()) / "no_such_soundfont.sf2").string();
+    EXPECT_FALSE(FluidSynthPort::couldPlay(missing));
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "midi/AlsaSequencerInput.h"
 #include "midi/MidiKeyboardInput.h"
+#include "midi/ModuleKeyboardInput.h"
 #include "tests/midi/DefaultJackServer.h"
 
 #include <gtest/gtest.h>
@@ -152,6 +153,21 @@ TEST_F(JackKeyboardInput, OnlyKeysPressedReachTheHandlerInTheirOrder)
     std::vector<int> expected = scale;
     expected.push_back(36);
     EXPECT_EQ(heard_.notes(), expected);
+}
+
+TEST_F(JackKeyboardInput, KeysReachTheHandlerThroughTheInputModule)
+{
+    ModuleKeyboardInput input(SOLVANE_TEST_INPUT_MODULE, heard_.handlers());
+    const auto piano = plugInPiano();
+    ASSERT_TRUE(piano->ready()) << piano->problem();
+    ASSERT_TRUE(heard_.waitUntil([&] { return listensTo(input, piano->fullPortName()); })) << joined(input.problems());
+
+    ASSERT_TRUE(piano->send(noteOn(65, 90)));
+    ASSERT_TRUE(piano->send(noteOn(65, 0)));
+    ASSERT_TRUE(piano->send(noteOn(70, 40)));
+
+    ASSERT_TRUE(heard_.waitForNotes(2));
+    EXPECT_EQ(heard_.notes(), (std::vector<int>{65, 70}));
 }
 
 TEST_F(JackKeyboardInput, ASourceUnpluggedAndPluggedInAgainIsHeardAgain)
