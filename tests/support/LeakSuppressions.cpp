@@ -7,6 +7,9 @@ extern "C" const char* __lsan_default_suppressions()
     // JACK's client library keeps its metadata database (Berkeley DB) open.
     return "leak:libfontconfig.so\n"
            "leak:libdbus-1.so\n"
+           // Qt's D-Bus library (the accessibility bus) now and then still
+           // holds allocations of its own when the program exits.
+           "leak:libQt6DBus.so\n"
            "leak:libdb-5.3.so\n"
            "leak:libjack.so\n";
 }
