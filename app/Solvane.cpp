@@ -80,8 +80,8 @@ int main(int argc, char** argv)
                              {midiTracePath(), {solvane::resultsFolder(), solvane::resultsFile()}, &history});
     // Outputs that come and go are followed on the window's thread, where the
     // notes are played.
-    solvane::OutputFollower outputFollower(program.midi, outputs.probes(), outputs.openedSystemOutput(),
-                                           logOutputProblem);
+    solvane::OutputFollower outputFollower(
+        program.midi, outputs.probes(), [&outputs] { return outputs.openedSystemOutput(); }, logOutputProblem);
     // Keys played on a MIDI keyboard and outputs that come and go reach the
     // window's thread from the input's own; the input goes first, before
     // the follower and the window it hands them to.

@@ -77,8 +77,8 @@ private:
 // opening (see PendingOpening), so that the window does not.
 class ModuleOutputs final : public MidiOutputs {
 public:
-    // Result of openMapper() when there is nothing to open.
-    static constexpr std::int32_t openFailed = 1;
+    // Result of openMapper() when there is nothing to open: the same as SystemOutputs'.
+    static constexpr std::int32_t openFailed = SystemOutputs::openFailed;
 
     // The helper prints OutputModule::countOutputs().
     ModuleOutputs(const std::string& counterPath, std::string modulePath);

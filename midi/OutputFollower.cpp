@@ -7,23 +7,33 @@
 
 namespace solvane {
 
-OutputFollower::OutputFollower(MidiPlayer& player, OutputProbes& probes, std::string systemOutputInUse,
+OutputFollower::OutputFollower(MidiPlayer& player, OutputProbes& probes, StartUpOutput startUpOutput,
                                ProblemReport report)
     : player_(player)
     , probes_(probes)
     , report_(std::move(report))
+    , startUpOutput_(std::move(startUpOutput))
 {
-    if (!systemOutputInUse.empty())
-        systemOutputInUse_ = std::move(systemOutputInUse);
 }
 
 void OutputFollower::outputChanged(const MidiOutputChange& change)
 {
+    learnStartUpOutput();
     noteSwitchesMade();
     if (change.kind == MidiOutputChange::Kind::Gone)
         outputGone(change.name);
     else
         outputAppeared(change.name);
+}
+
+void OutputFollower::learnStartUpOutput()
+{
+    if (!startUpOutput_)
+        return;
+    std::string name = startUpOutput_();
+    startUpOutput_ = nullptr;
+    if (!name.empty())
+        systemOutputInUse_ = std::move(name);
 }
 
 // The player takes a waiting output when a question starts, without a word:

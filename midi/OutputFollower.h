@@ -24,23 +24,28 @@ class OutputProbes;
 class OutputFollower {
 public:
     using ProblemReport = std::function<void(std::string_view problem)>;
+    // The system output the player opened at start-up, empty when it plays
+    // through the built-in synthesizer or nothing.
+    using StartUpOutput = std::function<std::string()>;
 
-    // systemOutputInUse: the system output the player opened at start-up,
-    // empty when it plays through the built-in synthesizer or nothing. The
-    // probes and the report must outlive the player, which may finish making
-    // a synthesizer after the follower is gone.
-    OutputFollower(MidiPlayer& player, OutputProbes& probes, std::string systemOutputInUse, ProblemReport report);
+    // startUpOutput is asked when the first change comes, not before: at
+    // start-up the output may still be opening, and the window need not wait
+    // for it. The probes and the report must outlive the player, which may
+    // finish making a synthesizer after the follower is gone.
+    OutputFollower(MidiPlayer& player, OutputProbes& probes, StartUpOutput startUpOutput, ProblemReport report);
 
     void outputChanged(const MidiOutputChange& change);
 
 private:
     void outputGone(const std::string& name);
     void outputAppeared(const std::string& name);
+    void learnStartUpOutput();
     void noteSwitchesMade();
 
     MidiPlayer& player_;
     OutputProbes& probes_;
     ProblemReport report_;
+    StartUpOutput startUpOutput_;
     std::optional<std::string> systemOutputInUse_;
     std::optional<std::string> comingAtNextQuestion_;
 };

@@ -148,8 +148,16 @@ TEST_P(FollowedOutputs, SoundGoesWhereTheOutputsAllowWithoutANotice)
     {
         MidiPlayer player(clock, startOutputs, [&notices](std::string_view notice) { notices.emplace_back(notice); });
         const std::size_t noticesAtStart = notices.size();
-        OutputFollower follower(player, probes, row.startsOnSystemOutput ? row.startOutput : std::string(),
-                                [&problems](std::string_view problem) { problems.emplace_back(problem); });
+        int startUpOutputAsked = 0;
+        OutputFollower follower(
+            player, probes,
+            [&] {
+                ++startUpOutputAsked;
+                return row.startsOnSystemOutput ? row.startOutput : std::string();
+            },
+            [&problems](std::string_view problem) { problems.emplace_back(problem); });
+        // Asked only once a change comes: at start-up the output may still be opening.
+        EXPECT_EQ(startUpOutputAsked, 0);
         journal.clear();
 
         for (const Step& step : row.steps) {
@@ -169,6 +177,7 @@ TEST_P(FollowedOutputs, SoundGoesWhereTheOutputsAllowWithoutANotice)
             }
         }
         EXPECT_EQ(journal, row.journal);
+        EXPECT_EQ(startUpOutputAsked, 1);
         EXPECT_EQ(notices.size(), noticesAtStart);
         player.shutdown();
     }
