@@ -14,7 +14,7 @@
 #include "Summary.h"
 
 #include "midi/MidiKeyboardInput.h"
-#include "tests/midi/JackTestSupport.h"
+#include "tests/midi/DefaultJackServer.h"
 
 #include <algorithm>
 #include <chrono>
@@ -37,6 +37,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using solvane::MidiKeyboardInput;
 using solvane::jacktesting::JackMidiSource;
+using solvane::jacktesting::listensTo;
 using solvane::jacktesting::PrivateJackServer;
 
 constexpr int defaultNotes = 200;
@@ -102,12 +103,6 @@ private:
     std::vector<Clock::time_point> times_;
     std::vector<Clock::time_point> sourceChanges_;
 };
-
-bool listensTo(const MidiKeyboardInput& input, const std::string& source)
-{
-    const std::vector<std::string> sources = input.listenedSources();
-    return std::find(sources.begin(), sources.end(), source) != sources.end();
-}
 
 // Context switches of each thread of this process but the calling one, by
 // thread id, with the thread's name.

@@ -16,7 +16,7 @@
 #include "midi/MidiKeyboardInput.h"
 #include "midi/ShortMessage.h"
 #include "platform/Clock.h"
-#include "tests/midi/JackTestSupport.h"
+#include "tests/midi/DefaultJackServer.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -35,7 +35,9 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using solvane::jacktesting::DefaultJackServer;
 using solvane::jacktesting::JackMidiSource;
+using solvane::jacktesting::listensTo;
 using solvane::jacktesting::PrivateJackServer;
 
 constexpr int defaultQuestions = 4;
@@ -80,20 +82,10 @@ std::optional<bench::SteadyTime> waitForNoteOn(const bench::StampingOutputs& out
     }
 }
 
-bool listensTo(const solvane::MidiKeyboardInput& input, const std::string& source)
-{
-    const std::vector<std::string> sources = input.listenedSources();
-    return std::find(sources.begin(), sources.end(), source) != sources.end();
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (!PrivateJackServer::installed()) {
-        std::fprintf(stderr, "no JACK server (jackd2) here\n");
-        return 1;
-    }
     if (std::getenv("QT_QPA_PLATFORM") == nullptr)
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     const int questions = argc > 1 ? std::max(1, std::atoi(argv[1])) : defaultQuestions;
@@ -101,9 +93,13 @@ int main(int argc, char** argv)
     int toolkitArgc = 1;
     QApplication application(toolkitArgc, argv);
 
-    PrivateJackServer server("solvane-bench-played-" + std::to_string(::getpid()), periodFrames,
-                             std::filesystem::temp_directory_path() / "played_to_sound_bench_jackd.log");
-    ::setenv("JACK_DEFAULT_SERVER", server.name().c_str(), 1);
+    DefaultJackServer jack;
+    if (const std::string why = jack.prepare("solvane-bench-played-" + std::to_string(::getpid()), periodFrames);
+        !why.empty()) {
+        std::fprintf(stderr, "%s\n", why.c_str());
+        return 1;
+    }
+    PrivateJackServer& server = jack.server();
     if (!server.start()) {
         std::fprintf(stderr, "the JACK server %s did not start\n", server.name().c_str());
         return 1;
