@@ -9,9 +9,13 @@ Usage: program_entry_test.py PROGRAM CASE, CASE being
               quit button ends the program and the line is there
   export      --export-historique writes the history as CSV with no display,
               and an unwritable target gives a French error and exit code 1
+  jack-restarts  a private JACK server stopped three times during a question
+              and started again: the program goes on, is back on each new
+              server, the question is finished on the computer keyboard and
+              the results line counts its 14 right answers
 
 The machine must have no sound output for the program (the sound server is
-pointed at nothing). Needs Xvfb and xdotool (scripts/setup.sh installs them).
+pointed at nothing). Needs Xvfb and xdotool, and jackd for jack-restarts (scripts/setup.sh installs them).
 """
 
 import os
@@ -98,6 +102,14 @@ def trace_messages(trace):
         return [line.split()[1] for line in lines if line.strip()]
 
 
+# The results file holds its header and one series' line, which holds figures.
+def check_results_line(results_file, figures):
+    with open(results_file, "rb") as results:
+        lines = results.read().split(b"\r\n")
+    if len(lines) != 3 or figures not in lines[1]:
+        raise Failure("the results file holds %r" % lines)
+
+
 def run(program_path, case, work):
     home = os.path.join(work, "home")
     os.mkdir(home)
@@ -146,15 +158,128 @@ def run(program_path, case, work):
         if case == "error-box":
             if messages[-16:] != ALL_NOTES_OFF:
                 raise Failure("the trace does not end with the 16 all-notes-off messages: %s" % messages)
-            with open(results_file, "rb") as results:
-                lines = results.read().split(b"\r\n")
-            if len(lines) != 3 or b"Questions: 1, Justes: 0, Fausses: 0, Pas de notation" not in lines[1]:
-                raise Failure("the results file holds %r" % lines)
+            check_results_line(results_file, b"Questions: 1, Justes: 0, Fausses: 0, Pas de notation")
     finally:
         if program.poll() is None:
             program.kill()
             program.wait()
         log.close()
+
+
+# The X key names of the picture's keys on a US keymap (the README's table of key codes).
+PICTURE_KEYS = dict(zip([53, 55, 57, 59, 60, 62, 64], "zxcvbnm"))
+PICTURE_KEYS.update(zip([54, 56, 58, 61, 63], "sdfhj"))
+PICTURE_KEYS.update(zip([65, 67, 69, 71, 72, 74, 76], "qwertyu"))
+PICTURE_KEYS.update(zip([66, 68, 70, 73, 75], "23467"))
+MAJOR_STEPS = [2, 4, 5, 7, 9, 11, 12]
+# Note indices (FAbb = 1 ... SIx = 35, along the line of fifths) of the easy
+# major tonics by pitch class, and the major scale's degrees 2 to 8 from its tonic.
+EASY_MAJOR_TONICS = {0: 16, 7: 17, 2: 18, 9: 19, 5: 15, 10: 14, 3: 13}
+MAJOR_NAME_STEPS = [2, 4, -1, 1, 3, 5, 0]
+NAMES_START = (0, 2)  # FA, the naturals' row: where the grid's frame starts
+JACK_SERVER = "solvane-entry-%d" % os.getpid()
+PROGRAM_INPUT_PORT = "Solvane input:input"
+
+
+def grid_place(index):
+    # Rows from the top: double sharps, sharps, naturals, flats, double flats.
+    return (index - 1) % 7, (35 - index) // 7
+
+
+def jack_ports():
+    listing = subprocess.run(["jack_lsp"], env=dict(os.environ, JACK_DEFAULT_SERVER=JACK_SERVER),
+                             capture_output=True, text=True)
+    return listing.stdout.split("\n") if listing.returncode == 0 else None
+
+
+def start_jack(log):
+    server = subprocess.Popen(["jackd", "--no-realtime", "-t", "10000", "-n", JACK_SERVER, "-d", "dummy", "-r",
+                               "48000", "-p", "1024"], stdout=log, stderr=subprocess.STDOUT)
+    deadline = time.monotonic() + WAIT_SECONDS
+    while jack_ports() is None:
+        if server.poll() is not None or time.monotonic() > deadline:
+            raise Failure("the JACK server did not start")
+        time.sleep(0.1)
+    return server
+
+
+def stop_jack(server, program):
+    server.terminate()
+    server.wait()
+    # The program's client of the stopped server lets it go on its own thread.
+    time.sleep(1)
+    if program.poll() is not None:
+        raise Failure("the program ended (exit code %d) when the JACK server stopped" % program.returncode)
+
+
+def settled_trace(trace, program):
+    # The played notes are in the trace once the program plays no more.
+    lines, quiet_since = -1, time.monotonic()
+    deadline = quiet_since + WAIT_SECONDS
+    while time.monotonic() < deadline:
+        if program.poll() is not None:
+            raise Failure("the program ended (exit code %d) during the question" % program.returncode)
+        now = len(trace_messages(trace))
+        if now != lines:
+            lines, quiet_since = now, time.monotonic()
+        elif time.monotonic() - quiet_since > 2:
+            return trace_messages(trace)
+        time.sleep(0.1)
+    raise Failure("the program kept playing")
+
+
+def press_keys(window, keys):
+    xdotool("windowfocus", "--sync", window, "key", "--delay", "100", *keys)
+
+
+def run_jack_restarts(program_path, work):
+    home = os.path.join(work, "home")
+    os.mkdir(home)
+    trace = os.path.join(work, "trace.txt")
+    results_file = os.path.join(home, "Ardenza", "Résultats.txt")
+    environment = dict(os.environ, HOME=home, XDG_DATA_HOME=os.path.join(home, "data"), SOLVANE_MIDI_TRACE=trace,
+                       QT_QPA_PLATFORM="xcb", PULSE_SERVER="unix:" + os.path.join(work, "no-sound-server"),
+                       JACK_NO_START_SERVER="1", JACK_DEFAULT_SERVER=JACK_SERVER)
+    jack_log = open(os.path.join(work, "jackd.log"), "w")
+    log = open(os.path.join(work, "program.log"), "w")
+    server = start_jack(jack_log)
+    program = subprocess.Popen([program_path], env=environment, stdout=log, stderr=subprocess.STDOUT)
+    try:
+        press_return(wait_for("no-device box", lambda: box(program.pid, None), program))
+        window = wait_for("640 x 480 main window", lambda: main_window(program.pid), program)
+        wait_for("the program's JACK input", lambda: PROGRAM_INPUT_PORT in (jack_ports() or []), program)
+        click(window, QUESTION_BUTTON)
+        tonic = next(int(m[-4:-2], 16) for m in settled_trace(trace, program) if m.endswith("90") and len(m) == 6)
+        keys = [PICTURE_KEYS[tonic + step] for step in MAJOR_STEPS]
+        tonic_index = EASY_MAJOR_TONICS[tonic % 12]
+        names, place = [], NAMES_START
+        for step in MAJOR_NAME_STEPS:
+            target = grid_place(tonic_index + step)
+            names += ["Left"] * (place[0] - target[0]) + ["Right"] * (target[0] - place[0])
+            names += ["Up"] * (place[1] - target[1]) + ["Down"] * (target[1] - place[1]) + ["Return"]
+            place = target
+        for part in (keys[:3], keys[3:5], keys[5:]):
+            stop_jack(server, program)
+            press_keys(window, part)
+            server = start_jack(jack_log)
+            wait_for("the program back on the new JACK server",
+                     lambda: PROGRAM_INPUT_PORT in (jack_ports() or []), program)
+        settled_trace(trace, program)
+        press_keys(window, names)
+        settled_trace(trace, program)
+        click(window, QUIT_BUTTON)
+        code = wait_for_exit(program)
+        if code != 0:
+            raise Failure("the program ended with exit code %d" % code)
+        check_results_line(results_file, b"Questions: 1, Justes: 14, Fausses: 0")
+    finally:
+        if program.poll() is None:
+            program.kill()
+            program.wait()
+        server.terminate()
+        server.wait()
+        log.close()
+        jack_log.close()
 
 
 def run_export(program_path, work):
@@ -191,7 +316,7 @@ def main():
             return 1
         finally:
             shutil.rmtree(work, ignore_errors=True)
-    for tool in ("Xvfb", "xdotool"):
+    for tool in ("Xvfb", "xdotool") + (("jackd", "jack_lsp") if case == "jack-restarts" else ()):
         if shutil.which(tool) is None:
             print("%s is missing (scripts/setup.sh installs it)" % tool)
             return 1
@@ -216,7 +341,10 @@ def main():
                 print("the display :%s takes no connection" % display)
                 return 1
             time.sleep(0.05)
-        run(program_path, case, work)
+        if case == "jack-restarts":
+            run_jack_restarts(program_path, work)
+        else:
+            run(program_path, case, work)
         print("passed:", case)
         return 0
     except Failure as failure:
