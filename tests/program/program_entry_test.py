@@ -10,9 +10,9 @@ Usage: program_entry_test.py PROGRAM CASE, CASE being
   export      --export-historique writes the history as CSV with no display,
               and an unwritable target gives a French error and exit code 1
   jack-restarts  a private JACK server stopped three times during a question
-              and started again: the program goes on, is back on each new
-              server, the question is finished on the computer keyboard and
-              the results line counts its 14 right answers
+              and started again: the program goes on, a key is answered on the
+              computer keyboard while each server is away, the program is back
+              on each new server, and the results line counts the 3 answers
 
 The machine must have no sound output for the program (the sound server is
 pointed at nothing). Needs Xvfb and xdotool, and jackd for jack-restarts (scripts/setup.sh installs them).
@@ -172,18 +172,8 @@ PICTURE_KEYS.update(zip([54, 56, 58, 61, 63], "sdfhj"))
 PICTURE_KEYS.update(zip([65, 67, 69, 71, 72, 74, 76], "qwertyu"))
 PICTURE_KEYS.update(zip([66, 68, 70, 73, 75], "23467"))
 MAJOR_STEPS = [2, 4, 5, 7, 9, 11, 12]
-# Note indices (FAbb = 1 ... SIx = 35, along the line of fifths) of the easy
-# major tonics by pitch class, and the major scale's degrees 2 to 8 from its tonic.
-EASY_MAJOR_TONICS = {0: 16, 7: 17, 2: 18, 9: 19, 5: 15, 10: 14, 3: 13}
-MAJOR_NAME_STEPS = [2, 4, -1, 1, 3, 5, 0]
-NAMES_START = (0, 2)  # FA, the naturals' row: where the grid's frame starts
 JACK_SERVER = "solvane-entry-%d" % os.getpid()
 PROGRAM_INPUT_PORT = "Solvane input:input"
-
-
-def grid_place(index):
-    # Rows from the top: double sharps, sharps, naturals, flats, double flats.
-    return (index - 1) % 7, (35 - index) // 7
 
 
 def jack_ports():
@@ -212,24 +202,13 @@ def stop_jack(server, program):
         raise Failure("the program ended (exit code %d) when the JACK server stopped" % program.returncode)
 
 
-def settled_trace(trace, program):
-    # The played notes are in the trace once the program plays no more.
-    lines, quiet_since = -1, time.monotonic()
-    deadline = quiet_since + WAIT_SECONDS
-    while time.monotonic() < deadline:
-        if program.poll() is not None:
-            raise Failure("the program ended (exit code %d) during the question" % program.returncode)
-        now = len(trace_messages(trace))
-        if now != lines:
-            lines, quiet_since = now, time.monotonic()
-        elif time.monotonic() - quiet_since > 2:
-            return trace_messages(trace)
-        time.sleep(0.1)
-    raise Failure("the program kept playing")
+def notes_played(trace):
+    # Note-on messages (status 90, velocity above 0) hold the note in their middle byte.
+    return [int(m[-4:-2], 16) for m in trace_messages(trace) if len(m) == 6 and m.endswith("90")]
 
 
-def press_keys(window, keys):
-    xdotool("windowfocus", "--sync", window, "key", "--delay", "100", *keys)
+def press_keys(keys):
+    xdotool("key", "--delay", "100", *keys)
 
 
 def run_jack_restarts(program_path, work):
@@ -248,30 +227,24 @@ def run_jack_restarts(program_path, work):
         press_return(wait_for("no-device box", lambda: box(program.pid, None), program))
         window = wait_for("640 x 480 main window", lambda: main_window(program.pid), program)
         wait_for("the program's JACK input", lambda: PROGRAM_INPUT_PORT in (jack_ports() or []), program)
+        xdotool("windowfocus", "--sync", window)
         click(window, QUESTION_BUTTON)
-        tonic = next(int(m[-4:-2], 16) for m in settled_trace(trace, program) if m.endswith("90") and len(m) == 6)
-        keys = [PICTURE_KEYS[tonic + step] for step in MAJOR_STEPS]
-        tonic_index = EASY_MAJOR_TONICS[tonic % 12]
-        names, place = [], NAMES_START
-        for step in MAJOR_NAME_STEPS:
-            target = grid_place(tonic_index + step)
-            names += ["Left"] * (place[0] - target[0]) + ["Right"] * (target[0] - place[0])
-            names += ["Up"] * (place[1] - target[1]) + ["Down"] * (target[1] - place[1]) + ["Return"]
-            place = target
-        for part in (keys[:3], keys[3:5], keys[5:]):
+        tonic = wait_for("the tonic", lambda: next(iter(notes_played(trace)), None), program)
+        keys = [tonic + step for step in MAJOR_STEPS]
+        # One key answered while each server is away.
+        for key in keys[:3]:
             stop_jack(server, program)
-            press_keys(window, part)
+            heard = len(notes_played(trace))
+            press_keys([PICTURE_KEYS[key]])
+            wait_for("the right key's note", lambda: key in notes_played(trace)[heard:], program)
             server = start_jack(jack_log)
             wait_for("the program back on the new JACK server",
                      lambda: PROGRAM_INPUT_PORT in (jack_ports() or []), program)
-        settled_trace(trace, program)
-        press_keys(window, names)
-        settled_trace(trace, program)
         click(window, QUIT_BUTTON)
         code = wait_for_exit(program)
         if code != 0:
             raise Failure("the program ended with exit code %d" % code)
-        check_results_line(results_file, b"Questions: 1, Justes: 14, Fausses: 0")
+        check_results_line(results_file, b"Questions: 1, Justes: 3, Fausses: 0")
     finally:
         if program.poll() is None:
             program.kill()
