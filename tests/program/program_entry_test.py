@@ -12,7 +12,8 @@ Usage: program_entry_test.py PROGRAM CASE, CASE being
   jack-restarts  a private JACK server stopped three times during a question
               and started again: the program goes on, a key is answered on the
               computer keyboard while each server is away, the program is back
-              on each new server, and the results line counts the 3 answers
+              on each new server, the question is finished (names on the grid
+              with the arrow keys) and the results line counts its 14 answers
 
 The machine must have no sound output for the program (the sound server is
 pointed at nothing). Needs Xvfb and xdotool, and jackd for jack-restarts (scripts/setup.sh installs them).
@@ -172,8 +173,31 @@ PICTURE_KEYS.update(zip([54, 56, 58, 61, 63], "sdfhj"))
 PICTURE_KEYS.update(zip([65, 67, 69, 71, 72, 74, 76], "qwertyu"))
 PICTURE_KEYS.update(zip([66, 68, 70, 73, 75], "23467"))
 MAJOR_STEPS = [2, 4, 5, 7, 9, 11, 12]
+# Note indices (FAbb = 1 ... SIx = 35, along the line of fifths) of the easy
+# major tonics by pitch class, and the major scale's degrees 2 to 8 from its tonic.
+EASY_MAJOR_TONICS = {0: 16, 7: 17, 2: 18, 9: 19, 5: 15, 10: 14, 3: 13}
+MAJOR_NAME_STEPS = [2, 4, -1, 1, 3, 5, 0]
+NAMES_START = (0, 2)  # FA, the naturals' row: where the grid's frame starts
+# The program plays nothing for this long only when it waits for the student.
+IDLE_SECONDS = 1.5
+EXACT_SECONDS = 1.5
 JACK_SERVER = "solvane-entry-%d" % os.getpid()
 PROGRAM_INPUT_PORT = "Solvane input:input"
+
+
+def grid_place(index):
+    # Rows from the top: double sharps, sharps, naturals, flats, double flats.
+    return (index - 1) % 7, (35 - index) // 7
+
+
+def grid_moves(tonic_index):
+    moves, place = [], NAMES_START
+    for step in MAJOR_NAME_STEPS:
+        target = grid_place(tonic_index + step)
+        name = ["Left"] * (place[0] - target[0]) + ["Right"] * (target[0] - place[0])
+        moves.append(name + ["Up"] * (place[1] - target[1]) + ["Down"] * (target[1] - place[1]) + ["Return"])
+        place = target
+    return moves
 
 
 def jack_ports():
@@ -211,6 +235,27 @@ def press_keys(keys):
     xdotool("key", "--delay", "100", *keys)
 
 
+def wait_until_idle(trace, program):
+    # Each answer is given once the program waits for it: a press that comes
+    # while it plays is held back and judged later.
+    last = {"lines": -1, "since": time.monotonic()}
+
+    def quiet():
+        lines = len(trace_messages(trace))
+        if lines != last["lines"]:
+            last.update(lines=lines, since=time.monotonic())
+        return time.monotonic() - last["since"] > IDLE_SECONDS
+
+    wait_for("the program to wait for an answer", quiet, program)
+
+
+def answer(keys, trace, program):
+    played = len(trace_messages(trace))
+    press_keys(keys)
+    wait_for("the answer's sound", lambda: len(trace_messages(trace)) > played, program)
+    wait_until_idle(trace, program)
+
+
 def run_jack_restarts(program_path, work):
     home = os.path.join(work, "home")
     os.mkdir(home)
@@ -231,20 +276,25 @@ def run_jack_restarts(program_path, work):
         click(window, QUESTION_BUTTON)
         tonic = wait_for("the tonic", lambda: next(iter(notes_played(trace)), None), program)
         keys = [tonic + step for step in MAJOR_STEPS]
-        # One key answered while each server is away.
-        for key in keys[:3]:
-            stop_jack(server, program)
-            heard = len(notes_played(trace))
-            press_keys([PICTURE_KEYS[key]])
-            wait_for("the right key's note", lambda: key in notes_played(trace)[heard:], program)
-            server = start_jack(jack_log)
-            wait_for("the program back on the new JACK server",
-                     lambda: PROGRAM_INPUT_PORT in (jack_ports() or []), program)
+        wait_until_idle(trace, program)
+        # The server stops before the first, third and fifth keys and starts
+        # again once the key is answered.
+        for number, key in enumerate(keys):
+            if number in (0, 2, 4):
+                stop_jack(server, program)
+            answer([PICTURE_KEYS[key]], trace, program)
+            if number in (0, 2, 4):
+                server = start_jack(jack_log)
+                wait_for("the program back on the new JACK server",
+                         lambda: PROGRAM_INPUT_PORT in (jack_ports() or []), program)
+        for name in grid_moves(EASY_MAJOR_TONICS[tonic % 12]):
+            answer(name, trace, program)
+        time.sleep(EXACT_SECONDS)
         click(window, QUIT_BUTTON)
         code = wait_for_exit(program)
         if code != 0:
             raise Failure("the program ended with exit code %d" % code)
-        check_results_line(results_file, b"Questions: 1, Justes: 3, Fausses: 0")
+        check_results_line(results_file, b"Questions: 1, Justes: 14, Fausses: 0")
     finally:
         if program.poll() is None:
             program.kill()
