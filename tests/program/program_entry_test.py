@@ -220,7 +220,8 @@ def start_jack(log):
 def stop_jack(server, program):
     server.terminate()
     server.wait()
-    # The program's client of the stopped server lets it go on its own thread.
+    # The answer that follows comes once the program has seen the server go
+    # (its input thread lets the client go within milliseconds).
     time.sleep(1)
     if program.poll() is not None:
         raise Failure("the program ended (exit code %d) when the JACK server stopped" % program.returncode)
@@ -237,7 +238,7 @@ def press_keys(keys):
 
 def wait_until_idle(trace, program):
     # Each answer is given once the program waits for it: a press that comes
-    # while it plays is held back and judged later.
+    # while it plays is held back, and is judged only when another input comes.
     last = {"lines": -1, "since": time.monotonic()}
 
     def quiet():
