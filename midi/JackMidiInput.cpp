@@ -2,11 +2,13 @@
 
 #include "midi/JackLog.h"
 #include "midi/MidiPortRules.h"
+#include "platform/Processes.h"
 
 #include <jack/jack.h>
 #include <jack/midiport.h>
 #include <jack/ringbuffer.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <new>
@@ -48,7 +50,10 @@ std::vector<std::string> aliasesOf(const jack_port_t* port)
 } // namespace
 
 struct JackMidiInput::Client {
-    Client() = default;
+    explicit Client(std::function<void()> wakeOwner)
+        : wake(std::move(wakeOwner))
+    {
+    }
     Client(const Client&) = delete;
     Client& operator=(const Client&) = delete;
     ~Client()
@@ -60,25 +65,35 @@ struct JackMidiInput::Client {
             jack_ringbuffer_free(presses);
     }
 
+    // JACK's notification thread, known from its first callback; the
+    // server's end comes through it too.
+    void noteNotificationThread()
+    {
+        ThreadId unknown = 0;
+        notificationThread.compare_exchange_strong(unknown, currentThreadId());
+    }
+
+    std::function<void()> wake;
     jack_client_t* handle = nullptr;
     jack_port_t* port = nullptr;
     jack_ringbuffer_t* presses = nullptr;
+    MidiMessageFilter filter; // JACK's process thread only
+    std::atomic<bool> portsChanged{true};
+    std::atomic<bool> serverGone{false};
+    std::atomic<bool> pressesLost{false};
+    std::atomic<ThreadId> notificationThread{0};
 };
 
 JackMidiInput::JackMidiInput(bool alsaListened, std::function<void()> wake)
     : alsaListened_(alsaListened)
-    , wake_(std::move(wake))
-    , client_(std::make_unique<Client>())
+    , client_(std::make_unique<Client>(std::move(wake)))
 {
 }
 
 JackMidiInput::~JackMidiInput()
 {
-    // JACK's library can wait for good closing a client whose server has
-    // gone: a thread of the client, stopped with the server, may have left a
-    // lock held. Such a client is left as it is, to the end of the process.
-    if (serverGone_.load())
-        client_->handle = nullptr;
+    if (!closable())
+        static_cast<void>(client_.release()); // JACK's threads may still call it
 }
 
 JackMidiInput::Opened JackMidiInput::open(const std::string& clientName, bool alsaListened, std::function<void()> wake)
@@ -96,64 +111,78 @@ JackMidiInput::Opened JackMidiInput::open(const std::string& clientName, bool al
     client.port = jack_port_register(client.handle, "input", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
     if (client.port == nullptr)
         return {nullptr, "the JACK server refused a MIDI input port"};
-    JackMidiInput* const self = input.get();
     // A client that registers its port before it is active refuses the
     // connection until then; its activation reorders the graph.
-    if (jack_set_process_callback(client.handle, &JackMidiInput::process, self) != 0
-        || jack_set_port_registration_callback(client.handle, &JackMidiInput::portRegistered, self) != 0
-        || jack_set_graph_order_callback(client.handle, &JackMidiInput::graphReordered, self) != 0)
+    if (jack_set_process_callback(client.handle, &JackMidiInput::process, &client) != 0
+        || jack_set_port_registration_callback(client.handle, &JackMidiInput::portRegistered, &client) != 0
+        || jack_set_graph_order_callback(client.handle, &JackMidiInput::graphReordered, &client) != 0)
         return {nullptr, "the JACK server refused the input's callbacks"};
-    // JACK's thread that saw the server go, which may not close the client.
+    // Written as a signal handler is: the owner's thread does the rest.
     jack_on_info_shutdown(
         client.handle,
         [](jack_status_t, const char*, void* arg) {
-            auto& stopped = *static_cast<JackMidiInput*>(arg);
-            stopped.serverGone_.store(true);
-            stopped.wake_();
+            auto& stopped = *static_cast<Client*>(arg);
+            stopped.noteNotificationThread();
+            stopped.serverGone.store(true);
+            stopped.wake();
         },
-        self);
+        &client);
     if (const int activated = jack_activate(client.handle); activated != 0)
         return {nullptr, "the JACK server refused to run the input (" + std::to_string(activated) + ")"};
     return {std::move(input), {}};
 }
 
 // JACK's real-time thread: no lock, no allocation, no wait.
-int JackMidiInput::process(std::uint32_t frames, void* self)
+int JackMidiInput::process(std::uint32_t frames, void* client)
 {
-    auto& input = *static_cast<JackMidiInput*>(self);
-    void* const buffer = jack_port_get_buffer(input.client_->port, frames);
+    auto& input = *static_cast<Client*>(client);
+    void* const buffer = jack_port_get_buffer(input.port, frames);
     const std::uint32_t count = jack_midi_get_event_count(buffer);
     bool pressed = false;
     for (std::uint32_t i = 0; i < count; ++i) {
         jack_midi_event_t event{};
         if (jack_midi_event_get(&event, buffer, i) != 0)
             continue;
-        input.filter_.read(std::span<const std::uint8_t>(event.buffer, event.size), [&](int note) {
+        input.filter.read(std::span<const std::uint8_t>(event.buffer, event.size), [&](int note) {
             const auto byte = static_cast<char>(note);
-            if (jack_ringbuffer_write(input.client_->presses, &byte, 1) == 1)
+            if (jack_ringbuffer_write(input.presses, &byte, 1) == 1)
                 pressed = true;
             else
-                input.pressesLost_.store(true);
+                input.pressesLost.store(true);
         });
     }
     if (pressed)
-        input.wake_();
+        input.wake();
     return 0;
 }
 
 // JACK's notification thread, which may not call the server back: the
 // connecting is done by the owner's thread.
-void JackMidiInput::portRegistered(std::uint32_t, int, void* self)
+void JackMidiInput::portRegistered(std::uint32_t, int, void* client)
 {
-    auto& input = *static_cast<JackMidiInput*>(self);
-    input.portsChanged_.store(true);
-    input.wake_();
+    auto& input = *static_cast<Client*>(client);
+    input.noteNotificationThread();
+    input.portsChanged.store(true);
+    input.wake();
 }
 
-int JackMidiInput::graphReordered(void* self)
+int JackMidiInput::graphReordered(void* client)
 {
-    portRegistered(0, 0, self);
+    portRegistered(0, 0, client);
     return 0;
+}
+
+bool JackMidiInput::serverGone() const
+{
+    return client_->serverGone.load();
+}
+
+bool JackMidiInput::closable() const
+{
+    if (!client_->serverGone.load())
+        return true;
+    const ThreadId notificationThread = client_->notificationThread.load();
+    return notificationThread != 0 && threadHasEnded(notificationThread);
 }
 
 void JackMidiInput::deliverPresses(const std::function<void(int note)>& notePressed)
@@ -163,13 +192,13 @@ void JackMidiInput::deliverPresses(const std::function<void(int note)>& notePres
         if (notePressed)
             notePressed(static_cast<unsigned char>(byte));
     }
-    if (pressesLost_.exchange(false))
+    if (client_->pressesLost.exchange(false))
         problems_.emplace_back("JACK MIDI presses were lost: the program read them too late");
 }
 
 bool JackMidiInput::followPortChanges()
 {
-    if (!portsChanged_.exchange(false) || serverGone_.load())
+    if (!client_->portsChanged.exchange(false) || client_->serverGone.load())
         return false;
     const std::unique_ptr<const char*, PortNamesFree> names(
         jack_get_ports(client_->handle, nullptr, JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput));

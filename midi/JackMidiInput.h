@@ -2,7 +2,6 @@
 
 #include "midi/MidiMessageFilter.h"
 
-#include <atomic>
 #include <functional>
 #include <memory>
 #include <set>
@@ -14,9 +13,14 @@ namespace solvane {
 
 // A client of a running JACK server with one MIDI input port, connected to
 // every source of notes. JACK's process thread reads the notes and keeps
-// the presses; JACK's notification thread notes ports that come and go and
-// graph changes (a client that becomes active). Both only call `wake`;
-// everything else runs on the thread that owns the input.
+// the presses; JACK's notification thread notes ports that come and go,
+// graph changes (a client that becomes active) and the server's end. Both
+// only call `wake`; everything else runs on the thread that owns the input.
+//
+// Once the server has gone, the client is closed only when JACK's
+// notification thread has ended: closing cancels that thread wherever it is,
+// and one cancelled while it holds a lock of JACK's library leaves every
+// later client of the process waiting for good.
 class JackMidiInput {
 public:
     // Why there is no input when no server runs.
@@ -28,9 +32,12 @@ public:
     };
     // Never starts a server. alsaListened: the ALSA sequencer is listened to
     // as well (see isJackSourceToListen). wake must not block and must be
-    // safe to call from a real-time thread.
+    // safe to call from a real-time thread; it goes with the client, so it
+    // may be called until the end of the process (see ~JackMidiInput).
     [[nodiscard]] static Opened open(const std::string& clientName, bool alsaListened, std::function<void()> wake);
 
+    // Closes the client when closable(); else leaves it, and what JACK's
+    // threads may still reach, to the end of the process.
     ~JackMidiInput();
     JackMidiInput(const JackMidiInput&) = delete;
     JackMidiInput& operator=(const JackMidiInput&) = delete;
@@ -43,27 +50,26 @@ public:
     bool followPortChanges();
 
     // The server has stopped; the input hears nothing more and should go.
-    [[nodiscard]] bool serverGone() const { return serverGone_.load(); }
+    [[nodiscard]] bool serverGone() const;
+    // The client can be closed without harm: its server runs, or JACK's
+    // notification thread has ended since the server went.
+    [[nodiscard]] bool closable() const;
 
     [[nodiscard]] std::vector<std::string> sources() const;
     // What went wrong since the last call (a source that refused, lost presses).
     [[nodiscard]] std::vector<std::string> takeProblems();
 
 private:
+    // What JACK's threads reach, kept apart so that it can outlive the input.
     struct Client;
     JackMidiInput(bool alsaListened, std::function<void()> wake);
 
-    static int process(std::uint32_t frames, void* self);
-    static void portRegistered(std::uint32_t port, int registered, void* self);
-    static int graphReordered(void* self);
+    static int process(std::uint32_t frames, void* client);
+    static void portRegistered(std::uint32_t port, int registered, void* client);
+    static int graphReordered(void* client);
 
     bool alsaListened_;
-    std::function<void()> wake_;
     std::unique_ptr<Client> client_;
-    MidiMessageFilter filter_; // JACK's process thread only
-    std::atomic<bool> portsChanged_{true};
-    std::atomic<bool> serverGone_{false};
-    std::atomic<bool> pressesLost_{false};
     std::set<std::string> sources_;
     std::set<std::string> refused_; // sources that refused the connection, already told
     std::vector<std::string> problems_;

@@ -17,6 +17,8 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <iostream>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <system_error>
@@ -37,6 +39,16 @@ constexpr const char* jackServerFolder = "/dev/shm";
 // further and further apart (about 3 s in all), then wait for the next sign.
 constexpr int jackAttempts = 7;
 constexpr std::chrono::milliseconds firstJackRetry{25};
+// A client whose server has gone is closed once JACK's notification thread
+// has ended, which it does as soon as the server's process has: checked at
+// first often, then further and further apart.
+constexpr std::chrono::milliseconds firstClosingCheck{5};
+constexpr std::chrono::milliseconds longestClosingCheck{1000};
+// A server whose process lingers this long after telling its end is left:
+// JACK is then not listened to again in this process.
+constexpr std::chrono::seconds closingLimit{30};
+// How long the input, when it goes, waits for a client whose server has just gone.
+constexpr std::chrono::seconds closingAtEndLimit{2};
 constexpr const char* threadName = "solvane-midi-in";
 
 class FileDescriptor {
@@ -77,9 +89,9 @@ public:
     Listener(MidiInputHandlers handlers, std::string clientName)
         : handlers_(std::move(handlers))
         , clientName_(std::move(clientName))
-        , wakeup_(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC))
+        , wakeup_(std::make_shared<FileDescriptor>(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)))
     {
-        if (!wakeup_.valid())
+        if (!wakeup_->valid())
             throw std::system_error(errno, std::generic_category(), "the MIDI input cannot make its wake-up counter");
         AlsaSequencerInput::Opened alsa = AlsaSequencerInput::open(clientName_);
         alsa_ = std::move(alsa.input);
@@ -104,6 +116,9 @@ public:
         stopping_.store(true);
         wake();
         thread_.join();
+        const auto giveUpAt = SteadyClock::now() + closingAtEndLimit;
+        while (closingJack_ && !closingJack_->closable() && SteadyClock::now() < giveUpAt)
+            std::this_thread::sleep_for(firstClosingCheck);
     }
 
     Listener(const Listener&) = delete;
@@ -123,11 +138,13 @@ public:
 
 private:
     // Any thread, JACK's real-time thread included.
-    void wake()
+    static void wake(const FileDescriptor& wakeup)
     {
         // Fails only when the counter is full, and a full counter wakes the thread as well.
-        static_cast<void>(::eventfd_write(wakeup_.get(), 1));
+        static_cast<void>(::eventfd_write(wakeup.get(), 1));
     }
+
+    void wake() { wake(*wakeup_); }
 
     void watchForJackServers()
     {
@@ -155,7 +172,10 @@ private:
     // True when the server took the input; else jackError_ says why.
     bool openJack()
     {
-        JackMidiInput::Opened opened = JackMidiInput::open(clientName_, alsa_ != nullptr, [this] { wake(); });
+        // The counter goes with the client, which JACK may keep calling after
+        // this input has gone (see JackMidiInput).
+        JackMidiInput::Opened opened =
+            JackMidiInput::open(clientName_, alsa_ != nullptr, [wakeup = wakeup_] { wake(*wakeup); });
         jack_ = std::move(opened.input);
         jackError_ = std::move(opened.error);
         if (!jack_)
@@ -164,16 +184,42 @@ private:
         return true;
     }
 
-    // JACK's library (1.9.21 and others) can leave a lock held by a thread
-    // that it stopped when the server went away; the next client opened or
-    // closed in this process would then wait for good. So after a server has
-    // gone, this input stays away from JACK until the program starts again.
+    // The client of a server that has gone is closed once it can be (see
+    // JackMidiInput); no other is opened before, as JACK's library shares
+    // its state between the clients of a process.
     void retireJack()
     {
-        jack_.reset();
+        closingJack_ = std::move(jack_);
+        closingSince_ = SteadyClock::now();
+        closingCheck_ = firstClosingCheck;
+        nextClosingCheck_ = closingSince_;
+        note("the JACK server stopped; a JACK server that starts again is listened to");
+    }
+
+    void closeRetiredJack()
+    {
+        if (closingJack_->closable()) {
+            closingJack_.reset();
+            nextClosingCheck_.reset();
+            // A server may have started meanwhile.
+            if (jackWatch_.valid() && jackServerSocketPresent())
+                scheduleJackAttempts();
+            return;
+        }
+        if (SteadyClock::now() - closingSince_ < closingLimit) {
+            nextClosingCheck_ = SteadyClock::now() + closingCheck_;
+            closingCheck_ = std::min(closingCheck_ * 2, longestClosingCheck);
+            return;
+        }
+        // Left open to the end of the process, the client keeps JACK's library
+        // from serving another one safely.
+        closingJack_.reset();
+        nextClosingCheck_.reset();
         jackWatch_ = FileDescriptor();
-        nextJackAttempt_.reset();
-        note("the JACK server stopped; JACK is listened to again once the program restarts");
+        const std::string problem = "the JACK server stopped but JACK's library kept its client; "
+                                    "JACK is listened to again once the program restarts";
+        std::cerr << "solvane: " << problem << '\n';
+        note(problem);
     }
 
     void scheduleJackAttempts()
@@ -222,9 +268,12 @@ private:
 
     int waitTimeoutMs() const
     {
-        if (!nextJackAttempt_)
+        std::optional<SteadyClock::time_point> next = nextJackAttempt_;
+        if (nextClosingCheck_ && (!next || *nextClosingCheck_ < *next))
+            next = nextClosingCheck_;
+        if (!next)
             return -1;
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(*nextJackAttempt_ - SteadyClock::now());
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(*next - SteadyClock::now());
         return static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0));
     }
 
@@ -232,7 +281,7 @@ private:
     {
         std::vector<pollfd> waits;
         for (;;) {
-            waits.assign(1, pollfd{wakeup_.get(), POLLIN, 0});
+            waits.assign(1, pollfd{wakeup_->get(), POLLIN, 0});
             const std::size_t watchIndex = waits.size();
             if (jackWatch_.valid())
                 waits.push_back({jackWatch_.get(), POLLIN, 0});
@@ -248,7 +297,7 @@ private:
             if (stopping_.load())
                 return;
             eventfd_t wakeups = 0;
-            static_cast<void>(::eventfd_read(wakeup_.get(), &wakeups)); // EAGAIN: woken by something else
+            static_cast<void>(::eventfd_read(wakeup_->get(), &wakeups)); // EAGAIN: woken by something else
 
             bool sourcesChanged = false;
             if (jack_) {
@@ -261,7 +310,10 @@ private:
                     sourcesChanged = jack_->followPortChanges();
                 }
             }
-            if (watchIndex < firstAlsaIndex && (waits[watchIndex].revents & POLLIN) != 0 && jackFileAppeared() && !jack_)
+            if (nextClosingCheck_ && SteadyClock::now() >= *nextClosingCheck_)
+                closeRetiredJack();
+            if (watchIndex < firstAlsaIndex && (waits[watchIndex].revents & POLLIN) != 0 && jackFileAppeared() && !jack_
+                && !closingJack_)
                 scheduleJackAttempts();
             if (nextJackAttempt_ && SteadyClock::now() >= *nextJackAttempt_) {
                 attemptJack();
@@ -319,11 +371,16 @@ private:
 
     const MidiInputHandlers handlers_;
     const std::string clientName_;
-    FileDescriptor wakeup_;
+    // Shared with the JACK clients' callbacks.
+    std::shared_ptr<const FileDescriptor> wakeup_;
     FileDescriptor jackWatch_;
     // Used by the thread below once it runs.
     std::unique_ptr<AlsaSequencerInput> alsa_;
     std::unique_ptr<JackMidiInput> jack_;
+    std::unique_ptr<JackMidiInput> closingJack_; // its server has gone
+    SteadyClock::time_point closingSince_;
+    std::chrono::milliseconds closingCheck_{firstClosingCheck};
+    std::optional<SteadyClock::time_point> nextClosingCheck_;
     std::string jackError_;
     std::optional<SteadyClock::time_point> nextJackAttempt_;
     std::chrono::milliseconds jackRetry_{firstJackRetry};

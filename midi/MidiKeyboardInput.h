@@ -17,10 +17,11 @@ namespace solvane {
 // as the MIDI systems announce them (the sequencer's announce port, JACK's
 // port registrations); a JACK server that starts later is noticed by the
 // socket it makes. A source that goes away is forgotten and listened to
-// again when it comes back. A JACK server that stops is not followed any
-// more (see problems()): JACK's library may not be used again safely in the
-// process. Nothing is polled: with no MIDI system the input does not wake up
-// at all.
+// again when it comes back. A JACK server that stops is let go safely (see
+// JackMidiInput) and one that starts again is followed; should JACK's library
+// keep the old client, JACK is left for the rest of the process, which is
+// said on stderr. Nothing is polled: with no MIDI system the input does not
+// wake up at all.
 //
 // Handlers run on the input's own thread (see MidiInputHandlers); the window
 // hands each press to its own thread before judging it.

@@ -4,6 +4,10 @@
 #include <csignal>
 #include <unistd.h>
 
+#if defined(__linux__)
+#include <sys/syscall.h>
+#endif
+
 namespace solvane {
 
 ProcessId currentProcessId()
@@ -20,5 +24,20 @@ bool processHasEnded(ProcessId process)
     }
     return ::kill(static_cast<pid_t>(process), 0) != 0 && errno == ESRCH;
 }
+
+#if defined(__linux__)
+ThreadId currentThreadId()
+{
+    return ::gettid();
+}
+
+bool threadHasEnded(ThreadId thread)
+{
+    if (thread <= 0 || static_cast<pid_t>(thread) != thread) {
+        return false;
+    }
+    return ::syscall(SYS_tgkill, ::getpid(), static_cast<pid_t>(thread), 0) != 0 && errno == ESRCH;
+}
+#endif
 
 } // namespace solvane

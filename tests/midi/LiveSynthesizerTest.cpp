@@ -32,6 +32,28 @@ int serverStreams()
     return ::pclose(listing) == 0 ? lines : -1;
 }
 
+// How long a loaded machine may take to show a stream opened or closed; a
+// working output takes a few milliseconds (a closing one its three seconds).
+constexpr std::chrono::seconds generousWait{20};
+
+struct StreamsSeen {
+    int streams;
+    std::chrono::steady_clock::time_point at; // when the listing that saw them ended
+};
+
+// Lists the server's streams until there are `wanted` or the limit passes;
+// the last listing is the answer, read once.
+StreamsSeen waitForStreams(int wanted, std::chrono::steady_clock::time_point giveUpAt)
+{
+    for (;;) {
+        const int streams = serverStreams();
+        const auto at = std::chrono::steady_clock::now();
+        if (streams == wanted || at >= giveUpAt)
+            return {streams, at};
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
 // A private PulseAudio server with a null sink: a real audio output on a
 // machine without sound hardware.
 class LiveSynthesizer : public ::testing::Test {
@@ -56,7 +78,8 @@ protected:
                     protocol.c_str(), log.c_str(), static_cast<char*>(nullptr));
             ::_exit(127);
         }
-        for (int wait = 0; wait < 100 && !std::filesystem::exists(socket); ++wait)
+        const auto giveUpAt = std::chrono::steady_clock::now() + generousWait;
+        while (!std::filesystem::exists(socket) && std::chrono::steady_clock::now() < giveUpAt)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         if (!std::filesystem::exists(socket))
             GTEST_SKIP() << "the PulseAudio server did not start; see " << (folder_ / "log");
@@ -95,24 +118,22 @@ TEST_F(LiveSynthesizer, OutputClosesAfterSilenceAndTheNextNoteOpensItAgain)
     FluidSynthPort::Created created = FluidSynthPort::create(builtInSoundFontPath(), FluidSynthPort::Output::AudioDevice);
     ASSERT_NE(created.port, nullptr) << created.error;
     // The server lists the new stream a moment after the output opened.
-    while (serverStreams() != 1 && std::chrono::steady_clock::now() < createdAt + std::chrono::seconds(2))
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    ASSERT_EQ(serverStreams(), 1) << "the output is open on the server";
+    ASSERT_EQ(waitForStreams(1, createdAt + generousWait).streams, 1) << "the output is open on the server";
 
     // Nothing has sounded since the output opened, so it closes three seconds
     // later. (How soon a released note dies away depends on how fast the
     // server takes the sound, so no note is played before this wait.) A busy
-    // machine may close it late, never early; ten seconds leaves room for the
-    // load and still shows an output that forgets to close.
-    const auto giveUpAt = createdAt + std::chrono::seconds(10);
-    while (serverStreams() != 0 && std::chrono::steady_clock::now() < giveUpAt)
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    const auto closedAfter = std::chrono::steady_clock::now() - createdAt;
-    ASSERT_EQ(serverStreams(), 0) << "the output closed within ten seconds of silence";
-    EXPECT_GE(closedAfter, std::chrono::milliseconds(2900)) << "the output stayed open for its three seconds";
+    // machine may close it late, never early: the listing that first sees no
+    // stream ended after the close, and the silence began after createdAt,
+    // so an output that closes early is seen before 2.9 s.
+    const StreamsSeen closed = waitForStreams(0, createdAt + generousWait);
+    ASSERT_EQ(closed.streams, 0) << "the output closed after a silence";
+    EXPECT_GE(closed.at - createdAt, std::chrono::milliseconds(2900)) << "the output stayed open for its three seconds";
 
+    const auto notePlayedAt = std::chrono::steady_clock::now();
     ASSERT_TRUE(created.port->send(noteOn60));
-    EXPECT_EQ(serverStreams(), 1) << "the note opened the output again, one stream on the server";
+    EXPECT_EQ(waitForStreams(1, notePlayedAt + generousWait).streams, 1)
+        << "the note opened the output again, one stream on the server";
     EXPECT_TRUE(created.port->send(noteOff60));
 }
 

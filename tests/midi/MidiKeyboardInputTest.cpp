@@ -115,6 +115,18 @@ protected:
 
     virtual bool startsWithServer() const { return true; }
 
+    // The input notes the stop before it tells of the sources, which the
+    // stop leaves empty: the note itself is waited for.
+    void stopServerAndSeeTheInputNoteIt(const KeyboardInput& input)
+    {
+        const std::size_t problemsBefore = input.problems().size();
+        server_->stop();
+        const auto giveUpAt = std::chrono::steady_clock::now() + generousWait;
+        while (input.problems().size() == problemsBefore && std::chrono::steady_clock::now() < giveUpAt)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_TRUE(mentions(input.problems(), "the JACK server stopped")) << joined(input.problems());
+    }
+
     std::unique_ptr<JackMidiSource> plugInPiano() const
     {
         return std::make_unique<JackMidiSource>(server_->name(), "Piano", "out");
@@ -245,15 +257,39 @@ TEST_F(JackServerLater, AServerThatStartsLaterIsFollowedAndItsStopIsSurvived)
     // after its server has gone.
     piano.reset();
     ASSERT_TRUE(heard_.waitUntil([&] { return input.listenedSources().empty(); }));
-    const std::size_t problemsBefore = input.problems().size();
-    server_->stop();
-    // The input notes the stop before it tells of the sources, which the
-    // stop leaves empty: wait for the note itself.
-    const auto giveUpAt = std::chrono::steady_clock::now() + generousWait;
-    while (input.problems().size() == problemsBefore && std::chrono::steady_clock::now() < giveUpAt)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_TRUE(mentions(input.problems(), "the JACK server stopped")) << joined(input.problems());
+    stopServerAndSeeTheInputNoteIt(input);
     EXPECT_TRUE(input.listenedSources().empty());
+}
+
+// The server goes while the input listens, as a user stops it: the input
+// lets its client go, and hears the next server the user starts.
+TEST_F(JackKeyboardInput, AServerStoppedAndStartedAgainAndAgainIsHeardEachTime)
+{
+    MidiKeyboardInput input(heard_.handlers());
+    constexpr int rounds = 4;
+    for (int round = 0; round < rounds; ++round) {
+        SCOPED_TRACE("server number " + std::to_string(round + 1));
+        {
+            const auto piano = plugInPiano();
+            ASSERT_TRUE(piano->ready()) << piano->problem();
+            ASSERT_TRUE(heard_.waitUntil([&] { return listensTo(input, piano->fullPortName()); }))
+                << joined(input.problems());
+            ASSERT_TRUE(piano->send(noteOn(60 + round, 90)));
+            ASSERT_TRUE(heard_.waitForNotes(static_cast<std::size_t>(round) + 1));
+        }
+        // Each piano closes while its server runs, as a client closed after
+        // its server has gone may catch JACK's library in a lock (see
+        // JackMidiInput); the input's own client is the one that sees the stop.
+        stopServerAndSeeTheInputNoteIt(input);
+        ASSERT_TRUE(server_->start()) << "see " << jack_.log();
+    }
+    const auto piano = plugInPiano();
+    ASSERT_TRUE(piano->ready()) << piano->problem();
+    ASSERT_TRUE(heard_.waitUntil([&] { return listensTo(input, piano->fullPortName()); })) << joined(input.problems());
+    ASSERT_TRUE(piano->send(noteOn(72, 90)));
+    ASSERT_TRUE(heard_.waitForNotes(rounds + 1));
+    EXPECT_EQ(heard_.notes(), (std::vector<int>{60, 61, 62, 63, 72}));
+    EXPECT_FALSE(mentions(input.problems(), "kept its client")) << joined(input.problems());
 }
 
 TEST(MidiKeyboardInputAlone, WithoutAnyMidiSystemItReportsWhyAndPrintsNothing)

@@ -9,9 +9,14 @@ Usage: program_entry_test.py PROGRAM CASE, CASE being
               quit button ends the program and the line is there
   export      --export-historique writes the history as CSV with no display,
               and an unwritable target gives a French error and exit code 1
+  jack-restarts  a private JACK server stopped three times during a question
+              and started again: the program goes on, a key is answered on the
+              computer keyboard while each server is away, the program is back
+              on each new server, the question is finished (names on the grid
+              with the arrow keys) and the results line counts its 14 answers
 
 The machine must have no sound output for the program (the sound server is
-pointed at nothing). Needs Xvfb and xdotool (scripts/setup.sh installs them).
+pointed at nothing). Needs Xvfb and xdotool, and jackd for jack-restarts (scripts/setup.sh installs them).
 """
 
 import os
@@ -98,6 +103,14 @@ def trace_messages(trace):
         return [line.split()[1] for line in lines if line.strip()]
 
 
+# The results file holds its header and one series' line, which holds figures.
+def check_results_line(results_file, figures):
+    with open(results_file, "rb") as results:
+        lines = results.read().split(b"\r\n")
+    if len(lines) != 3 or figures not in lines[1]:
+        raise Failure("the results file holds %r" % lines)
+
+
 def run(program_path, case, work):
     home = os.path.join(work, "home")
     os.mkdir(home)
@@ -146,15 +159,151 @@ def run(program_path, case, work):
         if case == "error-box":
             if messages[-16:] != ALL_NOTES_OFF:
                 raise Failure("the trace does not end with the 16 all-notes-off messages: %s" % messages)
-            with open(results_file, "rb") as results:
-                lines = results.read().split(b"\r\n")
-            if len(lines) != 3 or b"Questions: 1, Justes: 0, Fausses: 0, Pas de notation" not in lines[1]:
-                raise Failure("the results file holds %r" % lines)
+            check_results_line(results_file, b"Questions: 1, Justes: 0, Fausses: 0, Pas de notation")
     finally:
         if program.poll() is None:
             program.kill()
             program.wait()
         log.close()
+
+
+# The X key names of the picture's keys on a US keymap (the README's table of key codes).
+PICTURE_KEYS = dict(zip([53, 55, 57, 59, 60, 62, 64], "zxcvbnm"))
+PICTURE_KEYS.update(zip([54, 56, 58, 61, 63], "sdfhj"))
+PICTURE_KEYS.update(zip([65, 67, 69, 71, 72, 74, 76], "qwertyu"))
+PICTURE_KEYS.update(zip([66, 68, 70, 73, 75], "23467"))
+MAJOR_STEPS = [2, 4, 5, 7, 9, 11, 12]
+# Note indices (FAbb = 1 ... SIx = 35, along the line of fifths) of the easy
+# major tonics by pitch class, and the major scale's degrees 2 to 8 from its tonic.
+EASY_MAJOR_TONICS = {0: 16, 7: 17, 2: 18, 9: 19, 5: 15, 10: 14, 3: 13}
+MAJOR_NAME_STEPS = [2, 4, -1, 1, 3, 5, 0]
+NAMES_START = (0, 2)  # FA, the naturals' row: where the grid's frame starts
+# The program plays nothing for this long only when it waits for the student.
+IDLE_SECONDS = 1.5
+EXACT_SECONDS = 1.5
+JACK_SERVER = "solvane-entry-%d" % os.getpid()
+PROGRAM_INPUT_PORT = "Solvane input:input"
+
+
+def grid_place(index):
+    # Rows from the top: double sharps, sharps, naturals, flats, double flats.
+    return (index - 1) % 7, (35 - index) // 7
+
+
+def grid_moves(tonic_index):
+    moves, place = [], NAMES_START
+    for step in MAJOR_NAME_STEPS:
+        target = grid_place(tonic_index + step)
+        name = ["Left"] * (place[0] - target[0]) + ["Right"] * (target[0] - place[0])
+        moves.append(name + ["Up"] * (place[1] - target[1]) + ["Down"] * (target[1] - place[1]) + ["Return"])
+        place = target
+    return moves
+
+
+def jack_ports():
+    listing = subprocess.run(["jack_lsp"], env=dict(os.environ, JACK_DEFAULT_SERVER=JACK_SERVER),
+                             capture_output=True, text=True)
+    return listing.stdout.split("\n") if listing.returncode == 0 else None
+
+
+def start_jack(log):
+    server = subprocess.Popen(["jackd", "--no-realtime", "-t", "10000", "-n", JACK_SERVER, "-d", "dummy", "-r",
+                               "48000", "-p", "1024"], stdout=log, stderr=subprocess.STDOUT)
+    deadline = time.monotonic() + WAIT_SECONDS
+    while jack_ports() is None:
+        if server.poll() is not None or time.monotonic() > deadline:
+            raise Failure("the JACK server did not start")
+        time.sleep(0.1)
+    return server
+
+
+def stop_jack(server, program):
+    server.terminate()
+    server.wait()
+    # The answer that follows comes once the program has seen the server go
+    # (its input thread lets the client go within milliseconds).
+    time.sleep(1)
+    if program.poll() is not None:
+        raise Failure("the program ended (exit code %d) when the JACK server stopped" % program.returncode)
+
+
+def notes_played(trace):
+    # Note-on messages (status 90, velocity above 0) hold the note in their middle byte.
+    return [int(m[-4:-2], 16) for m in trace_messages(trace) if len(m) == 6 and m.endswith("90")]
+
+
+def press_keys(keys):
+    xdotool("key", "--delay", "100", *keys)
+
+
+def wait_until_idle(trace, program):
+    # Each answer is given once the program waits for it: a press that comes
+    # while it plays is held back, and is judged only when another input comes.
+    last = {"lines": -1, "since": time.monotonic()}
+
+    def quiet():
+        lines = len(trace_messages(trace))
+        if lines != last["lines"]:
+            last.update(lines=lines, since=time.monotonic())
+        return time.monotonic() - last["since"] > IDLE_SECONDS
+
+    wait_for("the program to wait for an answer", quiet, program)
+
+
+def answer(keys, trace, program):
+    played = len(trace_messages(trace))
+    press_keys(keys)
+    wait_for("the answer's sound", lambda: len(trace_messages(trace)) > played, program)
+    wait_until_idle(trace, program)
+
+
+def run_jack_restarts(program_path, work):
+    home = os.path.join(work, "home")
+    os.mkdir(home)
+    trace = os.path.join(work, "trace.txt")
+    results_file = os.path.join(home, "Ardenza", "Résultats.txt")
+    environment = dict(os.environ, HOME=home, XDG_DATA_HOME=os.path.join(home, "data"), SOLVANE_MIDI_TRACE=trace,
+                       QT_QPA_PLATFORM="xcb", PULSE_SERVER="unix:" + os.path.join(work, "no-sound-server"),
+                       JACK_NO_START_SERVER="1", JACK_DEFAULT_SERVER=JACK_SERVER)
+    jack_log = open(os.path.join(work, "jackd.log"), "w")
+    log = open(os.path.join(work, "program.log"), "w")
+    server = start_jack(jack_log)
+    program = subprocess.Popen([program_path], env=environment, stdout=log, stderr=subprocess.STDOUT)
+    try:
+        press_return(wait_for("no-device box", lambda: box(program.pid, None), program))
+        window = wait_for("640 x 480 main window", lambda: main_window(program.pid), program)
+        wait_for("the program's JACK input", lambda: PROGRAM_INPUT_PORT in (jack_ports() or []), program)
+        xdotool("windowfocus", "--sync", window)
+        click(window, QUESTION_BUTTON)
+        tonic = wait_for("the tonic", lambda: next(iter(notes_played(trace)), None), program)
+        keys = [tonic + step for step in MAJOR_STEPS]
+        wait_until_idle(trace, program)
+        # The server stops before the first, third and fifth keys and starts
+        # again once the key is answered.
+        for number, key in enumerate(keys):
+            if number in (0, 2, 4):
+                stop_jack(server, program)
+            answer([PICTURE_KEYS[key]], trace, program)
+            if number in (0, 2, 4):
+                server = start_jack(jack_log)
+                wait_for("the program back on the new JACK server",
+                         lambda: PROGRAM_INPUT_PORT in (jack_ports() or []), program)
+        for name in grid_moves(EASY_MAJOR_TONICS[tonic % 12]):
+            answer(name, trace, program)
+        time.sleep(EXACT_SECONDS)
+        click(window, QUIT_BUTTON)
+        code = wait_for_exit(program)
+        if code != 0:
+            raise Failure("the program ended with exit code %d" % code)
+        check_results_line(results_file, b"Questions: 1, Justes: 14, Fausses: 0")
+    finally:
+        if program.poll() is None:
+            program.kill()
+            program.wait()
+        server.terminate()
+        server.wait()
+        log.close()
+        jack_log.close()
 
 
 def run_export(program_path, work):
@@ -191,7 +340,7 @@ def main():
             return 1
         finally:
             shutil.rmtree(work, ignore_errors=True)
-    for tool in ("Xvfb", "xdotool"):
+    for tool in ("Xvfb", "xdotool") + (("jackd", "jack_lsp") if case == "jack-restarts" else ()):
         if shutil.which(tool) is None:
             print("%s is missing (scripts/setup.sh installs it)" % tool)
             return 1
@@ -216,7 +365,10 @@ def main():
                 print("the display :%s takes no connection" % display)
                 return 1
             time.sleep(0.05)
-        run(program_path, case, work)
+        if case == "jack-restarts":
+            run_jack_restarts(program_path, work)
+        else:
+            run(program_path, case, work)
         print("passed:", case)
         return 0
     except Failure as failure:
