@@ -66,7 +66,7 @@ struct JackMidiInput::Client {
 };
 
 JackMidiInput::JackMidiInput(bool alsaListened, std::function<void()> wake)
-    : alsaListened_(alsaListened)
+    : alsa_{alsaListened, {}}
     , wake_(std::move(wake))
     , client_(std::make_unique<Client>())
 {
@@ -167,6 +167,12 @@ void JackMidiInput::deliverPresses(const std::function<void(int note)>& notePres
         problems_.emplace_back("JACK MIDI presses were lost: the program read them too late");
 }
 
+void JackMidiInput::alsaSourcesHeard(std::vector<AlsaPortFacts> sources)
+{
+    alsa_.sources = std::move(sources);
+    portsChanged_.store(true);
+}
+
 bool JackMidiInput::followPortChanges()
 {
     if (!portsChanged_.exchange(false) || serverGone_.load())
@@ -186,7 +192,7 @@ bool JackMidiInput::followPortChanges()
         facts.midiSource = (jack_port_flags(port) & JackPortIsOutput) != 0;
         facts.physical = (jack_port_flags(port) & JackPortIsPhysical) != 0;
         facts.ofThisInput = jack_port_is_mine(client_->handle, port) != 0;
-        if (!isJackSourceToListen(facts, alsaListened_))
+        if (!isJackSourceToListen(facts, alsa_))
             continue;
         const int connected = jack_port_connected_to(client_->port, *name) != 0
             ? 0

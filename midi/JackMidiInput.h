@@ -1,6 +1,7 @@
 #pragma once
 
 #include "midi/MidiMessageFilter.h"
+#include "midi/MidiPortRules.h"
 
 #include <atomic>
 #include <functional>
@@ -38,6 +39,10 @@ public:
     // Hands the presses read since the last call to notePressed, in order.
     void deliverPresses(const std::function<void(int note)>& notePressed);
 
+    // The sources that the ALSA side hears now: the physical ports that
+    // bridge them are left out at the next followPortChanges().
+    void alsaSourcesHeard(std::vector<AlsaPortFacts> sources);
+
     // Listens to the sources that appeared since the last call and forgets
     // those gone; true when the sources listened to changed.
     bool followPortChanges();
@@ -57,7 +62,7 @@ private:
     static void portRegistered(std::uint32_t port, int registered, void* self);
     static int graphReordered(void* self);
 
-    bool alsaListened_;
+    AlsaHearing alsa_;
     std::function<void()> wake_;
     std::unique_ptr<Client> client_;
     MidiMessageFilter filter_; // JACK's process thread only
