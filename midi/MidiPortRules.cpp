@@ -82,9 +82,14 @@ bool alsaPortSounds(const AlsaPortFacts& port)
     return (port.type & soundingTypes) != 0;
 }
 
+bool namesConfiguredOutput(std::string_view outputName, const std::optional<std::string>& configured)
+{
+    return configured && !configured->empty() && outputName.find(*configured) != std::string_view::npos;
+}
+
 bool isConfiguredOutput(const AlsaPortFacts& port, const std::optional<std::string>& configured)
 {
-    return configured && !configured->empty() && alsaPortName(port).find(*configured) != std::string::npos;
+    return namesConfiguredOutput(alsaPortName(port), configured);
 }
 
 bool isAlsaSystemOutput(const AlsaPortFacts& port, const std::optional<std::string>& configured)

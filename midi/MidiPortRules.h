@@ -58,6 +58,8 @@ struct AlsaPortFacts {
 // [son] sortie= in the settings file, or in SOLVANE_SORTIE_MIDI.
 inline constexpr SettingName configuredOutputSetting{"son", "sortie", "SOLVANE_SORTIE_MIDI"};
 
+// True when an output's name holds the configured part.
+[[nodiscard]] bool namesConfiguredOutput(std::string_view outputName, const std::optional<std::string>& configured);
 // True when the port's name (alsaPortName) holds the configured part.
 [[nodiscard]] bool isConfiguredOutput(const AlsaPortFacts& port, const std::optional<std::string>& configured);
 
