@@ -3,10 +3,12 @@
 #include "history/HistoryPath.h"
 #include "history/HistoryRecorder.h"
 #include "midi/ModuleKeyboardInput.h"
+#include "midi/MidiPortRules.h"
 #include "midi/ModuleOutputs.h"
 #include "midi/OutputFollower.h"
 #include "platform/ChildProcess.h"
 #include "platform/Clock.h"
+#include "platform/Configuration.h"
 #include "platform/ResultsPath.h"
 
 #include <QApplication>
@@ -81,7 +83,8 @@ int main(int argc, char** argv)
     // Outputs that come and go are followed on the window's thread, where the
     // notes are played.
     solvane::OutputFollower outputFollower(
-        program.midi, outputs.probes(), [&outputs] { return outputs.openedSystemOutput(); }, logOutputProblem);
+        program.midi, outputs.probes(), [&outputs] { return outputs.openedSystemOutput(); }, logOutputProblem,
+        solvane::configuredValue(solvane::configuredOutputSetting));
     // Keys played on a MIDI keyboard and outputs that come and go reach the
     // window's thread from the input's own; the input goes first, before
     // the follower and the window it hands them to.

@@ -1,16 +1,12 @@
 #include "midi/AlsaSequencerInput.h"
 
 #include "midi/AlsaLog.h"
-#include "midi/MidiPortRules.h"
+#include "midi/AlsaPorts.h"
 
 #include <alsa/asoundlib.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
-#include <cstdint>
-#include <new>
 #include <string_view>
 #include <utility>
 
@@ -18,86 +14,83 @@ namespace solvane {
 
 namespace {
 
-constexpr unsigned int readBySubscription = SND_SEQ_PORT_CAP_READ | SND_SEQ_PORT_CAP_SUBS_READ;
-constexpr unsigned int writeBySubscription = SND_SEQ_PORT_CAP_WRITE | SND_SEQ_PORT_CAP_SUBS_WRITE;
-constexpr unsigned int midiPortTypes = SND_SEQ_PORT_TYPE_MIDI_GENERIC | SND_SEQ_PORT_TYPE_SYNTH | SND_SEQ_PORT_TYPE_APPLICATION;
+static_assert(alsa_events::note == SND_SEQ_EVENT_NOTE && alsa_events::noteOn == SND_SEQ_EVENT_NOTEON
+              && alsa_events::clientExit == SND_SEQ_EVENT_CLIENT_EXIT
+              && alsa_events::portStart == SND_SEQ_EVENT_PORT_START
+              && alsa_events::portExit == SND_SEQ_EVENT_PORT_EXIT
+              && alsa_events::portChange == SND_SEQ_EVENT_PORT_CHANGE);
+
 // Others may not send to the program's port on their own: a port open to
 // subscribers would be listed as a system output, by this program too.
 constexpr unsigned int ownPortCapabilities = SND_SEQ_PORT_CAP_WRITE | SND_SEQ_PORT_CAP_NO_EXPORT;
 constexpr unsigned int ownPortType = SND_SEQ_PORT_TYPE_MIDI_GENERIC | SND_SEQ_PORT_TYPE_APPLICATION;
-constexpr std::uint8_t noteOnStatus = 0x90;
-constexpr std::uint8_t channelMask = 0x0F;
 
 std::string alsaError(std::string_view what, int status)
 {
     return std::string(what) + ": " + snd_strerror(status);
 }
 
-struct ClientInfoFree {
-    void operator()(snd_seq_client_info_t* info) const { snd_seq_client_info_free(info); }
-};
-struct PortInfoFree {
-    void operator()(snd_seq_port_info_t* info) const { snd_seq_port_info_free(info); }
-};
-using ClientInfo = std::unique_ptr<snd_seq_client_info_t, ClientInfoFree>;
-using PortInfo = std::unique_ptr<snd_seq_port_info_t, PortInfoFree>;
-
-ClientInfo newClientInfo()
+AlsaEvent eventOf(const snd_seq_event_t& event)
 {
-    snd_seq_client_info_t* info = nullptr;
-    if (snd_seq_client_info_malloc(&info) < 0)
-        throw std::bad_alloc();
-    return ClientInfo(info);
-}
-
-PortInfo newPortInfo()
-{
-    snd_seq_port_info_t* info = nullptr;
-    if (snd_seq_port_info_malloc(&info) < 0)
-        throw std::bad_alloc();
-    return PortInfo(info);
-}
-
-bool hasAll(unsigned int bits, unsigned int wanted)
-{
-    return (bits & wanted) == wanted;
-}
-
-AlsaPortFacts factsOf(snd_seq_client_info_t& client, const snd_seq_port_info_t& port, int ownClient)
-{
-    const unsigned int capability = snd_seq_port_info_get_capability(&port);
-    AlsaPortFacts facts;
-    facts.client = snd_seq_port_info_get_client(&port);
-    facts.port = snd_seq_port_info_get_port(&port);
-    facts.clientName = snd_seq_client_info_get_name(&client);
-    facts.portName = snd_seq_port_info_get_name(&port);
-    facts.readableBySubscription = hasAll(capability, readBySubscription);
-    facts.writableBySubscription = hasAll(capability, writeBySubscription);
-    facts.hidden = (capability & SND_SEQ_PORT_CAP_NO_EXPORT) != 0;
-    facts.carriesMidi = (snd_seq_port_info_get_type(&port) & midiPortTypes) != 0;
-    // The program's MIDI output is a client of its own in this process.
-    facts.ofThisProgram = facts.client == ownClient || snd_seq_client_info_get_pid(&client) == ::getpid();
-    return facts;
+    AlsaEvent read;
+    read.type = event.type;
+    read.sender = {event.source.client, event.source.port};
+    switch (event.type) {
+    case SND_SEQ_EVENT_NOTE:
+    case SND_SEQ_EVENT_NOTEON:
+        read.note = event.data.note.note;
+        read.velocity = event.data.note.velocity;
+        break;
+    case SND_SEQ_EVENT_CLIENT_EXIT:
+    case SND_SEQ_EVENT_PORT_START:
+    case SND_SEQ_EVENT_PORT_EXIT:
+    case SND_SEQ_EVENT_PORT_CHANGE:
+        read.subject = {event.data.addr.client, event.data.addr.port};
+        break;
+    default:
+        break;
+    }
+    return read;
 }
 
 } // namespace
 
-struct AlsaSequencerInput::Sequencer {
+class AlsaSequencerInput::Sequencer final : public AlsaSequencerCalls {
+public:
     Sequencer() = default;
     Sequencer(const Sequencer&) = delete;
     Sequencer& operator=(const Sequencer&) = delete;
-    ~Sequencer()
+    ~Sequencer() override
     {
         if (handle != nullptr)
             snd_seq_close(handle); // also removes the port and its subscriptions
     }
 
+    std::vector<AlsaPortFacts> ports() override { return alsaPortsOf(*handle, client); }
+    std::optional<AlsaPortFacts> port(AlsaAddress address) override { return alsaPortOf(*handle, address, client); }
+    int listenTo(AlsaAddress source) override { return snd_seq_connect_from(handle, port_, source.client, source.port); }
+    bool listensTo(AlsaAddress source) override
+    {
+        snd_seq_port_subscribe_t* subscription = nullptr;
+        snd_seq_port_subscribe_alloca(&subscription);
+        const snd_seq_addr_t sender{static_cast<unsigned char>(source.client), static_cast<unsigned char>(source.port)};
+        const snd_seq_addr_t destination{static_cast<unsigned char>(client), static_cast<unsigned char>(port_)};
+        snd_seq_port_subscribe_set_sender(subscription, &sender);
+        snd_seq_port_subscribe_set_dest(subscription, &destination);
+        return snd_seq_get_port_subscription(handle, subscription) == 0;
+    }
+    int stopListening(AlsaAddress source) override
+    {
+        return snd_seq_disconnect_from(handle, port_, source.client, source.port);
+    }
+
     snd_seq_t* handle = nullptr;
     int client = -1;
-    int port = -1;
+    int port_ = -1;
 };
 
-AlsaSequencerInput::Opened AlsaSequencerInput::open(const std::string& clientName)
+AlsaSequencerInput::Opened AlsaSequencerInput::open(const std::string& clientName,
+                                                    std::optional<std::string> configuredOutput)
 {
     silenceAlsaLog();
     auto sequencer = std::make_unique<Sequencer>();
@@ -112,23 +105,30 @@ AlsaSequencerInput::Opened AlsaSequencerInput::open(const std::string& clientNam
     }
     if (const int named = snd_seq_set_client_name(sequencer->handle, clientName.c_str()); named < 0)
         return {nullptr, alsaError("the ALSA sequencer refused the client's name", named)};
+    // Clock and active sensing would otherwise fill the client's input while
+    // the thread waits on something else, and an overrun loses everything queued.
+    for (const int used : AlsaPortFollower::usedEvents) {
+        if (const int filtered = snd_seq_set_client_event_filter(sequencer->handle, used); filtered < 0)
+            return {nullptr, alsaError("the ALSA sequencer refused the client's event filter", filtered)};
+    }
     sequencer->client = snd_seq_client_id(sequencer->handle);
-    sequencer->port = snd_seq_create_simple_port(sequencer->handle, clientName.c_str(), ownPortCapabilities, ownPortType);
-    if (sequencer->port < 0)
-        return {nullptr, alsaError("the ALSA sequencer refused an input port", sequencer->port)};
+    sequencer->port_ = snd_seq_create_simple_port(sequencer->handle, clientName.c_str(), ownPortCapabilities, ownPortType);
+    if (sequencer->port_ < 0)
+        return {nullptr, alsaError("the ALSA sequencer refused an input port", sequencer->port_)};
     // Following the announcements first, then looking at what is there, lets
     // no port slip between the two.
-    const int announced = snd_seq_connect_from(sequencer->handle, sequencer->port, SND_SEQ_CLIENT_SYSTEM,
+    const int announced = snd_seq_connect_from(sequencer->handle, sequencer->port_, SND_SEQ_CLIENT_SYSTEM,
                                                SND_SEQ_PORT_SYSTEM_ANNOUNCE);
     if (announced < 0)
         return {nullptr, alsaError("the ALSA sequencer's announcements cannot be followed", announced)};
-    std::unique_ptr<AlsaSequencerInput> input(new AlsaSequencerInput(std::move(sequencer)));
-    input->listenToAll();
+    std::unique_ptr<AlsaSequencerInput> input(new AlsaSequencerInput(std::move(sequencer), std::move(configuredOutput)));
+    input->follower_.start();
     return {std::move(input), {}};
 }
 
-AlsaSequencerInput::AlsaSequencerInput(std::unique_ptr<Sequencer> sequencer)
+AlsaSequencerInput::AlsaSequencerInput(std::unique_ptr<Sequencer> sequencer, std::optional<std::string> configuredOutput)
     : sequencer_(std::move(sequencer))
+    , follower_(*sequencer_, std::move(configuredOutput))
 {
 }
 
@@ -146,87 +146,6 @@ std::vector<int> AlsaSequencerInput::descriptors() const
     return descriptors;
 }
 
-void AlsaSequencerInput::listenToAll()
-{
-    const ClientInfo client = newClientInfo();
-    const PortInfo port = newPortInfo();
-    snd_seq_client_info_set_client(client.get(), -1);
-    while (snd_seq_query_next_client(sequencer_->handle, client.get()) >= 0) {
-        snd_seq_port_info_set_client(port.get(), snd_seq_client_info_get_client(client.get()));
-        snd_seq_port_info_set_port(port.get(), -1);
-        while (snd_seq_query_next_port(sequencer_->handle, port.get()) >= 0)
-            consider(snd_seq_port_info_get_client(port.get()), snd_seq_port_info_get_port(port.get()), nullptr);
-    }
-}
-
-bool AlsaSequencerInput::consider(int clientNumber, int portNumber, const MidiInputHandlers* handlers)
-{
-    const Address address{clientNumber, portNumber};
-    const ClientInfo client = newClientInfo();
-    const PortInfo port = newPortInfo();
-    // A port that is gone again before it is asked about is no port.
-    if (snd_seq_get_any_client_info(sequencer_->handle, clientNumber, client.get()) < 0
-        || snd_seq_get_any_port_info(sequencer_->handle, clientNumber, portNumber, port.get()) < 0)
-        return handlers != nullptr && forget(address, *handlers);
-    const AlsaPortFacts facts = factsOf(*client, *port, sequencer_->client);
-    const std::string name = alsaPortName(facts);
-
-    const bool output = isAlsaSystemOutput(facts);
-    if (output != outputs_.contains(address)) {
-        if (output)
-            outputs_.emplace(address, name);
-        else
-            outputs_.erase(address);
-        if (handlers != nullptr && handlers->outputChanged)
-            handlers->outputChanged({output ? MidiOutputChange::Kind::Appeared : MidiOutputChange::Kind::Gone, name});
-    }
-
-    const bool source = isAlsaSourceToListen(facts);
-    if (source == sources_.contains(address))
-        return false;
-    if (!source) {
-        sources_.erase(address);
-        return true;
-    }
-    const int connected = snd_seq_connect_from(sequencer_->handle, sequencer_->port, clientNumber, portNumber);
-    // EBUSY: the subscription exists already, from an announcement that
-    // crossed the first look.
-    if (connected < 0 && connected != -EBUSY) {
-        problems_.push_back(alsaError("the ALSA source " + name + " cannot be listened to", connected));
-        return false;
-    }
-    sources_.emplace(address, name);
-    return true;
-}
-
-bool AlsaSequencerInput::forget(const Address& address, const MidiInputHandlers& handlers)
-{
-    if (const auto output = outputs_.find(address); output != outputs_.end()) {
-        const std::string name = output->second;
-        outputs_.erase(output);
-        if (handlers.outputChanged)
-            handlers.outputChanged({MidiOutputChange::Kind::Gone, name});
-    }
-    return sources_.erase(address) > 0;
-}
-
-bool AlsaSequencerInput::forgetClient(int client, const MidiInputHandlers& handlers)
-{
-    std::vector<Address> addresses;
-    for (const auto& [address, name] : outputs_) {
-        if (address.first == client)
-            addresses.push_back(address);
-    }
-    for (const auto& [address, name] : sources_) {
-        if (address.first == client)
-            addresses.push_back(address);
-    }
-    bool changed = false;
-    for (const Address& address : addresses)
-        changed = forget(address, handlers) || changed;
-    return changed;
-}
-
 bool AlsaSequencerInput::readEvents(const MidiInputHandlers& handlers)
 {
     bool sourcesChanged = false;
@@ -235,53 +154,36 @@ bool AlsaSequencerInput::readEvents(const MidiInputHandlers& handlers)
         const int status = snd_seq_event_input(sequencer_->handle, &event);
         if (status == -EAGAIN)
             break;
+        // The sequencer cleared the client's input: announcements may be lost.
         if (status == -ENOSPC) {
-            problems_.emplace_back("the ALSA sequencer dropped events: the program read them too late");
+            sourcesChanged = follower_.overran(handlers) || sourcesChanged;
             continue;
         }
         if (status < 0) {
             problems_.push_back(alsaError("reading the ALSA sequencer failed", status));
             break;
         }
-        switch (event->type) {
-        case SND_SEQ_EVENT_NOTEON: {
-            const std::array<std::uint8_t, 3> bytes{
-                static_cast<std::uint8_t>(noteOnStatus | (event->data.note.channel & channelMask)),
-                event->data.note.note, event->data.note.velocity};
-            filter_.read(bytes, [&](int note) {
-                if (handlers.notePressed)
-                    handlers.notePressed(note);
-            });
-            break;
-        }
-        case SND_SEQ_EVENT_PORT_START:
-        case SND_SEQ_EVENT_PORT_CHANGE: // its capabilities may have changed: look at it afresh
-            sourcesChanged = consider(event->data.addr.client, event->data.addr.port, &handlers) || sourcesChanged;
-            break;
-        case SND_SEQ_EVENT_PORT_EXIT:
-            sourcesChanged = forget({event->data.addr.client, event->data.addr.port}, handlers) || sourcesChanged;
-            break;
-        case SND_SEQ_EVENT_CLIENT_EXIT:
-            sourcesChanged = forgetClient(event->data.addr.client, handlers) || sourcesChanged;
-            break;
-        default:
-            break; // note-offs, controllers, clock, subscriptions...: nothing to do
-        }
+        sourcesChanged = follower_.handle(eventOf(*event), handlers) || sourcesChanged;
     }
     return sourcesChanged;
 }
 
 std::vector<std::string> AlsaSequencerInput::sources() const
 {
-    std::vector<std::string> names;
-    for (const auto& [address, name] : sources_)
-        names.push_back(name);
-    return names;
+    return follower_.sources();
+}
+
+std::vector<AlsaPortFacts> AlsaSequencerInput::heardSources() const
+{
+    return follower_.heardSources();
 }
 
 std::vector<std::string> AlsaSequencerInput::takeProblems()
 {
-    return std::exchange(problems_, {});
+    std::vector<std::string> problems = follower_.takeProblems();
+    problems.insert(problems.end(), problems_.begin(), problems_.end());
+    problems_.clear();
+    return problems;
 }
 
 } // namespace solvane

@@ -85,7 +85,7 @@ struct JackMidiInput::Client {
 };
 
 JackMidiInput::JackMidiInput(bool alsaListened, std::function<void()> wake)
-    : alsaListened_(alsaListened)
+    : alsa_{alsaListened, {}}
     , client_(std::make_unique<Client>(std::move(wake)))
 {
 }
@@ -196,6 +196,12 @@ void JackMidiInput::deliverPresses(const std::function<void(int note)>& notePres
         problems_.emplace_back("JACK MIDI presses were lost: the program read them too late");
 }
 
+void JackMidiInput::alsaSourcesHeard(std::vector<AlsaPortFacts> sources)
+{
+    alsa_.sources = std::move(sources);
+    client_->portsChanged.store(true);
+}
+
 bool JackMidiInput::followPortChanges()
 {
     if (!client_->portsChanged.exchange(false) || client_->serverGone.load())
@@ -215,7 +221,7 @@ bool JackMidiInput::followPortChanges()
         facts.midiSource = (jack_port_flags(port) & JackPortIsOutput) != 0;
         facts.physical = (jack_port_flags(port) & JackPortIsPhysical) != 0;
         facts.ofThisInput = jack_port_is_mine(client_->handle, port) != 0;
-        if (!isJackSourceToListen(facts, alsaListened_))
+        if (!isJackSourceToListen(facts, alsa_))
             continue;
         const int connected = jack_port_connected_to(client_->port, *name) != 0
             ? 0

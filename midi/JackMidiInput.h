@@ -1,6 +1,7 @@
 #pragma once
 
 #include "midi/MidiMessageFilter.h"
+#include "midi/MidiPortRules.h"
 
 #include <functional>
 #include <memory>
@@ -45,6 +46,10 @@ public:
     // Hands the presses read since the last call to notePressed, in order.
     void deliverPresses(const std::function<void(int note)>& notePressed);
 
+    // The sources that the ALSA side hears now: the physical ports that
+    // bridge them are left out at the next followPortChanges().
+    void alsaSourcesHeard(std::vector<AlsaPortFacts> sources);
+
     // Listens to the sources that appeared since the last call and forgets
     // those gone; true when the sources listened to changed.
     bool followPortChanges();
@@ -68,7 +73,7 @@ private:
     static void portRegistered(std::uint32_t port, int registered, void* client);
     static int graphReordered(void* client);
 
-    bool alsaListened_;
+    AlsaHearing alsa_;
     std::unique_ptr<Client> client_;
     std::set<std::string> sources_;
     std::set<std::string> refused_; // sources that refused the connection, already told

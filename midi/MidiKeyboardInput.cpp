@@ -4,6 +4,7 @@
 #include "midi/AlsaSequencerInput.h"
 #include "midi/JackMidiInput.h"
 #include "midi/MidiPortRules.h"
+#include "platform/Configuration.h"
 
 #include <poll.h>
 #include <pthread.h>
@@ -93,7 +94,7 @@ public:
     {
         if (!wakeup_->valid())
             throw std::system_error(errno, std::generic_category(), "the MIDI input cannot make its wake-up counter");
-        AlsaSequencerInput::Opened alsa = AlsaSequencerInput::open(clientName_);
+        AlsaSequencerInput::Opened alsa = AlsaSequencerInput::open(clientName_, configuredValue(configuredOutputSetting));
         alsa_ = std::move(alsa.input);
         if (!alsa_)
             problems_.push_back(std::move(alsa.error));
@@ -180,6 +181,8 @@ private:
         jackError_ = std::move(opened.error);
         if (!jack_)
             return false;
+        if (alsa_)
+            jack_->alsaSourcesHeard(alsa_->heardSources());
         jack_->followPortChanges();
         return true;
     }
@@ -323,8 +326,14 @@ private:
                 bool alsaReady = false;
                 for (std::size_t i = firstAlsaIndex; i < waits.size(); ++i)
                     alsaReady = alsaReady || waits[i].revents != 0;
-                if (alsaReady)
-                    sourcesChanged = alsa_->readEvents(handlers_) || sourcesChanged;
+                if (alsaReady && alsa_->readEvents(handlers_)) {
+                    sourcesChanged = true;
+                    // JACK's bridges of what ALSA hears now are left out, the others listened to.
+                    if (jack_) {
+                        jack_->alsaSourcesHeard(alsa_->heardSources());
+                        jack_->followPortChanges();
+                    }
+                }
                 takeProblems(alsa_->takeProblems());
             }
             if (sourcesChanged)

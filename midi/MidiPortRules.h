@@ -1,5 +1,8 @@
 #pragma once
 
+#include "platform/Configuration.h"
+
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -9,26 +12,66 @@ namespace solvane {
 // Which ports of the MIDI systems the input listens to, and which ALSA ports
 // are system outputs, decided from what the systems say about a port.
 
+// The ALSA sequencer's capability and type bits (alsa-lib's include/seq.h,
+// the kernel's include/uapi/sound/asequencer.h), for the rules below; the
+// sequencer's own code checks that they are the library's.
+namespace alsa_bits {
+inline constexpr unsigned int capRead = 1U << 0;
+inline constexpr unsigned int capWrite = 1U << 1;
+inline constexpr unsigned int capSubscribeRead = 1U << 5;
+inline constexpr unsigned int capSubscribeWrite = 1U << 6;
+inline constexpr unsigned int capNoExport = 1U << 7;
+inline constexpr unsigned int typeMidiGeneric = 1U << 1;
+inline constexpr unsigned int typeSynth = 1U << 10;
+inline constexpr unsigned int typeDirectSample = 1U << 11;
+inline constexpr unsigned int typeSample = 1U << 12;
+inline constexpr unsigned int typeSynthesizer = 1U << 18;
+inline constexpr unsigned int typeApplication = 1U << 20;
+} // namespace alsa_bits
+
+// An ALSA sequencer port as the sequencer describes it: its capability and
+// type bits are the sequencer's own (SND_SEQ_PORT_CAP_*, SND_SEQ_PORT_TYPE_*).
 struct AlsaPortFacts {
     int client = 0;
     int port = 0;
     std::string clientName;
     std::string portName;
-    bool readableBySubscription = false; // READ and SUBS_READ: others may listen to it
-    bool writableBySubscription = false; // WRITE and SUBS_WRITE: others may send to it
-    bool hidden = false;                 // NO_EXPORT: only its owner connects it
-    bool carriesMidi = false;            // of a MIDI, synthesizer or application type
-    bool ofThisProgram = false;          // its client runs in this process
+    unsigned int capability = 0;
+    unsigned int type = 0;
+    int card = -1;              // the sound card of a kernel client, -1 for a program's
+    bool ofThisProgram = false; // its client runs in this process
 };
 
-// A source of notes: not the system client's announce or timer port, not
-// "Midi Through", not one of the program's own ports (its MIDI output would
-// otherwise be heard as a keyboard).
+// A source of notes: readable by subscription and of a MIDI type; not the
+// system client's announce or timer port, not "Midi Through", not one of the
+// program's own ports (its MIDI output would otherwise be heard as a
+// keyboard), not a MIDI 2.0 endpoint port (its groups are heard through their
+// own ports, each key once).
 [[nodiscard]] bool isAlsaSourceToListen(const AlsaPortFacts& port);
 
-// A destination that could make sound, as RtMidiPort::soundingOutputs()
-// counts them ("Midi Through" makes none), other than the program's own ports.
-[[nodiscard]] bool isAlsaSystemOutput(const AlsaPortFacts& port);
+// A port whose type says that it makes sound (a synthesizer, a sound card's
+// wavetable). A hardware MIDI port does not: a USB controller keyboard has
+// the same type as a digital piano.
+[[nodiscard]] bool alsaPortSounds(const AlsaPortFacts& port);
+
+// The output that the user named: the part of a port's name set as
+// [son] sortie= in the settings file, or in SOLVANE_SORTIE_MIDI.
+inline constexpr SettingName configuredOutputSetting{"son", "sortie", "SOLVANE_SORTIE_MIDI"};
+
+// True when an output's name holds the configured part.
+[[nodiscard]] bool namesConfiguredOutput(std::string_view outputName, const std::optional<std::string>& configured);
+// True when the port's name (alsaPortName) holds the configured part.
+[[nodiscard]] bool isConfiguredOutput(const AlsaPortFacts& port, const std::optional<std::string>& configured);
+
+// A destination that the program plays on: writable by subscription, of a
+// MIDI type, and either sounding (alsaPortSounds) or the configured output;
+// never "Midi Through" nor the program's own ports.
+[[nodiscard]] bool isAlsaSystemOutput(const AlsaPortFacts& port, const std::optional<std::string>& configured);
+
+// The names of the system outputs among ports, the configured ones first,
+// in the order given otherwise.
+[[nodiscard]] std::vector<std::string> alsaSystemOutputNames(const std::vector<AlsaPortFacts>& ports,
+                                                             const std::optional<std::string>& configured);
 
 // "Client:Port 128:0", the name that RtMidi lists an ALSA port under.
 [[nodiscard]] std::string alsaPortName(const AlsaPortFacts& port);
@@ -37,14 +80,22 @@ struct JackPortFacts {
     std::string name; // "client:port"
     std::vector<std::string> aliases;
     bool midiSource = false; // a MIDI port that is an output of its client
-    bool physical = false;   // stands for hardware, through JACK's own driver
+    bool physical = false;   // stands for hardware, through one of JACK's own drivers
     bool ofThisInput = false;
 };
 
-// A source of notes. When the ALSA sequencer is listened to as well, the
-// JACK ports that only bridge ALSA ports (JACK's physical MIDI ports, the
-// ports of the "a2j" bridge) are left out, or each key would be heard twice.
-[[nodiscard]] bool isJackSourceToListen(const JackPortFacts& port, bool alsaListened);
+// What the ALSA side hears, for the JACK side to leave out what it bridges.
+struct AlsaHearing {
+    bool listened = false;               // the ALSA sequencer is listened to
+    std::vector<AlsaPortFacts> sources;  // the sources it hears now
+};
+
+// A source of notes. JACK ports that only bridge an ALSA source that the
+// ALSA side hears are left out, or each key would be heard twice: the ports
+// of the "a2j" bridge while ALSA is listened to, and a physical port whose
+// alias names a heard source. A physical port of JACK's raw MIDI driver holds
+// its device, which the sequencer then cannot open: it is listened to.
+[[nodiscard]] bool isJackSourceToListen(const JackPortFacts& port, const AlsaHearing& alsa);
 
 // A file that JACK 2 makes in its folder (/dev/shm) could be a server's
 // socket ("jack_default_1000_0"; clients of a running server make the same

@@ -1,6 +1,7 @@
 #include "midi/OutputFollower.h"
 
 #include "midi/MidiPlayer.h"
+#include "midi/MidiPortRules.h"
 #include "midi/SystemOutputs.h"
 
 #include <future>
@@ -8,12 +9,18 @@
 namespace solvane {
 
 OutputFollower::OutputFollower(MidiPlayer& player, OutputProbes& probes, StartUpOutput startUpOutput,
-                               ProblemReport report)
+                               ProblemReport report, std::optional<std::string> configuredOutput)
     : player_(player)
     , probes_(probes)
     , report_(std::move(report))
     , startUpOutput_(std::move(startUpOutput))
+    , configuredOutput_(std::move(configuredOutput))
 {
+}
+
+bool OutputFollower::configured(const std::optional<std::string>& output) const
+{
+    return output && namesConfiguredOutput(*output, configuredOutput_);
 }
 
 void OutputFollower::outputChanged(const MidiOutputChange& change)
@@ -66,7 +73,8 @@ void OutputFollower::outputGone(const std::string& name)
 
 void OutputFollower::outputAppeared(const std::string& name)
 {
-    if (systemOutputInUse_ || comingAtNextQuestion_)
+    const bool takesOver = configured(name) && !configured(systemOutputInUse_) && !configured(comingAtNextQuestion_);
+    if (!takesOver && (systemOutputInUse_ || comingAtNextQuestion_))
         return;
     OutputProbes::Made opened = probes_.openSystemOutput(name);
     if (!opened.port) {

@@ -17,7 +17,9 @@ class OutputProbes;
 // synthesizer from the next note, made on a thread of its own; when a system
 // output appears while the built-in synthesizer or nothing plays, it is used
 // from the next question. A system output in use is kept while others come
-// and go. Nothing is shown to the student; problems are reported as lines.
+// and go, except for the output that the user configured (see
+// configuredOutputSetting), which takes over from the next question when it
+// appears. Nothing is shown to the student; problems are reported as lines.
 //
 // Runs on the thread that plays, which is the window's: the MIDI input's
 // notices are handed to it there.
@@ -32,13 +34,16 @@ public:
     // start-up the output may still be opening, and the window need not wait
     // for it. The probes and the report must outlive the player, which may
     // finish making a synthesizer after the follower is gone.
-    OutputFollower(MidiPlayer& player, OutputProbes& probes, StartUpOutput startUpOutput, ProblemReport report);
+    // configuredOutput: the part of an output's name that the user configured.
+    OutputFollower(MidiPlayer& player, OutputProbes& probes, StartUpOutput startUpOutput, ProblemReport report,
+                   std::optional<std::string> configuredOutput = std::nullopt);
 
     void outputChanged(const MidiOutputChange& change);
 
 private:
     void outputGone(const std::string& name);
     void outputAppeared(const std::string& name);
+    [[nodiscard]] bool configured(const std::optional<std::string>& output) const;
     void learnStartUpOutput();
     void noteSwitchesMade();
 
@@ -46,6 +51,7 @@ private:
     OutputProbes& probes_;
     ProblemReport report_;
     StartUpOutput startUpOutput_;
+    std::optional<std::string> configuredOutput_;
     std::optional<std::string> systemOutputInUse_;
     std::optional<std::string> comingAtNextQuestion_;
 };

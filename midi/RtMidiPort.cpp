@@ -10,6 +10,10 @@
 #include <array>
 
 #if defined(__linux__)
+#include "midi/AlsaPorts.h"
+#include "midi/MidiPortRules.h"
+#include "platform/Configuration.h"
+
 #include <alsa/asoundlib.h>
 #endif
 
@@ -91,6 +95,12 @@ RtMidiPort::Listing RtMidiPort::soundingOutputs()
     listing.error = midiSystemProblem();
     if (!listing.error.empty())
         return listing;
+#if defined(__linux__)
+    // RtMidi tells no port's type, which says whether it sounds: ALSA does.
+    AlsaPortListing ports = listAlsaPorts();
+    listing.names = alsaSystemOutputNames(ports.ports, configuredValue(configuredOutputSetting));
+    listing.error = std::move(ports.error);
+#else
     try {
         Failure failure;
         const auto out = makeClient(failure);
@@ -105,6 +115,7 @@ RtMidiPort::Listing RtMidiPort::soundingOutputs()
     } catch (const RtMidiError& error) {
         listing.error = error.getMessage();
     }
+#endif
     return listing;
 }
 

@@ -13,7 +13,8 @@ class RtMidiOut;
 namespace solvane {
 
 // False for system outputs that make no sound of their own: ALSA's
-// "Midi Through" only passes messages on to whoever listens.
+// "Midi Through" only passes messages on to whoever listens. On Linux the
+// port's type decides instead (see isAlsaSystemOutput).
 [[nodiscard]] bool isSoundingOutput(std::string_view portName);
 
 // One of the system's MIDI outputs, through RtMidi (the ALSA sequencer on
@@ -21,7 +22,7 @@ namespace solvane {
 class RtMidiPort final : public MidiPort {
 public:
     struct Listing {
-        std::vector<std::string> names; // the outputs that can make sound
+        std::vector<std::string> names; // the outputs to play on, the configured one first
         std::string error;              // why the MIDI system could not be asked
     };
     [[nodiscard]] static Listing soundingOutputs();

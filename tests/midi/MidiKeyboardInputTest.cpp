@@ -317,7 +317,7 @@ TEST(MidiKeyboardInputAlone, WithoutAnyMidiSystemItReportsWhyAndPrintsNothing)
 
 TEST(AlsaSequencerInputTest, OpensWhereTheSequencerExistsAndSaysSoWhereItDoesNot)
 {
-    AlsaSequencerInput::Opened opened = AlsaSequencerInput::open("Solvane test");
+    AlsaSequencerInput::Opened opened = AlsaSequencerInput::open("Solvane test", std::nullopt);
     if (std::filesystem::exists("/dev/snd/seq")) {
         ASSERT_NE(opened.input, nullptr) << opened.error;
         EXPECT_FALSE(opened.input->descriptors().empty());

@@ -2,23 +2,75 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <ostream>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace solvane {
 namespace {
 
-// A USB keyboard as ALSA shows it: a source and a destination.
-AlsaPortFacts usbKeyboard()
+// Ports as the ALSA sequencer describes them, with the capability and type
+// bits that their owners give them, as literal numbers:
+//   capability: READ 0x1, WRITE 0x2, SYNC_READ 0x4, SYNC_WRITE 0x8, DUPLEX 0x10,
+//     SUBS_READ 0x20, SUBS_WRITE 0x40, NO_EXPORT 0x80, UMP_ENDPOINT 0x200;
+//   type: MIDI_GENERIC 0x2, MIDI_GM 0x4, MIDI_UMP 0x80, HARDWARE 0x10000,
+//     SOFTWARE 0x20000, SYNTHESIZER 0x40000, PORT 0x80000, APPLICATION 0x100000
+//   (the kernel's include/uapi/sound/asequencer.h, alsa-lib's include/seq.h).
+// Where each port's numbers come from:
+//   USB MIDI ports: sound/core/seq/seq_midi.c, snd_seq_midisynth_probe(): READ,
+//     SYNC_READ and SUBS_READ when the device has an IN jack, WRITE, SYNC_WRITE
+//     and SUBS_WRITE when it has an OUT jack, DUPLEX with both; the type is
+//     MIDI_GENERIC | HARDWARE | PORT for every device (sound/usb/midi.c changes
+//     it only for a few known models).
+//   MIDI 2.0: sound/core/seq/seq_ump_client.c, create_ump_endpoint_port() for
+//     the endpoint (port 0, UMP_ENDPOINT, type MIDI_UMP | HARDWARE | PORT) and
+//     fill_port_info() for each group (type MIDI_GENERIC | MIDI_UMP | HARDWARE | PORT).
+//   "Midi Through": sound/core/seq/seq_dummy.c, create_port().
+//   System announce port: sound/core/seq/seq_system.c (READ | SUBS_READ, type 0).
+//   FluidSynth: src/drivers/fluid_alsa.c, new_fluid_alsa_seq_driver().
+//   TiMidity++: interface/alsaseq_c.c, alsa_create_port().
+//   PipeWire: spa/plugins/alsa/alsa-seq.c, seq_init().
+//   The program's own input port: midi/AlsaSequencerInput.cpp.
+AlsaPortFacts alsaPort(int client, int port, std::string clientName, std::string portName, unsigned int capability,
+                       unsigned int type, int card = -1)
 {
-    AlsaPortFacts port;
-    port.client = 24;
-    port.port = 0;
-    port.clientName = "Digital Piano";
-    port.portName = "Digital Piano MIDI 1";
-    port.readableBySubscription = true;
-    port.writableBySubscription = true;
-    port.carriesMidi = true;
+    AlsaPortFacts facts;
+    facts.client = client;
+    facts.port = port;
+    facts.clientName = std::move(clientName);
+    facts.portName = std::move(portName);
+    facts.capability = capability;
+    facts.type = type;
+    facts.card = card;
+    return facts;
+}
+
+AlsaPortFacts controllerWithoutOutJack()
+{
+    return alsaPort(24, 0, "Keystation 49", "Keystation 49 MIDI 1", 0x25, 0x90002, 1);
+}
+AlsaPortFacts controllerWithOutJack()
+{
+    return alsaPort(24, 0, "Arturia MiniLab mkII", "Arturia MiniLab mkII MIDI 1", 0x7F, 0x90002, 1);
+}
+AlsaPortFacts digitalPiano()
+{
+    return alsaPort(28, 0, "Digital Piano", "Digital Piano MIDI 1", 0x7F, 0x90002, 2);
+}
+AlsaPortFacts fluidSynth()
+{
+    return alsaPort(128, 0, "FLUID Synth (4121)", "Synth input port (4121:0)", 0x42, 0x140006);
+}
+AlsaPortFacts timidity()
+{
+    return alsaPort(129, 0, "TiMidity", "TiMidity port 0", 0x42, 0x2);
+}
+
+AlsaPortFacts ofThisProgram(AlsaPortFacts port)
+{
+    port.ofThisProgram = true;
     return port;
 }
 
@@ -26,65 +78,75 @@ struct AlsaCase {
     std::string_view name;
     AlsaPortFacts port;
     bool source;
-    bool output;
+    bool output;            // nothing configured
+    bool outputWhenChosen;  // the port's client name configured as the output
 
     friend void PrintTo(const AlsaCase& row, std::ostream* out) { *out << row.name; }
 };
-
-AlsaCase alsaCase(std::string_view name, bool source, bool output, void (*change)(AlsaPortFacts&))
-{
-    AlsaPortFacts port = usbKeyboard();
-    change(port);
-    return {name, port, source, output};
-}
 
 class AlsaPortRulesTest : public ::testing::TestWithParam<AlsaCase> {};
 
 TEST_P(AlsaPortRulesTest, SourcesAndOutputs)
 {
-    EXPECT_EQ(isAlsaSourceToListen(GetParam().port), GetParam().source);
-    EXPECT_EQ(isAlsaSystemOutput(GetParam().port), GetParam().output);
+    const AlsaPortFacts& port = GetParam().port;
+    EXPECT_EQ(isAlsaSourceToListen(port), GetParam().source);
+    EXPECT_EQ(isAlsaSystemOutput(port, std::nullopt), GetParam().output);
+    EXPECT_EQ(isAlsaSystemOutput(port, port.clientName), GetParam().outputWhenChosen);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Ports, AlsaPortRulesTest,
     ::testing::Values(
-        alsaCase("UsbKeyboard", true, true, [](AlsaPortFacts&) {}),
-        alsaCase("KeyboardWithoutSound", true, false, [](AlsaPortFacts& p) { p.writableBySubscription = false; }),
-        alsaCase("SoftwareSynthesizer", false, true, [](AlsaPortFacts& p) {
-            p.clientName = "FLUID Synth (4121)";
-            p.readableBySubscription = false;
-        }),
-        alsaCase("MidiThrough", false, false, [](AlsaPortFacts& p) {
-            p.client = 14;
-            p.clientName = "Midi Through";
-            p.portName = "Midi Through Port-0";
-        }),
-        alsaCase("AnnouncePort", false, false, [](AlsaPortFacts& p) {
-            p.client = 0;
-            p.port = 1;
-            p.clientName = "System";
-            p.portName = "Announce";
-        }),
-        alsaCase("ThisProgramsOwnOutput", false, false, [](AlsaPortFacts& p) {
-            p.clientName = "Solvane";
-            p.ofThisProgram = true;
-        }),
-        alsaCase("HiddenPort", false, false, [](AlsaPortFacts& p) { p.hidden = true; }),
-        alsaCase("NotAMidiPort", false, false, [](AlsaPortFacts& p) { p.carriesMidi = false; }),
-        alsaCase("ReadableOnlyByItsOwner", false, true, [](AlsaPortFacts& p) { p.readableBySubscription = false; })),
+        AlsaCase{"UsbControllerWithoutOutJack", controllerWithoutOutJack(), true, false, false},
+        AlsaCase{"UsbControllerWithOutJackMakesNoSound", controllerWithOutJack(), true, false, true},
+        AlsaCase{"DigitalPianoSoundsOnlyWhenChosen", digitalPiano(), true, false, true},
+        AlsaCase{"FluidSynth", fluidSynth(), false, true, true},
+        AlsaCase{"TiMidityIsOfAPlainMidiType", timidity(), false, false, true},
+        AlsaCase{"Midi2EndpointCarriesEveryGroup", alsaPort(32, 0, "Keystage", "MIDI 2.0", 0x27F, 0x90080, 3), false,
+                 false, false},
+        AlsaCase{"Midi2Group", alsaPort(32, 1, "Keystage", "Group 1 (Keystage)", 0x7F, 0x90082, 3), true, false, true},
+        AlsaCase{"PipeWireTakesNoSubscription", alsaPort(142, 0, "PipeWire-System", "input", 0x03, 0x2), false, false,
+                 false},
+        AlsaCase{"MidiThrough", alsaPort(14, 0, "Midi Through", "Midi Through Port-0", 0x63, 0xA0002, 0), false, false,
+                 false},
+        AlsaCase{"AnnouncePort", alsaPort(0, 1, "System", "Announce", 0x21, 0x0), false, false, false},
+        AlsaCase{"TheInputsOwnPort", ofThisProgram(alsaPort(130, 0, "Solvane input", "Solvane input", 0x82, 0x100002)),
+                 false, false, false},
+        AlsaCase{"TheProgramsOwnOutput", ofThisProgram(alsaPort(131, 0, "Solvane", "Solvane output", 0x21, 0x100002)),
+                 false, false, false},
+        AlsaCase{"ASynthesizerOfAnotherProcessOfThisProgram", ofThisProgram(fluidSynth()), false, false, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(AlsaPortName, AsRtMidiListsIt)
 {
-    EXPECT_EQ(alsaPortName(usbKeyboard()), "Digital Piano:Digital Piano MIDI 1 24:0");
+    EXPECT_EQ(alsaPortName(digitalPiano()), "Digital Piano:Digital Piano MIDI 1 28:0");
+}
+
+TEST(AlsaSystemOutputs, TheConfiguredOutputComesFirstAndASilentControllerNever)
+{
+    const std::vector<AlsaPortFacts> ports{controllerWithOutJack(), fluidSynth(), digitalPiano(), timidity()};
+    const std::string fluid = alsaPortName(fluidSynth());
+    const std::string piano = alsaPortName(digitalPiano());
+
+    EXPECT_EQ(alsaSystemOutputNames(ports, std::nullopt), std::vector<std::string>{fluid});
+    EXPECT_EQ(alsaSystemOutputNames(ports, std::string("Piano MIDI")), (std::vector<std::string>{piano, fluid}));
+    EXPECT_EQ(alsaSystemOutputNames(ports, std::string("Grand piano")), std::vector<std::string>{fluid})
+        << "a configured output that is not there chooses nothing";
+    EXPECT_TRUE(alsaSystemOutputNames({controllerWithOutJack()}, std::nullopt).empty())
+        << "the built-in synthesizer plays";
+}
+
+// What the ALSA side hears while the JACK ports are decided.
+AlsaHearing alsaHearing(std::vector<AlsaPortFacts> sources)
+{
+    return {true, std::move(sources)};
 }
 
 struct JackCase {
     std::string_view name;
     JackPortFacts port;
-    bool listenedAlone;     // only JACK is listened to
-    bool listenedWithAlsa;  // the ALSA sequencer is listened to as well
+    AlsaHearing alsa;
+    bool listened;
 
     friend void PrintTo(const JackCase& row, std::ostream* out) { *out << row.name; }
 };
@@ -93,23 +155,43 @@ class JackPortRulesTest : public ::testing::TestWithParam<JackCase> {};
 
 TEST_P(JackPortRulesTest, Sources)
 {
-    EXPECT_EQ(isJackSourceToListen(GetParam().port, false), GetParam().listenedAlone);
-    EXPECT_EQ(isJackSourceToListen(GetParam().port, true), GetParam().listenedWithAlsa);
+    EXPECT_EQ(isJackSourceToListen(GetParam().port, GetParam().alsa), GetParam().listened);
 }
+
+// JACK's physical MIDI ports are named "system:midi_capture_N" and carry the
+// device in their alias: jack2's linux/alsa/alsa_seqmidi.c port_create()
+// ("alsa_pcm:CLIENT/midi_capture_PORT+1", every other character a '-') for
+// its sequencer driver, linux/alsa/alsa_rawmidi.c midi_port_init() ("in
+// hw:CARD,DEVICE,SUBDEVICE NAME", every non-alphanumeric a '-') for its raw
+// driver, which opens the card's device itself: the kernel then refuses the
+// sequencer a second opening of the input (sound/core/rawmidi.c,
+// assign_substream(), -EAGAIN), so ALSA hears nothing of that device.
+const JackPortFacts pianoThroughJacksSequencerDriver{
+    "system:midi_capture_1", {"alsa_pcm:Digital-Piano/midi_capture_1"}, true, true, false};
+const JackPortFacts pianoThroughJacksRawDriver{
+    "system:midi_capture_1", {"in-hw-2-0-0-Digital-Piano-MIDI-1"}, true, true, false};
 
 INSTANTIATE_TEST_SUITE_P(
     Ports, JackPortRulesTest,
     ::testing::Values(
-        JackCase{"VirtualKeyboard", {"vmpk:out", {}, true, false, false}, true, true},
-        JackCase{"HardwareThroughJacksDriver", {"system:midi_capture_1", {"alsa_pcm:Piano/midi_capture_1"}, true, true, false},
-                 true, false},
-        JackCase{"AlsaBridge", {"a2j:Piano [24] (capture): Piano MIDI 1", {}, true, false, false}, true, false},
+        JackCase{"VirtualKeyboardAlone", {"vmpk:out", {}, true, false, false}, {}, true},
+        JackCase{"VirtualKeyboardWithAlsa", {"vmpk:out", {}, true, false, false}, alsaHearing({digitalPiano()}), true},
+        JackCase{"SequencerDriverPortOfAPianoThatAlsaHears", pianoThroughJacksSequencerDriver,
+                 alsaHearing({digitalPiano()}), false},
+        JackCase{"SequencerDriverPortOfAPianoThatAlsaDoesNotHear", pianoThroughJacksSequencerDriver,
+                 alsaHearing({controllerWithoutOutJack()}), true},
+        JackCase{"SequencerDriverPortWithoutAlsa", pianoThroughJacksSequencerDriver, {}, true},
+        JackCase{"RawDriverHoldsThePianoThatAlsaCannotOpen", pianoThroughJacksRawDriver,
+                 alsaHearing({controllerWithoutOutJack()}), true},
+        JackCase{"RawDriverPortOfAPianoThatAlsaHears", pianoThroughJacksRawDriver, alsaHearing({digitalPiano()}), false},
+        JackCase{"AlsaBridge", {"a2j:Piano [24] (capture): Piano MIDI 1", {}, true, false, false}, alsaHearing({}), false},
+        JackCase{"AlsaBridgeAlone", {"a2j:Piano [24] (capture): Piano MIDI 1", {}, true, false, false}, {}, true},
         JackCase{"MidiThroughByName", {"a2j:Midi Through [14] (capture): Midi Through Port-0", {}, true, false, false},
-                 false, false},
-        JackCase{"MidiThroughByAlias", {"system:midi_capture_2", {"alsa_pcm:Midi-Through/midi_capture_1"}, true, true, false},
-                 false, false},
-        JackCase{"ADestination", {"fluidsynth:midi_00", {}, false, false, false}, false, false},
-        JackCase{"TheInputsOwnPort", {"Solvane input:input", {}, true, false, true}, false, false}),
+                 {}, false},
+        JackCase{"MidiThroughByAlias",
+                 {"system:midi_capture_2", {"alsa_pcm:Midi-Through/midi_capture_1"}, true, true, false}, {}, false},
+        JackCase{"ADestination", {"fluidsynth:midi_00", {}, false, false, false}, {}, false},
+        JackCase{"TheInputsOwnPort", {"Solvane input:input", {}, true, false, true}, {}, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct JackFileCase {

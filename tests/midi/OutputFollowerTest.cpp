@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <future>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -130,6 +131,7 @@ struct FollowCase {
     std::vector<Step> steps;
     Journal journal;
     std::size_t problems;
+    std::optional<std::string> configured = std::nullopt; // the output that the user chose
 
     friend void PrintTo(const FollowCase& row, std::ostream* out) { *out << row.name; }
 };
@@ -155,7 +157,7 @@ TEST_P(FollowedOutputs, SoundGoesWhereTheOutputsAllowWithoutANotice)
                 ++startUpOutputAsked;
                 return row.startsOnSystemOutput ? row.startOutput : std::string();
             },
-            [&problems](std::string_view problem) { problems.emplace_back(problem); });
+            [&problems](std::string_view problem) { problems.emplace_back(problem); }, row.configured);
         // Asked only once a change comes: at start-up the output may still be opening.
         EXPECT_EQ(startUpOutputAsked, 0);
         journal.clear();
@@ -264,7 +266,33 @@ INSTANTIATE_TEST_SUITE_P(
                    Machine{{}, true},
                    {appeared("USB piano"), question(), note(60)},
                    {"open USB piano", "built-in: on 60", "built-in: off 60"},
-                   1}),
+                   1},
+        FollowCase{"TheConfiguredOutputTakesOverFromTheNextQuestion",
+                   "TiMidity",
+                   true,
+                   pianoAndSynthesizer,
+                   {appeared("USB piano"), note(60), question(), note(62)},
+                   {"open USB piano", "TiMidity: on 60", "TiMidity: off 60", "TiMidity: closed", "USB piano: on 62",
+                    "USB piano: off 62"},
+                   0,
+                   "piano"},
+        FollowCase{"TheConfiguredOutputInUseIsKept",
+                   "USB piano",
+                   true,
+                   pianoAndSynthesizer,
+                   {appeared("TiMidity"), question(), note(60)},
+                   {"USB piano: on 60", "USB piano: off 60"},
+                   0,
+                   "piano"},
+        FollowCase{"TheConfiguredOutputReplacesAnotherWaitingForTheQuestion",
+                   "built-in",
+                   false,
+                   pianoAndSynthesizer,
+                   {appeared("TiMidity"), appeared("USB piano"), question(), note(60)},
+                   {"open TiMidity", "open USB piano", "TiMidity: closed", "built-in: closed", "USB piano: on 60",
+                    "USB piano: off 60"},
+                   0,
+                   "piano"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(OutputSwitchAtShutdown, ASynthesizerStillBeingMadeIsClosedAndLaterSwitchesAreDropped)
