@@ -154,7 +154,7 @@ TEST_F(AlsaPortFollowerTest, StartsWithTheKeyboardsThereAndHearsOnlyThem)
     EXPECT_TRUE(outputChanges.empty()) << "what start() finds is told to no one";
 }
 
-TEST_F(AlsaPortFollowerTest, AKeyboardReplugedUnderANewNumberIsHeardThere)
+TEST_F(AlsaPortFollowerTest, AKeyboardRepluggedUnderANewNumberIsHeardThere)
 {
     sequencer.plug(keyboard(24));
     AlsaPortFollower follower(sequencer, std::nullopt);
