@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
@@ -34,21 +35,30 @@ int serverStreams()
 
 // How long a loaded machine may take to show a stream opened or closed; a
 // working output takes a few milliseconds (a closing one its three seconds).
-constexpr std::chrono::seconds generousWait{20};
+constexpr std::chrono::seconds generousWait{60};
 
 struct StreamsSeen {
     int streams;
-    std::chrono::steady_clock::time_point at; // when the listing that saw them ended
+    std::chrono::steady_clock::time_point at; // when the first listing that saw them ended
 };
 
-// Lists the server's streams until there are `wanted` or the limit passes;
-// the last listing is the answer, read once.
+// Lists the server's streams until there are `wanted` in two listings in a
+// row, or the limit passes. On a busy machine the server has been seen to
+// list no stream once and the output's stream again at the next listing: a
+// count that holds twice is the output's own.
 StreamsSeen waitForStreams(int wanted, std::chrono::steady_clock::time_point giveUpAt)
 {
+    std::optional<std::chrono::steady_clock::time_point> firstSeen;
     for (;;) {
         const int streams = serverStreams();
         const auto at = std::chrono::steady_clock::now();
-        if (streams == wanted || at >= giveUpAt)
+        if (streams != wanted)
+            firstSeen.reset();
+        else if (firstSeen)
+            return {streams, *firstSeen};
+        else
+            firstSeen = at;
+        if (at >= giveUpAt)
             return {streams, at};
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
