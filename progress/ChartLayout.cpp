@@ -252,8 +252,11 @@ SeriesChartLayout layoutSeriesChart(const QRectF& area, const QFontMetrics& metr
 
     std::vector<LegendEntry> entries;
     if (byStudent) {
-        for (std::size_t student = 0; student < students.size(); ++student)
-            entries.push_back({students[student].name, studentColour(student)});
+        // A student whose file held nothing keeps a colour but takes no room in the legend.
+        for (std::size_t student = 0; student < students.size(); ++student) {
+            if (!students[student].series.empty())
+                entries.push_back({students[student].name, studentColour(student)});
+        }
     } else {
         for (int kind = firstScaleKind; kind <= lastScaleKind; ++kind) {
             if (kindsShown[static_cast<std::size_t>(kind)])
