@@ -369,17 +369,24 @@ DegreeChartLayout layoutDegreeChart(const QRectF& area, const QFontMetrics& metr
         return layout;
     layout.legend = placeLegend(area, {{QStringLiteral("clavier"), keysBarColour}, {QStringLiteral("noms"), namesBarColour}},
                                 metrics);
-    const QRectF rows = area.adjusted(valueLabelWidth, layout.legend.height + legendSpace, -rightMargin, 0);
-    const double rowHeight = rows.height() / static_cast<double>(kinds.size());
+    // Three or four kinds go two by two, so that each row keeps room for its three marks.
+    const std::size_t columns = kinds.size() > 2 ? 2 : 1;
+    const std::size_t rowCount = (kinds.size() + columns - 1) / columns;
+    const QRectF cells = area.adjusted(0, layout.legend.height + legendSpace, 0, 0);
+    const double cellWidth = cells.width() / static_cast<double>(columns);
+    const double rowHeight = cells.height() / static_cast<double>(rowCount);
     constexpr int degreeCount = lastDegree - firstAnsweredDegree + 1;
-    const double slot = rows.width() / degreeCount;
     for (std::size_t index = 0; index < kinds.size(); ++index) {
         const int kind = kinds[index];
-        const QRectF band(rows.left(), rows.top() + rowHeight * static_cast<double>(index), rows.width(), rowHeight);
+        const QRectF band(cells.left() + cellWidth * static_cast<double>(index % columns) + valueLabelWidth,
+                          cells.top() + rowHeight * static_cast<double>(index / columns),
+                          cellWidth - valueLabelWidth - rightMargin, rowHeight);
+        const double slot = band.width() / degreeCount;
         // The half-height of a label above the 100 % mark, and the degrees under the plot.
         const double labelHalf = metrics.height() / 2.0;
         const QRectF plot = band.adjusted(0, rowTitleHeight + labelHalf, 0, -degreeLabelHeight - rowGap);
-        DegreeRow row{kind, QRectF(band.left(), band.top(), band.width(), rowTitleHeight),
+        // The title over the whole cell, its marks' labels included: the kinds' names are long.
+        DegreeRow row{kind, QRectF(band.left() - valueLabelWidth, band.top(), band.width() + valueLabelWidth, rowTitleHeight),
                       makeValueAxis(plot, percent, 2, QStringLiteral(" %")), {}};
         for (int degree = firstAnsweredDegree; degree <= lastDegree; ++degree) {
             const double left = plot.left() + slot * (degree - firstAnsweredDegree);

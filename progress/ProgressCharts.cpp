@@ -253,7 +253,8 @@ void DegreeErrorChart::paintChart(QPainter& painter) const
     paintLegend(painter, placed.legend);
     for (const DegreeRow& row : placed.rows) {
         painter.setPen(scaleKindColour(row.scaleKind));
-        painter.drawText(row.title, Qt::AlignHCenter | Qt::AlignTop, kindName(row.scaleKind));
+        painter.drawText(row.title, Qt::AlignHCenter | Qt::AlignTop,
+                         metrics.elidedText(kindName(row.scaleKind), Qt::ElideRight, static_cast<int>(row.title.width())));
         paintValueAxis(painter, row.axis, metrics);
         painter.setPen(textColour);
         for (const auto& [degree, where] : row.degreeLabels)

@@ -497,5 +497,26 @@ TEST_F(ProgressChartsTest, TheUsersHistoryIsNamedAfterTheAccount)
     EXPECT_EQ(placed.legend.entries.front().entry.text, QStringLiteral("Hélène Noël"));
 }
 
+TEST(DegreeChartLayout, FourKindsKeepRoomForTheirThreeMarks)
+{
+    ProgressData data;
+    for (int kind = firstScaleKind; kind <= lastScaleKind; ++kind)
+        data.tally(kind, AnswerPhase::Keys, 2).presses = 1;
+    const QFontMetrics metrics{QFont()};
+    // About the chart's size in the window at its first size.
+    const DegreeChartLayout placed = layoutDegreeChart(QRectF(0, 0, 450, 260), metrics, data);
+    ASSERT_EQ(placed.rows.size(), 4u);
+    for (std::size_t row = 0; row < placed.rows.size(); ++row) {
+        SCOPED_TRACE(row);
+        const ValueAxis& axis = placed.rows[row].axis;
+        ASSERT_EQ(axis.ticks.size(), 3u);
+        EXPECT_GE(axis.tickOf(0)->position - axis.tickOf(50)->position, metrics.height()) << "the labels do not overlap";
+        EXPECT_GE(placed.rows[row].title.width(), metrics.horizontalAdvance(kindName(placed.rows[row].scaleKind)))
+            << "the kind's name fits";
+        for (std::size_t other = row + 1; other < placed.rows.size(); ++other)
+            EXPECT_FALSE(axis.plot.intersects(placed.rows[other].axis.plot));
+    }
+}
+
 } // namespace
 } // namespace solvane::test
