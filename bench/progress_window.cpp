@@ -6,13 +6,17 @@
 //
 // Usage: progress_window_bench [presses] [folder]   (default 100000, a fresh folder under /tmp)
 //        progress_window_bench --picture FILE.png  (renders the window over a month of practice)
+//        progress_window_bench --csv ROWS [folder]  (a teacher's CSV of ROWS presses: the window's first
+//                                                    frame, its longest pause while the file is read, the charts)
 //        progress_window_bench --fill PRESSES HISTORY  (writes a simulated history and keeps it)
 
 #include "Summary.h"
 
 #include "exercise/MusicTables.h"
+#include "history/HistoryCsv.h"
 #include "history/HistoryExport.h"
 #include "history/HistoryRecorder.h"
+#include "history/HistoryTime.h"
 #include "history/ProgressReader.h"
 #include "progress/ProgressWindow.h"
 
@@ -23,6 +27,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <random>
 #include <stdexcept>
@@ -185,6 +190,14 @@ bool fillHistory(const std::filesystem::path& history, int presses, int seriesPe
     return recorder.waitUntilWritten(writeLimit);
 }
 
+// Lets the window's thread run until the window has read its files.
+void waitUntilRead(const solvane::ProgressWindow& window)
+{
+    while (window.reading())
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+    QApplication::processEvents();
+}
+
 int renderPicture(const std::filesystem::path& picture)
 {
     const std::filesystem::path folder =
@@ -194,10 +207,10 @@ int renderPicture(const std::filesystem::path& picture)
     if (!fillHistory(history, pictureSeries * pressesPerSeries, 2))
         return 1;
     solvane::ProgressWindow window;
-    window.showUserHistory(history);
+    window.showUserHistory(history, "Élève");
     window.resize(windowSize);
     window.show();
-    QApplication::processEvents();
+    waitUntilRead(window);
     const bool saved = window.grab().toImage().save(QString::fromStdString(picture.string()));
     std::filesystem::remove_all(folder);
     std::printf("%s %s\n", saved ? "wrote" : "could not write", picture.c_str());
@@ -250,20 +263,27 @@ void measure(int presses, const std::filesystem::path& base, double applicationM
     };
     const std::vector<double> readMs = timeRuns([&] { return read(history); });
     std::vector<double> paintMs;
-    const std::vector<double> firstFrameMs = timeRuns([&]() -> std::optional<std::string> {
+    std::vector<double> firstFrameMs;
+    const std::vector<double> chartsMs = timeRuns([&]() -> std::optional<std::string> {
+        const auto start = Clock::now();
         solvane::ProgressWindow window;
-        window.showUserHistory(history);
+        window.showUserHistory(history, "Élève");
         window.resize(windowSize);
         window.show();
+        // Rendering the whole window is what a paint does.
+        const QImage first = window.grab().toImage();
+        firstFrameMs.push_back(millisecondsSince(start));
+        waitUntilRead(window);
         const auto painting = Clock::now();
-        // Rendering the whole window is what its first paint does.
-        const QImage frame = window.grab().toImage();
+        const QImage charts = window.grab().toImage();
         paintMs.push_back(millisecondsSince(painting));
-        return frame.isNull() ? std::optional<std::string>("the window could not be rendered") : std::nullopt;
+        return first.isNull() || charts.isNull() ? std::optional<std::string>("the window could not be rendered")
+                                                 : std::nullopt;
     });
     printSummary("reading and summing up the history (ms)", readMs, "ms");
-    printSummary("window: read, build, first frame (ms)", firstFrameMs, "ms");
-    printSummary("  of which the first paint (ms)", paintMs, "ms");
+    printSummary("window: build, first frame (ms)", firstFrameMs, "ms");
+    printSummary("window: build, read, charts painted (ms)", chartsMs, "ms");
+    printSummary("  of which the charts' paint (ms)", paintMs, "ms");
 
     const std::filesystem::path csv = folder / "export.csv";
     const std::vector<double> exportMs = timeRuns([&] { return solvane::exportHistoryCsv(history, csv); });
@@ -272,6 +292,66 @@ void measure(int presses, const std::filesystem::path& base, double applicationM
     printSummary("export to CSV (ms)", exportMs, "ms");
     printSummary("reading the exported CSV (ms)", csvReadMs, "ms");
     std::filesystem::remove_all(folder);
+}
+
+// A CSV file of `rows` presses as a spreadsheet keeps a class's export: a
+// series of 70 presses every half hour.
+void writeCsv(const std::filesystem::path& file, int rows)
+{
+    constexpr int pressesPerSeries = 70;
+    constexpr int seriesPerDay = 20;
+    std::string text(solvane::csvHeader);
+    text += solvane::csvLineEnd;
+    for (int row = 0; row < rows; ++row) {
+        const int series = row / pressesPerSeries;
+        const std::chrono::year_month_day date{std::chrono::sys_days(firstDay) + std::chrono::days(series / seriesPerDay)};
+        const std::string at = solvane::isoLocalTime(
+            {static_cast<int>(date.year()), static_cast<int>(static_cast<unsigned>(date.month())),
+             static_cast<int>(static_cast<unsigned>(date.day())), 8 + (series % seriesPerDay) / 2,
+             (series % 2) * 30 + (row % pressesPerSeries) / 3, row % 60, 0});
+        const int degree = 2 + row % 7;
+        const bool right = row % 5 != 0;
+        solvane::appendCsvLine(text, {at, series, 1 + series % 4, false, 16, solvane::AnswerPhase::Keys, degree, 60 + degree,
+                                      right ? 60 + degree : 61 + degree, right, 900 + row % 700});
+    }
+    std::ofstream(file, std::ios::binary).write(text.data(), static_cast<std::streamsize>(text.size()));
+}
+
+// The window over a long CSV file: its first frame, the longest the window's
+// thread goes without handling events while the file is read, and the charts.
+int measureCsv(int rows, const std::filesystem::path& base)
+{
+    const std::filesystem::path folder = base / ("progress-csv-bench-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path csv = folder / "classe.csv";
+    writeCsv(csv, rows);
+    std::printf("%d rows, %.1f MB\n", rows, static_cast<double>(std::filesystem::file_size(csv)) / 1e6);
+    std::vector<double> firstFrameMs;
+    std::vector<double> longestPauseMs;
+    const std::vector<double> chartsMs = timeRuns([&]() -> std::optional<std::string> {
+        const auto start = Clock::now();
+        solvane::ProgressWindow window;
+        window.addFiles({csv});
+        window.resize(windowSize);
+        window.show();
+        const QImage first = window.grab().toImage();
+        firstFrameMs.push_back(millisecondsSince(start));
+        double longest = 0;
+        while (window.reading()) {
+            const auto turn = Clock::now();
+            QApplication::processEvents(QEventLoop::AllEvents, 5);
+            longest = std::max(longest, millisecondsSince(turn));
+        }
+        longestPauseMs.push_back(longest);
+        const QImage charts = window.grab().toImage();
+        return first.isNull() || charts.isNull() ? std::optional<std::string>("the window could not be rendered")
+                                                 : std::nullopt;
+    });
+    printSummary("window: build, first frame (ms)", firstFrameMs, "ms");
+    printSummary("window: longest turn of its event loop while reading (ms)", longestPauseMs, "ms");
+    printSummary("window: build, read, charts painted (ms)", chartsMs, "ms");
+    std::filesystem::remove_all(folder);
+    return 0;
 }
 
 int main(int argc, char** argv)
@@ -284,6 +364,9 @@ int main(int argc, char** argv)
 
     if (argc > 2 && std::string(argv[1]) == "--picture")
         return renderPicture(argv[2]);
+    if (argc > 2 && std::string(argv[1]) == "--csv")
+        return measureCsv(std::max(1, std::atoi(argv[2])),
+                          argc > 3 ? std::filesystem::path(argv[3]) : std::filesystem::temp_directory_path());
     if (argc > 3 && std::string(argv[1]) == "--fill")
         return fillHistory(argv[3], std::max(1, std::atoi(argv[2])), 3) ? 0 : 1;
 

@@ -3,6 +3,7 @@
 #include "exercise/MusicTables.h"
 
 #include "history/FrenchReasons.h"
+#include "history/HistoryPath.h"
 #include "history/HistorySchema.h"
 #include "history/HistoryTime.h"
 
@@ -46,7 +47,7 @@ std::filesystem::path setAsideName(const std::filesystem::path& database, const 
     std::array<char, 32> stamp{};
     std::snprintf(stamp.data(), stamp.size(), "%04d%02d%02d-%02d%02d%02d", when.year, when.month, when.day, when.hour,
                   when.minute, when.second);
-    const std::string base = database.stem().string() + ".corrompu-" + stamp.data();
+    const std::string base = setAsideNamePrefix(database) + stamp.data();
     for (int attempt = 1; attempt <= setAsideNameAttempts; ++attempt) {
         std::string name = base;
         if (attempt > 1)

@@ -22,9 +22,14 @@ struct SeriesSummary {
     std::int64_t presses = 0;
     std::int64_t rightPresses = 0;
     double meanThinkingMs = 0;
+    // Questions whose last name was found.
+    std::int64_t finishedQuestions = 0;
 
     // The exercise's mark: 20 × right answers / all answers.
     [[nodiscard]] double mark() const;
+    // Left before a single scale was built: its mark, drawn from a question
+    // cut short, says nothing of the student's skill.
+    [[nodiscard]] bool abandoned() const { return finishedQuestions == 0; }
 };
 
 struct DegreeTally {

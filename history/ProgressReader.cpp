@@ -7,6 +7,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <optional>
 #include <stdexcept>
 #include <system_error>
@@ -58,9 +59,19 @@ bool startsLikeSqlite(const std::filesystem::path& file)
     return in && head == sqliteMagic;
 }
 
-// The CSV's rows go into a database in memory with the history's tables.
-SqliteConnection importCsv(std::string_view text)
+// How many CSV lines go by between two reports of progress.
+constexpr int linesPerReport = 4096;
+
+void report(const ReadingProgress& progress, double done)
 {
+    if (progress && !progress(done))
+        throw std::runtime_error("lecture arrêtée");
+}
+
+// The CSV's rows go into a database in memory with the history's tables.
+SqliteConnection importCsv(std::string_view text, const ReadingProgress& progress)
+{
+    const double totalBytes = static_cast<double>(text.size());
     SqliteConnection memory;
     createHistoryTables(memory);
     if (text.starts_with(utf8ByteOrderMark))
@@ -75,6 +86,8 @@ SqliteConnection importCsv(std::string_view text)
         if (line.ends_with('\r'))
             line.remove_suffix(1);
         ++lineNumber;
+        if (lineNumber % linesPerReport == 0)
+            report(progress, 1 - static_cast<double>(text.size()) / totalBytes);
         if (lineNumber == 1) {
             if (line != csvHeader)
                 throw std::runtime_error("la première ligne n'est pas l'en-tête « " + std::string(csvHeader) + " »");
@@ -91,14 +104,25 @@ SqliteConnection importCsv(std::string_view text)
 
 void readSeries(SqliteConnection& connection, ProgressData& data)
 {
+    // A question is finished by the right name of its last degree. Apart from
+    // the query by series, so that this one keeps to the index by series alone.
+    std::map<std::int64_t, std::int64_t> finished;
+    SqliteStatement questions = connection.prepare(
+        "SELECT series_id, COUNT(*) FROM press WHERE scale_kind BETWEEN 1 AND 4 AND phase = 1 AND degree = "
+        + std::to_string(lastDegree) + " AND is_right = 1 GROUP BY series_id");
+    while (questions.step())
+        finished[questions.integer(0)] = questions.integer(1);
+
     SqliteStatement query = connection.prepare(
-        "SELECT MAX(at), MIN(scale_kind), MIN(hard_level), COUNT(*), SUM(is_right), AVG(thinking_ms) "
+        "SELECT MAX(at), MIN(scale_kind), MIN(hard_level), COUNT(*), SUM(is_right), AVG(thinking_ms), series_id "
         "FROM press GROUP BY series_id ORDER BY MAX(at), series_id");
     while (query.step()) {
         if (!validKind(query.integer(1)))
             continue; // counted as unreadable with the degrees
+        const auto finishedHere = finished.find(query.integer(6));
         data.series.push_back({std::string(query.text(0)), static_cast<int>(query.integer(1)), query.integer(2) != 0,
-                               query.integer(3), query.integer(4), query.real(5)});
+                               query.integer(3), query.integer(4), query.real(5),
+                               finishedHere == finished.end() ? 0 : finishedHere->second});
     }
 }
 
@@ -157,7 +181,7 @@ ProgressData summarise(SqliteConnection& connection)
 
 } // namespace
 
-ProgressLoad loadProgress(const std::filesystem::path& file)
+ProgressLoad loadProgress(const std::filesystem::path& file, const ReadingProgress& progress)
 {
     try {
         if (startsLikeSqlite(file)) {
@@ -169,7 +193,7 @@ ProgressLoad loadProgress(const std::filesystem::path& file)
         const std::string text = readWholeFile(file);
         if (text.empty())
             return {};
-        SqliteConnection memory = importCsv(text);
+        SqliteConnection memory = importCsv(text, progress);
         return {summarise(memory), {}};
     } catch (const std::exception& error) {
         return {{}, "Impossible de lire " + quotedPath(file) + " : " + error.what() + "."};

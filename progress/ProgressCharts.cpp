@@ -1,117 +1,116 @@
 #include "progress/ProgressCharts.h"
 
-#include "exercise/MusicTables.h"
-
-#include <QFontMetrics>
-#include <QLocale>
+#include <QHelpEvent>
 #include <QPainter>
-#include <QPainterPath>
+#include <QToolTip>
 
 #include <algorithm>
-#include <cmath>
 
 namespace solvane {
 
 namespace {
 
 constexpr int frameMargin = 8;
-constexpr int valueLabelWidth = 38;
-constexpr int legendLineHeight = 20;
-constexpr int legendSpace = 6;
-constexpr int pointInset = 6; // keeps the first and last points inside the plot
-constexpr int bottomLabelHeight = 18;
-constexpr int legendSwatch = 10;
-constexpr int legendGap = 14;
 constexpr double fullMark = 20;
 constexpr int markGridSteps = 4;
-constexpr std::size_t trendWindow = 5;
+constexpr double msPerSecond = 1000;
 constexpr std::size_t mostPointsWithDots = 200;
 constexpr double dotRadius = 2.5;
-constexpr double barShare = 0.36; // of a degree's slot, for each of its two bars
-constexpr int degreeCount = lastDegree - firstAnsweredDegree + 1;
+constexpr double crossHalf = 3;
+constexpr double valueLabelGap = 4;
 
 const QColor gridColour(0xDD, 0xDD, 0xDD);
 const QColor textColour(0x33, 0x33, 0x33);
-const QColor trendColour(0x22, 0x22, 0x22);
 
-// "Majeure", "mineure harmonique"...: the menu caption without "Gamme ".
-QString kindName(int scaleKind)
+double markOf(const SeriesSummary& series)
 {
-    const std::string_view caption = scaleCaption(scaleKind);
-    const std::string_view prefix = "Gamme ";
-    const std::string_view name = caption.starts_with(prefix) ? caption.substr(prefix.size()) : caption;
-    return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
+    return series.mark();
 }
 
-// Paints the entries from the area's top-left corner, going to a new line
-// when one would not fit; returns the height used.
-int paintLegend(QPainter& painter, const QRect& area, const std::vector<LegendEntry>& entries)
+double thinkingSecondsOf(const SeriesSummary& series)
 {
-    const QFontMetrics metrics = painter.fontMetrics();
-    int x = area.left();
-    int top = area.top();
-    for (const LegendEntry& entry : entries) {
-        const int width = legendSwatch + 4 + metrics.horizontalAdvance(entry.text);
-        if (x > area.left() && x + width > area.right()) {
-            x = area.left();
-            top += legendLineHeight;
-        }
-        const int middle = top + legendLineHeight / 2;
-        if (entry.line) {
-            painter.setPen(QPen(entry.colour, 2));
-            painter.drawLine(x, middle, x + legendSwatch, middle);
-        } else {
-            painter.fillRect(QRect(x, middle - legendSwatch / 2, legendSwatch, legendSwatch), entry.colour);
+    return series.meanThinkingMs / msPerSecond;
+}
+
+// Crisp, unlike the dots: a small cross blurs into a grey speck when smoothed.
+void paintCross(QPainter& painter, const QPointF& at, const QColor& colour)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setPen(QPen(colour, 2));
+    painter.drawLine(at + QPointF(-crossHalf, -crossHalf), at + QPointF(crossHalf, crossHalf));
+    painter.drawLine(at + QPointF(-crossHalf, crossHalf), at + QPointF(crossHalf, -crossHalf));
+    painter.restore();
+}
+
+void paintLegend(QPainter& painter, const Legend& legend)
+{
+    for (const PlacedLegendEntry& placed : legend.entries) {
+        const QColor& colour = placed.entry.colour;
+        switch (placed.entry.swatch) {
+        case Swatch::square:
+            painter.fillRect(placed.swatch, colour);
+            break;
+        case Swatch::line:
+            painter.setPen(QPen(colour, 2));
+            painter.drawLine(QPointF(placed.swatch.left(), placed.swatch.center().y()),
+                             QPointF(placed.swatch.right(), placed.swatch.center().y()));
+            break;
+        case Swatch::cross:
+            paintCross(painter, placed.swatch.center(), colour);
+            break;
         }
         painter.setPen(textColour);
-        painter.drawText(QRect(x + legendSwatch + 4, top, width, legendLineHeight), Qt::AlignVCenter | Qt::AlignLeft,
-                         entry.text);
-        x += width + legendGap;
+        painter.drawText(placed.text, Qt::AlignVCenter | Qt::AlignLeft, placed.entry.text);
     }
-    return top + legendLineHeight - area.top();
 }
 
-// Horizontal lines from 0 to `top` in `steps` steps, labelled at the left
-// (with a French decimal comma); the bottom line unlabelled when asked.
-void paintValueGrid(QPainter& painter, const QRect& plot, double top, int steps, const QString& unit,
-                    bool labelBottom = true)
+// The horizontal lines of the marks, labelled at the left.
+void paintValueAxis(QPainter& painter, const ValueAxis& axis, const QFontMetrics& metrics)
 {
-    const QLocale french(QLocale::French, QLocale::France);
-    for (int step = 0; step <= steps; ++step) {
-        const double value = top * step / steps;
-        const int y = plot.bottom() - static_cast<int>(std::lround(plot.height() * static_cast<double>(step) / steps));
+    const double labelHeight = metrics.height();
+    for (const AxisTick& tick : axis.ticks) {
         painter.setPen(gridColour);
-        painter.drawLine(plot.left(), y, plot.right(), y);
-        if (step == 0 && !labelBottom)
-            continue;
+        painter.drawLine(QPointF(axis.plot.left(), tick.position), QPointF(axis.plot.right(), tick.position));
         painter.setPen(textColour);
-        painter.drawText(QRect(plot.left() - valueLabelWidth, y - 8, valueLabelWidth - 4, 16),
-                         Qt::AlignRight | Qt::AlignVCenter, french.toString(value, 'g', 3) + unit);
+        const double width = metrics.horizontalAdvance(tick.label) + 2;
+        painter.drawText(QRectF(axis.plot.left() - valueLabelGap - width, tick.position - labelHeight / 2, width,
+                                labelHeight),
+                         Qt::AlignRight | Qt::AlignVCenter, tick.label);
     }
 }
 
-// Steps of 1, 2 or 5 times a power of ten up to a top that roundAxisTop gave.
-int roundSteps(double top)
+// Short upright marks under the plot at each day, week or month, labelled
+// when there is room since the last label.
+void paintTimeAxis(QPainter& painter, const TimeAxis& axis, double bottom, const QFontMetrics& metrics)
 {
-    const double leading = top / std::pow(10.0, std::floor(std::log10(top)));
-    return std::lround(leading) == 2 ? 4 : 5;
+    const double labelTop = bottom + 2;
+    double freeFrom = axis.plot.left() - 1e9;
+    for (const AxisTick& tick : axis.ticks) {
+        painter.setPen(gridColour);
+        painter.drawLine(QPointF(tick.position, axis.plot.top()), QPointF(tick.position, axis.plot.bottom()));
+        painter.setPen(textColour);
+        painter.drawLine(QPointF(tick.position, bottom), QPointF(tick.position, bottom + 3));
+        const double width = metrics.horizontalAdvance(tick.label) + 2;
+        const double left = std::clamp(tick.position - width / 2, axis.plot.left() - 2, axis.plot.right() - width);
+        if (left < freeFrom)
+            continue;
+        painter.drawText(QRectF(left, labelTop, width, metrics.height()), Qt::AlignCenter, tick.label);
+        freeFrom = left + width + 4;
+    }
 }
 
-// Where the i-th of n values along the plot goes.
-double xOf(const QRect& plot, std::size_t index, std::size_t count)
+void paintLines(QPainter& painter, const std::vector<PlotLine>& lines, double width)
 {
-    if (count <= 1)
-        return plot.center().x();
-    const double width = plot.width() - 2 * pointInset;
-    return plot.left() + pointInset + width * static_cast<double>(index) / static_cast<double>(count - 1);
+    painter.setBrush(Qt::NoBrush);
+    for (const PlotLine& line : lines) {
+        painter.setPen(QPen(line.colour, width));
+        for (const QPolygonF& piece : line.pieces)
+            painter.drawPolyline(piece);
+    }
 }
 
-double yOf(const QRect& plot, double value, double top)
-{
-    return plot.bottom() - plot.height() * std::clamp(value / top, 0.0, 1.0);
-}
-
-void paintNothingYet(QPainter& painter, const QRect& area)
+void paintNothingYet(QPainter& painter, const QRectF& area)
 {
     painter.setPen(textColour);
     painter.drawText(area, Qt::AlignCenter, QStringLiteral("Pas encore de série"));
@@ -119,51 +118,15 @@ void paintNothingYet(QPainter& painter, const QRect& area)
 
 } // namespace
 
-QColor scaleKindColour(int scaleKind)
-{
-    static const std::array<QColor, 5> colours{QColor(Qt::gray), QColor(0x1F, 0x77, 0xB4), QColor(0xE6, 0x6A, 0x00),
-                                               QColor(0x2C, 0xA0, 0x2C), QColor(0x94, 0x67, 0xBD)};
-    return colours[static_cast<std::size_t>(std::clamp(scaleKind, 0, lastScaleKind))];
-}
-
-QString shortDate(const std::string& isoTime)
-{
-    // "YYYY-MM-DD..." → "DD/MM/YYYY"
-    if (isoTime.size() < 10)
-        return QString::fromStdString(isoTime);
-    return QString::fromStdString(isoTime.substr(8, 2) + "/" + isoTime.substr(5, 2) + "/" + isoTime.substr(0, 4));
-}
-
-std::vector<double> trailingMean(const std::vector<double>& values, std::size_t window)
-{
-    std::vector<double> means;
-    means.reserve(values.size());
-    double sum = 0;
-    for (std::size_t index = 0; index < values.size(); ++index) {
-        sum += values[index];
-        if (index >= window)
-            sum -= values[index - window];
-        means.push_back(sum / static_cast<double>(std::min(index + 1, window)));
-    }
-    return means;
-}
-
-double roundAxisTop(double value)
-{
-    if (!(value > 0))
-        return 1;
-    const double magnitude = std::pow(10.0, std::floor(std::log10(value)));
-    for (const double multiple : {1.0, 2.0, 5.0}) {
-        if (multiple * magnitude >= value)
-            return multiple * magnitude;
-    }
-    return 10 * magnitude;
-}
-
 ChartWidget::ChartWidget(QWidget* parent) : QWidget(parent)
 {
     constexpr QSize smallest(280, 170);
     setMinimumSize(smallest);
+}
+
+QRectF ChartWidget::contentArea() const
+{
+    return QRectF(rect()).adjusted(frameMargin, frameMargin, -frameMargin, -frameMargin);
 }
 
 void ChartWidget::paintEvent(QPaintEvent* /*event*/)
@@ -171,195 +134,134 @@ void ChartWidget::paintEvent(QPaintEvent* /*event*/)
     QPainter painter(this);
     painter.fillRect(rect(), Qt::white);
     painter.setRenderHint(QPainter::Antialiasing);
-    paintChart(painter, rect().adjusted(frameMargin, frameMargin, -frameMargin, -frameMargin));
+    paintChart(painter);
 }
 
-void SeriesChart::setData(const ProgressData& data)
+SeriesChart::SeriesChart(SeriesChartSpec spec, QWidget* parent) : ChartWidget(parent), spec_(std::move(spec)) {}
+
+void SeriesChart::setStudents(std::vector<StudentSeries> students)
 {
-    points_.clear();
-    points_.reserve(data.series.size());
-    for (const SeriesSummary& series : data.series)
-        points_.push_back({series.scaleKind, valueOf(series)});
+    students_ = std::move(students);
+    spec_ = specFor(students_);
     update();
 }
 
-QRect SeriesChart::paintAxes(QPainter& painter, const QRect& area, double top, int steps, const QString& unit,
-                             const std::vector<LegendEntry>& more) const
+SeriesChartSpec SeriesChart::specFor(const std::vector<StudentSeries>& /*students*/) const
 {
-    std::vector<int> kinds;
-    for (const Point& point : points_)
-        kinds.push_back(point.scaleKind);
-    std::sort(kinds.begin(), kinds.end());
-    kinds.erase(std::unique(kinds.begin(), kinds.end()), kinds.end());
-    std::vector<LegendEntry> legend;
-    for (const int kind : kinds)
-        legend.push_back({kindName(kind), scaleKindColour(kind)});
-    legend.insert(legend.end(), more.begin(), more.end());
-    const int legendHeight = paintLegend(painter, area, legend);
-    const QRect plot = area.adjusted(valueLabelWidth, legendHeight + legendSpace, -4, -bottomLabelHeight);
-    paintValueGrid(painter, plot, top, steps, unit);
-    return plot;
+    return spec_;
 }
 
-double MarkChart::valueOf(const SeriesSummary& series) const
+SeriesChartLayout SeriesChart::layout() const
 {
-    return series.mark();
+    return layoutSeriesChart(contentArea(), fontMetrics(), students_, spec_);
 }
 
-void MarkChart::setData(const ProgressData& data)
+void SeriesChart::paintChart(QPainter& painter) const
 {
-    firstDate_ = data.series.empty() ? QString() : shortDate(data.series.front().lastPressAt);
-    lastDate_ = data.series.empty() ? QString() : shortDate(data.series.back().lastPressAt);
-    SeriesChart::setData(data);
-}
-
-void MarkChart::paintChart(QPainter& painter, const QRect& area) const
-{
-    const std::vector<Point>& marks = points();
-    if (marks.empty()) {
-        paintNothingYet(painter, area);
+    const bool anySeries = std::any_of(students_.begin(), students_.end(),
+                                       [](const StudentSeries& student) { return !student.series.empty(); });
+    if (!anySeries) {
+        paintNothingYet(painter, contentArea());
         return;
     }
-    const QRect plot = paintAxes(painter, area, fullMark, markGridSteps, {}, {});
-    const bool dots = marks.size() <= mostPointsWithDots;
-    for (int kind = firstScaleKind; kind <= lastScaleKind; ++kind) {
-        QPolygonF line;
-        for (std::size_t index = 0; index < marks.size(); ++index) {
-            if (marks[index].scaleKind == kind)
-                line << QPointF(xOf(plot, index, marks.size()), yOf(plot, marks[index].value, fullMark));
-        }
-        painter.setPen(QPen(scaleKindColour(kind), 1.5));
-        painter.drawPolyline(line);
+    const SeriesChartLayout placed = layout();
+    const QFontMetrics metrics = fontMetrics();
+    paintLegend(painter, placed.legend);
+    paintValueAxis(painter, placed.values, metrics);
+    paintTimeAxis(painter, placed.times, placed.values.plot.bottom(), metrics);
+
+    paintLines(painter, placed.lines, spec_.trend ? 0.8 : 1.5);
+    const bool dots = placed.points.size() <= mostPointsWithDots;
+    painter.setPen(Qt::NoPen);
+    for (const PlottedSeries& point : placed.points) {
         if (dots) {
-            painter.setBrush(scaleKindColour(kind));
-            for (const QPointF& point : line)
-                painter.drawEllipse(point, dotRadius, dotRadius);
-            painter.setBrush(Qt::NoBrush);
+            painter.setBrush(point.colour);
+            painter.drawEllipse(point.at, dotRadius, dotRadius);
+        } else {
+            // A long history's points are specks; squares cost far less than round dots.
+            painter.fillRect(QRectF(point.at.x() - 1, point.at.y() - 1, 2, 2), point.colour);
         }
     }
-    painter.setPen(textColour);
-    const QRect dates(plot.left(), plot.bottom() + 2, plot.width(), bottomLabelHeight);
-    painter.drawText(dates, Qt::AlignLeft | Qt::AlignVCenter, firstDate_);
-    painter.drawText(dates, Qt::AlignHCenter | Qt::AlignVCenter,
-                     QStringLiteral("%1 séries").arg(static_cast<qulonglong>(marks.size())));
-    painter.drawText(dates, Qt::AlignRight | Qt::AlignVCenter, lastDate_);
+    // Pieces of a single series have no line: their dot alone shows them.
+    if (!dots) {
+        for (const PlotLine& line : placed.lines) {
+            for (const QPolygonF& piece : line.pieces) {
+                if (piece.size() == 1)
+                    painter.fillRect(QRectF(piece.front().x() - 2, piece.front().y() - 2, 4, 4), line.colour);
+            }
+        }
+    }
+    for (const PlottedSeries& point : placed.abandoned)
+        paintCross(painter, point.at, point.colour);
+    paintLines(painter, placed.trends, 2);
+}
+
+MarkChart::MarkChart(QWidget* parent)
+    : SeriesChart({&markOf, fullMark, markGridSteps, QString(), true, false}, parent)
+{
+}
+
+ThinkingChart::ThinkingChart(QWidget* parent)
+    : SeriesChart({&thinkingSecondsOf, 1, 5, QStringLiteral(" s"), false, true}, parent)
+{
+}
+
+SeriesChartSpec ThinkingChart::specFor(const std::vector<StudentSeries>& students) const
+{
+    double longest = 0;
+    for (const StudentSeries& student : students) {
+        for (const SeriesSummary& series : student.series)
+            longest = std::max(longest, thinkingSecondsOf(series));
+    }
+    const double top = roundAxisTop(longest);
+    return {&thinkingSecondsOf, top, roundSteps(top), QStringLiteral(" s"), false, true};
 }
 
 void DegreeErrorChart::setData(const ProgressData& data)
 {
-    degrees_ = data.degrees;
-    kindsPractised_.clear();
-    for (int kind = firstScaleKind; kind <= lastScaleKind; ++kind) {
-        for (int degree = firstAnsweredDegree; degree <= lastDegree; ++degree) {
-            if (data.tally(kind, AnswerPhase::Keys, degree).presses + data.tally(kind, AnswerPhase::Names, degree).presses
-                > 0) {
-                kindsPractised_.push_back(kind);
-                break;
-            }
-        }
-    }
+    data_.degrees = data.degrees;
     update();
 }
 
-void DegreeErrorChart::paintChart(QPainter& painter, const QRect& area) const
+DegreeChartLayout DegreeErrorChart::layout() const
 {
-    if (kindsPractised_.empty()) {
-        paintNothingYet(painter, area);
+    return layoutDegreeChart(contentArea(), fontMetrics(), data_);
+}
+
+bool DegreeErrorChart::event(QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        const auto* help = static_cast<QHelpEvent*>(event);
+        const DegreeChartLayout placed = layout();
+        if (const DegreeBar* bar = placed.barAt(help->pos()))
+            QToolTip::showText(help->globalPos(), describeBar(*bar), this, bar->column.toAlignedRect());
+        else
+            QToolTip::hideText();
+        return true;
+    }
+    return ChartWidget::event(event);
+}
+
+void DegreeErrorChart::paintChart(QPainter& painter) const
+{
+    const DegreeChartLayout placed = layout();
+    if (placed.rows.empty()) {
+        paintNothingYet(painter, contentArea());
         return;
     }
-    const QColor keysColour(0x44, 0x44, 0x44);
-    const QColor namesColour(0xAA, 0xAA, 0xAA);
-    const int legendHeight =
-        paintLegend(painter, area, {{QStringLiteral("clavier"), keysColour}, {QStringLiteral("noms"), namesColour}});
-
-    const auto rateAt = [&](std::size_t kind, std::size_t phase, int degree) {
-        return degrees_[kind][phase][static_cast<std::size_t>(degree)].errorRate();
-    };
-    double highest = 0;
-    for (const int kind : kindsPractised_) {
-        for (int degree = firstAnsweredDegree; degree <= lastDegree; ++degree)
-            highest = std::max({highest, rateAt(static_cast<std::size_t>(kind), 0, degree),
-                                rateAt(static_cast<std::size_t>(kind), 1, degree)});
+    const QFontMetrics metrics = fontMetrics();
+    paintLegend(painter, placed.legend);
+    for (const DegreeRow& row : placed.rows) {
+        painter.setPen(scaleKindColour(row.scaleKind));
+        painter.drawText(row.title, Qt::AlignHCenter | Qt::AlignTop,
+                         metrics.elidedText(kindName(row.scaleKind), Qt::ElideRight, static_cast<int>(row.title.width())));
+        paintValueAxis(painter, row.axis, metrics);
+        painter.setPen(textColour);
+        for (const auto& [degree, where] : row.degreeLabels)
+            painter.drawText(where, Qt::AlignCenter, QString::number(degree));
     }
-    const double top = std::min(1.0, roundAxisTop(highest));
-
-    const QRect rows = area.adjusted(valueLabelWidth, legendHeight + legendSpace, -4, 0);
-    const int rowHeight = rows.height() / static_cast<int>(kindsPractised_.size());
-    const double slot = rows.width() / static_cast<double>(degreeCount);
-    for (std::size_t row = 0; row < kindsPractised_.size(); ++row) {
-        const int kind = kindsPractised_[row];
-        const QRect band(rows.left(), rows.top() + static_cast<int>(row) * rowHeight, rows.width(), rowHeight);
-        const QRect plot = band.adjusted(0, 16, 0, -bottomLabelHeight);
-        painter.setPen(scaleKindColour(kind));
-        painter.drawText(QRect(band.left(), band.top(), band.width(), 16), Qt::AlignLeft | Qt::AlignVCenter,
-                         kindName(kind));
-        paintValueGrid(painter, plot, top * 100, 1, QStringLiteral(" %"), false);
-        for (int degree = firstAnsweredDegree; degree <= lastDegree; ++degree) {
-            const double left = plot.left() + slot * (degree - firstAnsweredDegree);
-            const double barWidth = slot * barShare;
-            const double centre = left + slot / 2;
-            for (std::size_t phase = 0; phase < 2; ++phase) {
-                const double rate = rateAt(static_cast<std::size_t>(kind), phase, degree);
-                const double y = yOf(plot, rate, top);
-                const double x = phase == 0 ? centre - barWidth : centre;
-                painter.fillRect(QRectF(x, y, barWidth, plot.bottom() - y), phase == 0 ? keysColour : namesColour);
-            }
-            painter.setPen(textColour);
-            painter.drawText(QRectF(left, plot.bottom() + 1, slot, bottomLabelHeight - 2), Qt::AlignCenter,
-                             QString::number(degree));
-        }
-    }
-}
-
-double ThinkingChart::valueOf(const SeriesSummary& series) const
-{
-    constexpr double msPerSecond = 1000;
-    return series.meanThinkingMs / msPerSecond;
-}
-
-void ThinkingChart::setData(const ProgressData& data)
-{
-    SeriesChart::setData(data);
-    std::vector<double> seconds;
-    seconds.reserve(points().size());
-    for (const Point& point : points())
-        seconds.push_back(point.value);
-    trend_ = trailingMean(seconds, trendWindow);
-}
-
-void ThinkingChart::paintChart(QPainter& painter, const QRect& area) const
-{
-    const std::vector<Point>& times = points();
-    if (times.empty()) {
-        paintNothingYet(painter, area);
-        return;
-    }
-    const double top = roundAxisTop(std::max_element(times.begin(), times.end(), [](const Point& a, const Point& b) {
-                                        return a.value < b.value;
-                                    })->value);
-    const QRect plot =
-        paintAxes(painter, area, top, roundSteps(top), QStringLiteral(" s"),
-                  {{QStringLiteral("moyenne des %1 dernières séries").arg(trendWindow), trendColour, true}});
-
-    const bool dots = times.size() <= mostPointsWithDots;
-    painter.setPen(Qt::NoPen);
-    for (std::size_t index = 0; index < times.size(); ++index) {
-        const QPointF at(xOf(plot, index, times.size()), yOf(plot, times[index].value, top));
-        const QColor colour = scaleKindColour(times[index].scaleKind);
-        if (dots) {
-            painter.setBrush(colour);
-            painter.drawEllipse(at, dotRadius, dotRadius);
-        } else {
-            // A long history's points are specks; squares cost far less than round dots.
-            painter.fillRect(QRectF(at.x() - 1, at.y() - 1, 2, 2), colour);
-        }
-    }
-    painter.setBrush(Qt::NoBrush);
-    QPolygonF trend;
-    for (std::size_t index = 0; index < trend_.size(); ++index)
-        trend << QPointF(xOf(plot, index, trend_.size()), yOf(plot, trend_[index], top));
-    painter.setPen(QPen(trendColour, 2));
-    painter.drawPolyline(trend);
+    for (const DegreeBar& bar : placed.bars)
+        painter.fillRect(bar.bar, bar.phase == AnswerPhase::Keys ? keysBarColour : namesBarColour);
 }
 
 } // namespace solvane

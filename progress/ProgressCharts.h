@@ -6,115 +6,77 @@
 // (qt6-charts-dev), a library of several megabytes with its graphics-view
 // machinery to every start, and a look of its own to tune. Painting also
 // keeps the first frame of a long history fast: each plot holds only the few
-// numbers it draws.
+// numbers it draws. Where things go is computed in ChartLayout.
 
-#include "history/ProgressData.h"
+#include "progress/ChartLayout.h"
 
 #include <QWidget>
 
-#include <array>
-#include <string>
 #include <vector>
 
 namespace solvane {
-
-// One entry of a plot's legend.
-struct LegendEntry {
-    QString text;
-    QColor colour;
-    bool line = false; // a line sample instead of a square
-};
 
 // A plot that paints a white frame and its own content.
 class ChartWidget : public QWidget {
 public:
     explicit ChartWidget(QWidget* parent = nullptr);
 
-    virtual void setData(const ProgressData& data) = 0;
-
 protected:
     void paintEvent(QPaintEvent* event) override;
     // The content, inside the frame's margins.
-    virtual void paintChart(QPainter& painter, const QRect& area) const = 0;
+    virtual void paintChart(QPainter& painter) const = 0;
+    // The frame's inside, where the content goes.
+    [[nodiscard]] QRectF contentArea() const;
 };
 
-// One value per series, from the oldest series to the latest, coloured by scale kind.
+// One point per series along time, for one student or for several together.
 class SeriesChart : public ChartWidget {
 public:
-    using ChartWidget::ChartWidget;
-    void setData(const ProgressData& data) override;
+    explicit SeriesChart(SeriesChartSpec spec, QWidget* parent = nullptr);
+
+    void setStudents(std::vector<StudentSeries> students);
+    // Where everything goes at the widget's present size.
+    [[nodiscard]] SeriesChartLayout layout() const;
 
 protected:
-    struct Point {
-        int scaleKind;
-        double value;
-    };
-
-    [[nodiscard]] virtual double valueOf(const SeriesSummary& series) const = 0;
-    // Paints the legend of the kinds shown and then `more`, and the value grid;
-    // returns where the points go.
-    QRect paintAxes(QPainter& painter, const QRect& area, double top, int steps, const QString& unit,
-                    const std::vector<LegendEntry>& more) const;
-    [[nodiscard]] const std::vector<Point>& points() const { return points_; }
+    void paintChart(QPainter& painter) const override;
+    // The axis' top for these series (the thinking times choose theirs).
+    [[nodiscard]] virtual SeriesChartSpec specFor(const std::vector<StudentSeries>& students) const;
 
 private:
-    std::vector<Point> points_;
+    SeriesChartSpec spec_;
+    std::vector<StudentSeries> students_;
 };
 
-// The mark of each series, one line per scale kind, between the first and last dates.
+// The mark of each series out of 20; abandoned series apart, without a mark.
 class MarkChart final : public SeriesChart {
 public:
-    using SeriesChart::SeriesChart;
-    void setData(const ProgressData& data) override;
-
-protected:
-    [[nodiscard]] double valueOf(const SeriesSummary& series) const override;
-    void paintChart(QPainter& painter, const QRect& area) const override;
-
-private:
-    QString firstDate_;
-    QString lastDate_;
-};
-
-// The share of wrong presses at each degree, keys and names apart, one row
-// per scale kind practised.
-class DegreeErrorChart final : public ChartWidget {
-public:
-    using ChartWidget::ChartWidget;
-    void setData(const ProgressData& data) override;
-
-protected:
-    void paintChart(QPainter& painter, const QRect& area) const override;
-
-private:
-    ProgressData::DegreeTallies degrees_{};
-    std::vector<int> kindsPractised_;
+    explicit MarkChart(QWidget* parent = nullptr);
 };
 
 // The mean thinking time of each series, and its moving average.
 class ThinkingChart final : public SeriesChart {
 public:
-    using SeriesChart::SeriesChart;
-    void setData(const ProgressData& data) override;
+    explicit ThinkingChart(QWidget* parent = nullptr);
 
 protected:
-    [[nodiscard]] double valueOf(const SeriesSummary& series) const override;
-    void paintChart(QPainter& painter, const QRect& area) const override;
-
-private:
-    std::vector<double> trend_;
+    [[nodiscard]] SeriesChartSpec specFor(const std::vector<StudentSeries>& students) const override;
 };
 
-// The colour of a scale kind in every plot.
-[[nodiscard]] QColor scaleKindColour(int scaleKind);
+// The share of wrong presses at each degree, keys and names apart, one row
+// per scale kind practised; the figures of a bar on hover.
+class DegreeErrorChart final : public ChartWidget {
+public:
+    using ChartWidget::ChartWidget;
+    void setData(const ProgressData& data);
+    [[nodiscard]] DegreeChartLayout layout() const;
 
-// "14/03/2024" from an ISO 8601 local time.
-[[nodiscard]] QString shortDate(const std::string& isoTime);
+protected:
+    bool event(QEvent* event) override;
+    void paintChart(QPainter& painter) const override;
 
-// The mean of each value with up to `window` - 1 values before it.
-[[nodiscard]] std::vector<double> trailingMean(const std::vector<double>& values, std::size_t window);
-
-// A round number at or above the value, for the top of an axis (1, 2, 5, 10, 20...).
-[[nodiscard]] double roundAxisTop(double value);
+private:
+    ProgressData data_;
+};
 
 } // namespace solvane

@@ -1,6 +1,6 @@
 #include "progress/ProgressSources.h"
 
-#include "history/ProgressReader.h"
+#include "history/HistoryPath.h"
 
 #include <algorithm>
 #include <system_error>
@@ -17,32 +17,36 @@ std::string fileLabel(const std::filesystem::path& file)
 
 } // namespace
 
-void ProgressSources::addUserHistory(const std::filesystem::path& file)
+StudentFile readStudentFile(const FileToRead& file, const ReadingProgress& progress)
 {
+    StudentFile read{file.path, file.label.empty() ? fileLabel(file.path) : file.label, {}, {}, file.userHistory, {}};
+    if (file.userHistory)
+        read.setAside = historiesSetAside(file.path);
     std::error_code error;
     // A file whose existence is in doubt is read, so that its problem shows.
-    if (std::filesystem::exists(file, error) || error) {
-        addFile(file);
-    } else {
-        files_.push_back({file, fileLabel(file), {}, {}});
-        sumUp();
-    }
-    onlyAnEmptyUserHistory_ = files_.size() == 1 && files_.front().data.empty() && files_.front().error.empty();
+    if (file.userHistory && !std::filesystem::exists(file.path, error) && !error)
+        return read;
+    ProgressLoad load = loadProgress(file.path, progress);
+    read.data = std::move(load.data);
+    read.error = std::move(load.error);
+    return read;
 }
 
-void ProgressSources::addFile(const std::filesystem::path& file)
+void ProgressSources::add(StudentFile file)
 {
-    if (onlyAnEmptyUserHistory_) {
+    if (file.userHistory) {
+        setAside_ = file.setAside;
+    } else if (onlyAnEmptyUserHistory_) {
         files_.clear();
-        onlyAnEmptyUserHistory_ = false;
     }
-    ProgressLoad read = loadProgress(file);
-    StudentFile loaded{file, fileLabel(file), std::move(read.data), std::move(read.error)};
-    const auto same = std::find_if(files_.begin(), files_.end(), [&](const StudentFile& f) { return f.path == file; });
+    const bool userHistoryAlone =
+        file.userHistory && file.data.empty() && file.error.empty() && (files_.empty() || onlyAnEmptyUserHistory_);
+    const auto same = std::find_if(files_.begin(), files_.end(), [&](const StudentFile& f) { return f.path == file.path; });
     if (same != files_.end())
-        *same = std::move(loaded);
+        *same = std::move(file);
     else
-        files_.push_back(std::move(loaded));
+        files_.push_back(std::move(file));
+    onlyAnEmptyUserHistory_ = userHistoryAlone && files_.size() == 1;
     sumUp();
 }
 
@@ -54,6 +58,16 @@ std::vector<std::string> ProgressSources::errors() const
             lines.push_back(file.error);
     }
     return lines;
+}
+
+std::vector<std::filesystem::path> ProgressSources::setAsideNotOpened() const
+{
+    std::vector<std::filesystem::path> left;
+    for (const auto& aside : setAside_) {
+        if (std::none_of(files_.begin(), files_.end(), [&](const StudentFile& f) { return f.path == aside; }))
+            left.push_back(aside);
+    }
+    return left;
 }
 
 void ProgressSources::sumUp()

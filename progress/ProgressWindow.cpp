@@ -8,6 +8,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QStandardPaths>
@@ -26,6 +27,20 @@ const QString emptyText = QStringLiteral(
     "<p>Faites une série dans « Construction de gammes » : chaque touche et chaque nom choisis y sont "
     "notés, et vos progrès s'afficheront ici.</p>"
     "<p>Un professeur peut aussi ouvrir les historiques ou les exports CSV de ses élèves avec « Ouvrir… ».</p>");
+
+constexpr int readingBarSteps = 1000;
+
+QString setAsideText(const std::filesystem::path& aside)
+{
+    return QStringLiteral("Un historique plus ancien était endommagé ; il a été mis de côté sous « %1 ».")
+        .arg(QFile::decodeName(aside.string().c_str()));
+}
+
+const QString emptyAfterSetAsideText = QStringLiteral(
+    "<p style='font-size:large'><b>Aucune réponse dans le nouvel historique.</b></p>"
+    "<p>L'historique précédent était endommagé : il a été mis de côté, et un nouveau a commencé. "
+    "« Ouvrir l'historique mis de côté » montre ce qu'il contient encore ; les séries faites depuis "
+    "s'afficheront ici.</p>");
 
 QString fromUtf8(const std::string& text)
 {
@@ -62,17 +77,24 @@ QString mistakesText(const ProgressData& data)
 
 } // namespace
 
-ProgressWindow::ProgressWindow(QWidget* parent)
+ProgressWindow::ProgressWindow(QWidget* parent, BackgroundReader::ReadFile readFile)
     : QWidget(parent),
+      reader_(std::move(readFile)),
       studentChoice_(new QComboBox),
       openButton_(new QPushButton(QStringLiteral("Ouvrir…"))),
       summaryLine_(new QLabel),
+      setAsideNotice_(new QWidget),
+      setAsideText_(new QLabel),
+      openSetAsideButton_(new QPushButton(QStringLiteral("Ouvrir l'historique mis de côté"))),
       pages_(new QStackedWidget),
       emptyMessage_(new QLabel(emptyText)),
+      readingMessage_(new QLabel),
+      views_(new QWidget),
       markChart_(new MarkChart),
       degreeErrorChart_(new DegreeErrorChart),
       thinkingChart_(new ThinkingChart),
       mistakeList_(new QLabel),
+      readingBar_(new QProgressBar),
       problemLine_(new QLabel)
 {
     setWindowTitle(QStringLiteral("Progrès en gammes"));
@@ -83,16 +105,28 @@ ProgressWindow::ProgressWindow(QWidget* parent)
     openButton_->setObjectName(QStringLiteral("openButton"));
     openButton_->setToolTip(QStringLiteral("Ouvrir des historiques (.sqlite) ou des exports (.csv) d'élèves"));
     summaryLine_->setObjectName(QStringLiteral("summaryLine"));
+    setAsideNotice_->setObjectName(QStringLiteral("setAsideNotice"));
+    setAsideText_->setObjectName(QStringLiteral("setAsideText"));
+    setAsideText_->setWordWrap(true);
+    setAsideText_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    openSetAsideButton_->setObjectName(QStringLiteral("openSetAsideButton"));
+    setAsideNotice_->hide();
     emptyMessage_->setObjectName(QStringLiteral("emptyMessage"));
     emptyMessage_->setAlignment(Qt::AlignCenter);
     emptyMessage_->setWordWrap(true);
     emptyMessage_->setMargin(40);
+    readingMessage_->setObjectName(QStringLiteral("readingMessage"));
+    readingMessage_->setAlignment(Qt::AlignCenter);
+    readingMessage_->setWordWrap(true);
     markChart_->setObjectName(QStringLiteral("markChart"));
     degreeErrorChart_->setObjectName(QStringLiteral("degreeErrorChart"));
     thinkingChart_->setObjectName(QStringLiteral("thinkingChart"));
     mistakeList_->setObjectName(QStringLiteral("mistakeList"));
     mistakeList_->setAlignment(Qt::AlignTop | Qt::AlignLeft);
     mistakeList_->setWordWrap(true);
+    readingBar_->setObjectName(QStringLiteral("readingBar"));
+    readingBar_->setRange(0, readingBarSteps);
+    readingBar_->hide();
     problemLine_->setObjectName(QStringLiteral("problemLine"));
     problemLine_->setWordWrap(true);
     problemLine_->setStyleSheet(QStringLiteral("color: #B00000"));
@@ -107,8 +141,12 @@ ProgressWindow::ProgressWindow(QWidget* parent)
     top->addStretch();
     top->addWidget(summaryLine_);
 
-    auto* views = new QWidget;
-    auto* grid = new QGridLayout(views);
+    auto* notice = new QHBoxLayout(setAsideNotice_);
+    notice->setContentsMargins(0, 0, 0, 0);
+    notice->addWidget(setAsideText_, 1);
+    notice->addWidget(openSetAsideButton_);
+
+    auto* grid = new QGridLayout(views_);
     grid->setContentsMargins(0, 0, 0, 0);
     grid->addWidget(panel(QStringLiteral("Note de chaque série, sur 20"), markChart_), 0, 0);
     grid->addWidget(panel(QStringLiteral("Part d'erreurs à chaque degré"), degreeErrorChart_), 0, 1);
@@ -117,35 +155,67 @@ ProgressWindow::ProgressWindow(QWidget* parent)
     grid->setColumnStretch(0, 1);
     grid->setColumnStretch(1, 1);
     pages_->addWidget(emptyMessage_);
-    pages_->addWidget(views);
+    pages_->addWidget(views_);
+    pages_->addWidget(readingMessage_);
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
+    layout->addWidget(setAsideNotice_);
     layout->addWidget(pages_, 1);
+    layout->addWidget(readingBar_);
     layout->addWidget(problemLine_);
 
     connect(studentChoice_, &QComboBox::currentIndexChanged, this, &ProgressWindow::showChosen);
     connect(openButton_, &QPushButton::clicked, this, &ProgressWindow::chooseFiles);
+    connect(openSetAsideButton_, &QPushButton::clicked, this, &ProgressWindow::openSetAside);
+    connect(&reader_, &BackgroundReader::fileRead, this, &ProgressWindow::fileRead);
+    connect(&reader_, &BackgroundReader::progressed, this, &ProgressWindow::showReadingProgress);
+    connect(&reader_, &BackgroundReader::finished, this, [this] {
+        readingBar_->hide();
+        showChosen();
+        emit readingFinished();
+    });
     fillStudentChoice();
 }
 
-void ProgressWindow::setSources(ProgressSources sources)
+void ProgressWindow::showUserHistory(const std::filesystem::path& file, const std::string& accountName)
 {
-    sources_ = std::move(sources);
-    fillStudentChoice();
-}
-
-void ProgressWindow::showUserHistory(const std::filesystem::path& file)
-{
-    sources_.addUserHistory(file);
-    fillStudentChoice();
+    reader_.read({{file, accountName, true}});
 }
 
 void ProgressWindow::addFiles(const std::vector<std::filesystem::path>& files)
 {
+    std::vector<FileToRead> toRead;
+    toRead.reserve(files.size());
     for (const auto& file : files)
-        sources_.addFile(file);
+        toRead.push_back({file, {}, false});
+    reader_.read(toRead);
+}
+
+bool ProgressWindow::reading() const
+{
+    return reader_.busy();
+}
+
+void ProgressWindow::fileRead(const StudentFile& file)
+{
+    sources_.add(file);
     fillStudentChoice();
+}
+
+void ProgressWindow::showReadingProgress(const QString& fileName, double done)
+{
+    readingBar_->setFormat(QStringLiteral("Lecture de « %1 » : %p %").arg(fileName));
+    readingBar_->setValue(static_cast<int>(done * readingBarSteps));
+    readingBar_->show();
+    readingMessage_->setText(QStringLiteral("Lecture de « %1 »…").arg(fileName));
+    if (pages_->currentWidget() == emptyMessage_)
+        pages_->setCurrentWidget(readingMessage_);
+}
+
+void ProgressWindow::openSetAside()
+{
+    addFiles(sources_.setAsideNotOpened());
 }
 
 void ProgressWindow::chooseFiles()
@@ -180,20 +250,39 @@ void ProgressWindow::fillStudentChoice()
         problems << fromUtf8(error);
     problemLine_->setText(problems.join(QLatin1Char('\n')));
     problemLine_->setVisible(!problems.isEmpty());
+
+    const std::vector<std::filesystem::path> setAside = sources_.setAsideNotOpened();
+    QStringList asideLines;
+    for (const auto& aside : setAside)
+        asideLines << setAsideText(aside);
+    setAsideText_->setText(asideLines.join(QLatin1Char('\n')));
+    setAsideNotice_->setVisible(!setAside.empty());
+    emptyMessage_->setText(setAside.empty() ? emptyText : emptyAfterSetAsideText);
     showChosen();
 }
 
 void ProgressWindow::showChosen()
 {
+    const auto& files = sources_.files();
     const int chosen = studentChoice_->currentData().isValid() ? studentChoice_->currentData().toInt() : allStudents;
-    const ProgressData& data = chosen == allStudents ? sources_.together()
-                                                     : sources_.files()[static_cast<std::size_t>(chosen)].data;
+    const bool together = chosen == allStudents || static_cast<std::size_t>(chosen) >= files.size();
+    const ProgressData& data = together ? sources_.together() : files[static_cast<std::size_t>(chosen)].data;
+    std::vector<StudentSeries> students;
+    if (together) {
+        for (const StudentFile& file : files)
+            students.push_back({fromUtf8(file.label), file.data.series});
+    } else {
+        students.push_back({fromUtf8(files[static_cast<std::size_t>(chosen)].label), data.series});
+    }
     summaryLine_->setText(data.empty() ? QString() : summaryOf(data));
-    markChart_->setData(data);
+    markChart_->setStudents(students);
     degreeErrorChart_->setData(data);
-    thinkingChart_->setData(data);
+    thinkingChart_->setStudents(std::move(students));
     mistakeList_->setText(mistakesText(data));
-    pages_->setCurrentWidget(data.empty() ? static_cast<QWidget*>(emptyMessage_) : pages_->widget(1));
+    QWidget* page = views_;
+    if (data.empty())
+        page = reading() ? static_cast<QWidget*>(readingMessage_) : static_cast<QWidget*>(emptyMessage_);
+    pages_->setCurrentWidget(page);
 }
 
 } // namespace solvane

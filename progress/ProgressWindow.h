@@ -1,15 +1,18 @@
 #pragma once
 
+#include "progress/BackgroundReader.h"
 #include "progress/ProgressCharts.h"
 #include "progress/ProgressSources.h"
 
 #include <QWidget>
 
 #include <filesystem>
+#include <string>
 #include <vector>
 
 class QComboBox;
 class QLabel;
+class QProgressBar;
 class QPushButton;
 class QStackedWidget;
 
@@ -17,36 +20,53 @@ namespace solvane {
 
 // The window of solvane-progres: the choice of student (one per file, or all
 // together), the four views of the chosen figures, and a friendly message
-// when there is nothing to show yet.
+// when there is nothing to show yet. Files are read on a thread of their own
+// while the window shows a progress bar.
 class ProgressWindow final : public QWidget {
     Q_OBJECT
 
 public:
-    explicit ProgressWindow(QWidget* parent = nullptr);
+    explicit ProgressWindow(QWidget* parent = nullptr,
+                            BackgroundReader::ReadFile readFile = &readStudentFile);
 
-    // Files read beforehand (on another thread, while the window was made).
-    void setSources(ProgressSources sources);
-    // The user's own history (not made yet: nothing answered yet).
-    void showUserHistory(const std::filesystem::path& file);
+    // The user's own history (not made yet: nothing answered yet), named
+    // after the account.
+    void showUserHistory(const std::filesystem::path& file, const std::string& accountName);
     // Histories or exported CSV files of students, shown together first.
     void addFiles(const std::vector<std::filesystem::path>& files);
+    // Files are being read.
+    [[nodiscard]] bool reading() const;
+
+signals:
+    // Every file asked for is read and shown.
+    void readingFinished();
 
 private:
     void chooseFiles();
+    void openSetAside();
+    void fileRead(const StudentFile& file);
+    void showReadingProgress(const QString& fileName, double done);
     void fillStudentChoice();
     void showChosen();
 
     ProgressSources sources_;
+    BackgroundReader reader_;
 
     QComboBox* studentChoice_;
     QPushButton* openButton_;
     QLabel* summaryLine_;
+    QWidget* setAsideNotice_;
+    QLabel* setAsideText_;
+    QPushButton* openSetAsideButton_;
     QStackedWidget* pages_;
     QLabel* emptyMessage_;
+    QLabel* readingMessage_;
+    QWidget* views_;
     MarkChart* markChart_;
     DegreeErrorChart* degreeErrorChart_;
     ThinkingChart* thinkingChart_;
     QLabel* mistakeList_;
+    QProgressBar* readingBar_;
     QLabel* problemLine_;
 };
 

@@ -1,6 +1,7 @@
 // solvane-progres: the student's progress in building scales, drawn from the
 // history that the exercise keeps, or from histories and exports given to it.
 #include "history/HistoryPath.h"
+#include "platform/UserAccount.h"
 #include "progress/ProgressWindow.h"
 
 #include <QApplication>
@@ -8,7 +9,6 @@
 #include <QFile>
 
 #include <filesystem>
-#include <future>
 #include <vector>
 
 int main(int argc, char** argv)
@@ -28,21 +28,17 @@ int main(int argc, char** argv)
                                  QStringLiteral("[fichiers…]"));
     parser.process(application);
 
-    // A long history is read while the window is made, which takes about as long.
-    const QStringList files = parser.positionalArguments();
-    std::vector<std::filesystem::path> paths;
-    for (const QString& file : files)
-        paths.emplace_back(QFile::encodeName(file).toStdString());
-    std::future<solvane::ProgressSources> reading = std::async(std::launch::async, [paths] {
-        solvane::ProgressSources sources;
-        if (paths.empty())
-            sources.addUserHistory(solvane::historyPath());
-        for (const auto& path : paths)
-            sources.addFile(path);
-        return sources;
-    });
+    // The window shows at once; the files are read on a thread of its own.
     solvane::ProgressWindow window;
-    window.setSources(reading.get());
     window.show();
+    const QStringList files = parser.positionalArguments();
+    if (files.isEmpty()) {
+        window.showUserHistory(solvane::historyPath(), solvane::accountDisplayName());
+    } else {
+        std::vector<std::filesystem::path> paths;
+        for (const QString& file : files)
+            paths.emplace_back(QFile::encodeName(file).toStdString());
+        window.addFiles(paths);
+    }
     return QApplication::exec();
 }

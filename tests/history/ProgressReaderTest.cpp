@@ -56,11 +56,11 @@ enum class Source { history, exportedCsv };
 
 class ReadProgress : public HistoryTest, public ::testing::WithParamInterface<Source> {
 protected:
-    std::filesystem::path prepare()
+    std::filesystem::path prepare(void (*record)(AnswerListener& listener) = recordSmallHistory)
     {
         {
             const auto recorder = makeRecorder();
-            recordSmallHistory(*recorder);
+            record(*recorder);
             EXPECT_TRUE(recorder->waitUntilWritten(writeLimit));
         }
         if (GetParam() == Source::history)
@@ -103,6 +103,38 @@ TEST_P(ReadProgress, SumsUpSeriesDegreesAndMistakes)
 
     EXPECT_EQ(mostFrequentMistakes(data, 10),
               (std::vector<std::string>{"DO joué un demi-ton trop haut : 1 fois", "DO nommé DO# : 1 fois"}));
+}
+
+// A series with two questions finished, the second after a wrong last
+// name, then one with every key found and no last name: left before a
+// single scale was built.
+void recordFinishedAndAbandoned(AnswerListener& listener)
+{
+    const auto name = [&](int degree, bool right) {
+        constexpr int doIndex = 16;
+        listener.pressJudged({{2024, 3, 14, 10, 0, degree, 0}, 1, false, doIndex, AnswerPhase::Names, degree, doIndex,
+                              right ? doIndex : doIndex + 1, right, 1000});
+    };
+    listener.seriesStarted(1, false);
+    name(lastDegree, true);
+    listener.pressJudged(pressOf(1, false, 2, true));
+    name(lastDegree, false);
+    name(lastDegree, true);
+    listener.seriesStarted(1, false);
+    for (int degree = firstAnsweredDegree; degree <= lastDegree; ++degree)
+        listener.pressJudged(pressOf(1, false, degree, true));
+    name(lastDegree - 1, true);
+}
+
+TEST_P(ReadProgress, CountsTheQuestionsFinishedInEachSeries)
+{
+    const ProgressLoad load = loadProgress(prepare(recordFinishedAndAbandoned));
+    ASSERT_TRUE(load.ok()) << load.error;
+    ASSERT_EQ(load.data.series.size(), 2u);
+    EXPECT_EQ(load.data.series[0].finishedQuestions, 2);
+    EXPECT_FALSE(load.data.series[0].abandoned());
+    EXPECT_EQ(load.data.series[1].finishedQuestions, 0);
+    EXPECT_TRUE(load.data.series[1].abandoned());
 }
 
 INSTANTIATE_TEST_SUITE_P(Sources, ReadProgress, ::testing::Values(Source::history, Source::exportedCsv),

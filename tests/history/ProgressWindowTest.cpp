@@ -1,7 +1,6 @@
-#include "HistoryTestSupport.h"
+#include "ProgressWindowFixture.h"
 
 #include "history/HistoryExport.h"
-#include "progress/ProgressWindow.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -15,58 +14,10 @@
 namespace solvane::test {
 namespace {
 
-constexpr QSize windowSize(980, 680);
-const QRgb white = qRgb(0xFF, 0xFF, 0xFF);
-
-class ProgressWindowTest : public HistoryTest {
-protected:
-    void recordSmall(const std::filesystem::path& file)
-    {
-        const auto recorder = makeRecorder(file);
-        recordSmallHistory(*recorder);
-        ASSERT_TRUE(recorder->waitUntilWritten(writeLimit));
-    }
-
-    // Shows the window at its first size and keeps its picture in the build folder.
-    QImage render(const QString& fileName)
-    {
-        window.resize(windowSize);
-        window.show();
-        QApplication::processEvents();
-        const QImage picture = window.grab().toImage().convertToFormat(QImage::Format_RGB32);
-        QDir().mkpath(QStringLiteral(SOLVANE_PICTURES_DIR));
-        picture.save(QStringLiteral(SOLVANE_PICTURES_DIR "/") + fileName);
-        return picture;
-    }
-
-    template <typename Child>
-    Child* child(const char* name)
-    {
-        return window.findChild<Child*>(QString::fromLatin1(name));
-    }
-
-    // Pixels of the widget's own picture in the given colour (or, with no
-    // colour, every pixel that is not white).
-    static int pixelsOf(QWidget* widget, std::optional<QRgb> colour)
-    {
-        const QImage picture = widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
-        int count = 0;
-        for (int y = 0; y < picture.height(); ++y) {
-            for (int x = 0; x < picture.width(); ++x) {
-                const QRgb pixel = picture.pixel(x, y) & 0xFFFFFFu;
-                count += colour ? pixel == (*colour & 0xFFFFFFu) : pixel != (white & 0xFFFFFFu);
-            }
-        }
-        return count;
-    }
-
-    ProgressWindow window;
-};
-
 TEST_F(ProgressWindowTest, DrawsASmallHistory)
 {
     recordSmall(database);
-    window.showUserHistory(database);
+    showUserHistory();
     const QImage picture = render(QStringLiteral("progress-window.png"));
     EXPECT_EQ(picture.size(), windowSize);
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Progrès en gammes"));
@@ -102,7 +53,7 @@ TEST_F(ProgressWindowTest, DrawsASmallHistory)
 
 TEST_F(ProgressWindowTest, SaysSoWhenNothingWasAnsweredYet)
 {
-    window.showUserHistory(database);
+    showUserHistory();
     render(QStringLiteral("progress-window-empty.png"));
 
     QLabel* message = child<QLabel>("emptyMessage");
@@ -125,7 +76,7 @@ TEST_F(ProgressWindowTest, ShowsStudentsTogetherOrOneByOne)
     const std::filesystem::path second = root.path() / "bruno.csv";
     ASSERT_EQ(exportHistoryCsv(history, second), std::nullopt);
 
-    window.addFiles({first, second});
+    addFiles({first, second});
     render(QStringLiteral("progress-window-two-students.png"));
     auto* choice = child<QComboBox>("studentChoice");
     ASSERT_EQ(choice->count(), 3);
@@ -143,7 +94,7 @@ TEST_F(ProgressWindowTest, NamesAFileItCannotRead)
 {
     const std::filesystem::path bad = root.path() / "notes.csv";
     writeBytes(bad, "date;note\n");
-    window.addFiles({bad});
+    addFiles({bad});
     render(QStringLiteral("progress-window-unreadable.png"));
     EXPECT_TRUE(child<QLabel>("emptyMessage")->isVisible());
     QLabel* problem = child<QLabel>("problemLine");
@@ -156,8 +107,8 @@ TEST_F(ProgressWindowTest, FilesOpenedReplaceAnEmptyHistoryOfTheUser)
 {
     const std::filesystem::path student = root.path() / "claire.sqlite";
     recordSmall(student);
-    window.showUserHistory(database);
-    window.addFiles({student});
+    showUserHistory();
+    addFiles({student});
     auto* choice = child<QComboBox>("studentChoice");
     ASSERT_EQ(choice->count(), 1);
     EXPECT_EQ(choice->itemText(0), QStringLiteral("claire.sqlite"));

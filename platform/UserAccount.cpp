@@ -1,0 +1,67 @@
+#include "platform/UserAccount.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+
+#if !defined(_WIN32)
+#include <cerrno>
+#include <pwd.h>
+#include <unistd.h>
+#include <vector>
+#endif
+
+namespace solvane {
+
+std::string displayNameFromEntry(std::string_view comment, std::string_view login)
+{
+    const std::string_view firstPart = comment.substr(0, comment.find(','));
+    std::string name;
+    for (const char c : firstPart) {
+        if (c != '&') {
+            name += c;
+        } else if (!login.empty()) {
+            name += static_cast<char>(std::toupper(static_cast<unsigned char>(login.front())));
+            name += login.substr(1);
+        }
+    }
+    const auto blank = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
+    if (std::all_of(name.begin(), name.end(), blank))
+        return std::string(login);
+    return name;
+}
+
+#if defined(_WIN32)
+
+// The login alone: the full name would need the directory services' library.
+std::string accountDisplayName()
+{
+    const char* user = std::getenv("USERNAME");
+    return user != nullptr ? std::string(user) : std::string();
+}
+
+#else
+
+std::string accountDisplayName()
+{
+    static constexpr std::size_t fallbackPasswdBuffer = 16384;
+    const long suggested = sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(suggested > 0 ? static_cast<std::size_t>(suggested) : fallbackPasswdBuffer);
+    passwd entry{};
+    passwd* found = nullptr;
+    int result = 0;
+    while ((result = getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found)) == ERANGE)
+        buffer.resize(buffer.size() * 2);
+    if (result == 0 && found != nullptr && found->pw_name != nullptr)
+        return displayNameFromEntry(found->pw_gecos != nullptr ? found->pw_gecos : "", found->pw_name);
+    // An account missing from the database (a container's bare uid) may still have its login in the environment.
+    for (const char* variable : {"LOGNAME", "USER"}) {
+        if (const char* login = std::getenv(variable); login != nullptr && *login != '\0')
+            return login;
+    }
+    return {};
+}
+
+#endif
+
+} // namespace solvane
