@@ -97,7 +97,7 @@ void readSeries(SqliteConnection& connection, ProgressData& data)
     while (query.step()) {
         if (!validKind(query.integer(1)))
             continue; // counted as unreadable with the degrees
-        data.series.push_back({std::string(query.text(0)), static_cast<int>(query.integer(1)), query.integer(2) != 0,
+        data.series.push_back({std::string(query.text(0)), static_cast<int>(query.integer(1)), query.integer(2) == 1,
                                query.integer(3), query.integer(4), query.real(5)});
     }
 }
