@@ -14,11 +14,11 @@ namespace solvane {
 struct SeriesFigures {
     std::string scaleCaption; // the scale kind as the window shows it, UTF-8
     bool hardLevel = false;
-    bool revision = false; // stands where the level stands
     int questions = 0;
     int right = 0;
     int wrong = 0;
     long double grade = 21;
+    bool revision = false; // "Révision" stands where the level stands
 };
 
 // The series line, UTF-8, without its line end.

@@ -23,8 +23,10 @@ void ProgressSources::addUserHistory(const std::filesystem::path& file)
     // A file whose existence is in doubt is read, so that its problem shows.
     if (std::filesystem::exists(file, error) || error) {
         addFile(file);
+        for (StudentFile& added : files_)
+            added.userHistory = added.userHistory || added.path == file;
     } else {
-        files_.push_back({file, fileLabel(file), {}, {}});
+        files_.push_back({file, fileLabel(file), {}, {}, true});
         sumUp();
     }
     onlyAnEmptyUserHistory_ = files_.size() == 1 && files_.front().data.empty() && files_.front().error.empty();

@@ -14,6 +14,7 @@ struct StudentFile {
     std::string label; // the file's name, shown in the choice of student
     ProgressData data;
     std::string error; // French; empty when the file was read
+    bool userHistory = false; // the user's own history, not a student's file
 };
 
 // The files the progress window shows, one student per file, and their sum.

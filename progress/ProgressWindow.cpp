@@ -19,6 +19,7 @@ namespace {
 
 constexpr int allStudents = -1; // the item data of "all together"
 constexpr std::size_t mistakesShown = 12;
+constexpr std::size_t rulesShown = 4;
 constexpr QSize firstSize(980, 680);
 
 const QString emptyText = QStringLiteral(
@@ -48,6 +49,15 @@ QString summaryOf(const ProgressData& data)
              french.toString(static_cast<qlonglong>(data.series.size())));
 }
 
+QString rulesText(const ProgressData& data)
+{
+    QString text;
+    for (const std::string& line : mostFrequentRules(data, rulesShown))
+        text += QStringLiteral("• ") + fromUtf8(line) + QLatin1Char('\n');
+    text.chop(1);
+    return text;
+}
+
 QString mistakesText(const ProgressData& data)
 {
     const std::vector<std::string> lines = mostFrequentMistakes(data, mistakesShown);
@@ -66,12 +76,14 @@ ProgressWindow::ProgressWindow(QWidget* parent)
     : QWidget(parent),
       studentChoice_(new QComboBox),
       openButton_(new QPushButton(QStringLiteral("Ouvrir…"))),
+      revisionButton_(new QPushButton(QStringLiteral("Réviser"))),
       summaryLine_(new QLabel),
       pages_(new QStackedWidget),
       emptyMessage_(new QLabel(emptyText)),
       markChart_(new MarkChart),
       degreeErrorChart_(new DegreeErrorChart),
       thinkingChart_(new ThinkingChart),
+      ruleList_(new QLabel),
       mistakeList_(new QLabel),
       problemLine_(new QLabel)
 {
@@ -90,6 +102,13 @@ ProgressWindow::ProgressWindow(QWidget* parent)
     markChart_->setObjectName(QStringLiteral("markChart"));
     degreeErrorChart_->setObjectName(QStringLiteral("degreeErrorChart"));
     thinkingChart_->setObjectName(QStringLiteral("thinkingChart"));
+    revisionButton_->setObjectName(QStringLiteral("revisionButton"));
+    revisionButton_->setToolTip(QStringLiteral("Une série de « Construction de gammes » sur vos points faibles"));
+    revisionButton_->hide();
+    ruleList_->setObjectName(QStringLiteral("ruleList"));
+    ruleList_->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+    ruleList_->setWordWrap(true);
+    ruleList_->setStyleSheet(QStringLiteral("font-weight: bold"));
     mistakeList_->setObjectName(QStringLiteral("mistakeList"));
     mistakeList_->setAlignment(Qt::AlignTop | Qt::AlignLeft);
     mistakeList_->setWordWrap(true);
@@ -104,6 +123,7 @@ ProgressWindow::ProgressWindow(QWidget* parent)
     top->addWidget(studentLabel);
     top->addWidget(studentChoice_);
     top->addWidget(openButton_);
+    top->addWidget(revisionButton_);
     top->addStretch();
     top->addWidget(summaryLine_);
 
@@ -113,7 +133,13 @@ ProgressWindow::ProgressWindow(QWidget* parent)
     grid->addWidget(panel(QStringLiteral("Note de chaque série, sur 20"), markChart_), 0, 0);
     grid->addWidget(panel(QStringLiteral("Part d'erreurs à chaque degré"), degreeErrorChart_), 0, 1);
     grid->addWidget(panel(QStringLiteral("Temps de réflexion moyen de chaque série"), thinkingChart_), 1, 0);
-    grid->addWidget(panel(QStringLiteral("Erreurs les plus fréquentes"), mistakeList_), 1, 1);
+    // The rules most often broken above the mistakes themselves.
+    auto* mistakes = new QWidget;
+    auto* mistakesLayout = new QVBoxLayout(mistakes);
+    mistakesLayout->setContentsMargins(0, 0, 0, 0);
+    mistakesLayout->addWidget(ruleList_);
+    mistakesLayout->addWidget(mistakeList_, 1);
+    grid->addWidget(panel(QStringLiteral("Erreurs les plus fréquentes"), mistakes), 1, 1);
     grid->setColumnStretch(0, 1);
     grid->setColumnStretch(1, 1);
     pages_->addWidget(emptyMessage_);
@@ -126,6 +152,7 @@ ProgressWindow::ProgressWindow(QWidget* parent)
 
     connect(studentChoice_, &QComboBox::currentIndexChanged, this, &ProgressWindow::showChosen);
     connect(openButton_, &QPushButton::clicked, this, &ProgressWindow::chooseFiles);
+    connect(revisionButton_, &QPushButton::clicked, this, &ProgressWindow::startRevision);
     fillStudentChoice();
 }
 
@@ -192,8 +219,27 @@ void ProgressWindow::showChosen()
     markChart_->setData(data);
     degreeErrorChart_->setData(data);
     thinkingChart_->setData(data);
+    ruleList_->setText(rulesText(data));
+    ruleList_->setVisible(!data.rules.empty());
     mistakeList_->setText(mistakesText(data));
+    revisionButton_->setVisible(startRevision_ && chosen != allStudents
+                                && sources_.files()[static_cast<std::size_t>(chosen)].userHistory);
     pages_->setCurrentWidget(data.empty() ? static_cast<QWidget*>(emptyMessage_) : pages_->widget(1));
+}
+
+void ProgressWindow::setRevisionStarter(std::function<std::string()> startRevision)
+{
+    startRevision_ = std::move(startRevision);
+    showChosen();
+}
+
+void ProgressWindow::startRevision()
+{
+    const std::string failure = startRevision_();
+    if (failure.empty())
+        return;
+    problemLine_->setText(fromUtf8(failure));
+    problemLine_->show();
 }
 
 } // namespace solvane

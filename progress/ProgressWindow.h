@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include <filesystem>
+#include <functional>
 #include <vector>
 
 class QComboBox;
@@ -30,22 +31,30 @@ public:
     void showUserHistory(const std::filesystem::path& file);
     // Histories or exported CSV files of students, shown together first.
     void addFiles(const std::vector<std::filesystem::path>& files);
+    // How the "Réviser" button starts a revision series of the exercise; it
+    // returns a French line when it could not. The button shows only with
+    // this set, and only over the user's own history.
+    void setRevisionStarter(std::function<std::string()> startRevision);
 
 private:
     void chooseFiles();
     void fillStudentChoice();
     void showChosen();
+    void startRevision();
 
     ProgressSources sources_;
 
     QComboBox* studentChoice_;
     QPushButton* openButton_;
+    QPushButton* revisionButton_;
+    std::function<std::string()> startRevision_;
     QLabel* summaryLine_;
     QStackedWidget* pages_;
     QLabel* emptyMessage_;
     MarkChart* markChart_;
     DegreeErrorChart* degreeErrorChart_;
     ThinkingChart* thinkingChart_;
+    QLabel* ruleList_;
     QLabel* mistakeList_;
     QLabel* problemLine_;
 };

@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 
 #include <filesystem>
 #include <future>
@@ -43,6 +45,14 @@ int main(int argc, char** argv)
     });
     solvane::ProgressWindow window;
     window.setSources(reading.get());
+    // "Réviser" starts the exercise installed beside this program, else the one on the PATH.
+    window.setRevisionStarter([] {
+        const QString beside = QCoreApplication::applicationDirPath() + QStringLiteral("/solvane");
+        const QString program = QFileInfo(beside).isExecutable() ? beside : QStringLiteral("solvane");
+        if (QProcess::startDetached(program, {QStringLiteral("--revision")}))
+            return std::string();
+        return std::string("Impossible de lancer « solvane --revision ».");
+    });
     window.show();
     return QApplication::exec();
 }
