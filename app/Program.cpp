@@ -11,7 +11,8 @@ Program::Program(Clock& clock, MidiOutputs& outputs, MidiPlayer::NoDeviceNotice 
                  MainWindow::ErrorReporter reportError, Settings settings)
     : midi(clock, outputs, std::move(noDeviceNotice), settings.midiTracePath)
     , mainWindow(gate, std::move(reportError))
-    , engine(clock, midi, mainWindow, LocaleFormats::user(), std::move(settings.resultsLog), settings.answerListener)
+    , engine(clock, midi, mainWindow, LocaleFormats::user(), std::move(settings.resultsLog), settings.answerListener,
+             std::move(settings.revision))
 {
     engine.start();
     mainWindow.attach(engine);

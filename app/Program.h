@@ -6,6 +6,7 @@
 #include "forms/TheoryPage.h"
 #include "midi/MidiPlayer.h"
 
+#include <optional>
 #include <string>
 
 namespace solvane {
@@ -24,6 +25,8 @@ public:
         std::string midiTracePath;
         ResultsLogPlace resultsLog;
         AnswerListener* answerListener = nullptr;
+        // A revision series instead of the first normal one.
+        std::optional<RevisionSettings> revision;
     };
 
     Program(Clock& clock, MidiOutputs& outputs, MidiPlayer::NoDeviceNotice noDeviceNotice,

@@ -1,7 +1,9 @@
+#include "app/CommandLine.h"
 #include "app/Program.h"
 #include "history/HistoryExport.h"
 #include "history/HistoryPath.h"
 #include "history/HistoryRecorder.h"
+#include "history/RevisionReader.h"
 #include "midi/ModuleKeyboardInput.h"
 #include "midi/MidiPortRules.h"
 #include "midi/ModuleOutputs.h"
@@ -16,13 +18,15 @@
 #include <QMessageBox>
 
 #include <cstdlib>
+#include <future>
 #include <iostream>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
 const QString programTitle = QStringLiteral("Construction de gammes");
-constexpr std::string_view exportOption = "--export-historique";
 constexpr int usageError = 2;
 
 // Where to trace MIDI messages: the program's own setting in the environment.
@@ -53,13 +57,17 @@ void logOutputProblem(std::string_view problem)
 
 int main(int argc, char** argv)
 {
-    // The one option: the history of answers written as CSV, with no window.
-    if (argc > 1 && std::string_view(argv[1]) == exportOption) {
-        if (argc != 3) {
-            std::cerr << "solvane : " << exportOption << " demande un seul argument, le fichier CSV à écrire\n";
-            return usageError;
-        }
-        return solvane::runHistoryExport(argv[2]);
+    const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+    const solvane::CommandLine commandLine = solvane::readCommandLine(arguments);
+    using Action = solvane::CommandLine::Action;
+    // The options that open no window are answered on the terminal.
+    switch (commandLine.action) {
+    case Action::exportHistory: return solvane::runHistoryExport(commandLine.argument);
+    case Action::help: std::cout << solvane::helpText(); return EXIT_SUCCESS;
+    case Action::version: std::cout << "solvane " << SOLVANE_VERSION << '\n'; return EXIT_SUCCESS;
+    case Action::mistake: std::cerr << "solvane : " << commandLine.argument << '\n'; return usageError;
+    case Action::exercise:
+    case Action::revision: break;
     }
 
     // Asking the system for its MIDI and audio outputs takes as long as starting
@@ -70,6 +78,15 @@ int main(int argc, char** argv)
     // Every answer also goes to the history; a history that fails only logs.
     solvane::HistoryRecorder history(solvane::historyPath());
 
+    // A revision reads the history while the window comes up; the first
+    // question waits for it. A normal series never reads it.
+    std::optional<std::future<solvane::RevisionHistory>> pastAnswers;
+    std::optional<solvane::RevisionSettings> revision;
+    if (commandLine.action == Action::revision) {
+        pastAnswers = std::async(std::launch::async, [] { return solvane::readRevisionHistory(solvane::historyPath()); });
+        revision = solvane::RevisionSettings{[&pastAnswers] { return pastAnswers->get(); }, std::nullopt};
+    }
+
     // Anything else on the command line is not read: the toolkit sees the program name only.
     int toolkitArgc = argc > 0 ? 1 : 0;
     QApplication application(toolkitArgc, argv);
@@ -79,7 +96,8 @@ int main(int argc, char** argv)
 
     solvane::RealClock clock;
     solvane::Program program(clock, outputs, showNoDeviceNotice, showHandlerFailure,
-                             {midiTracePath(), {solvane::resultsFolder(), solvane::resultsFile()}, &history});
+                             {midiTracePath(), {solvane::resultsFolder(), solvane::resultsFile()}, &history,
+                              std::move(revision)});
     // Outputs that come and go are followed on the window's thread, where the
     // notes are played.
     solvane::OutputFollower outputFollower(

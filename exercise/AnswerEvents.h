@@ -24,6 +24,7 @@ struct JudgedPress {
     // Milliseconds since the previous judged press of the question, or since
     // the question was asked.
     std::int64_t thinkingMs = 0;
+    bool revision = false; // a revision series, whose tonics come from the history
 };
 
 // A series whose line went to the results log, with that line's figures.
@@ -35,6 +36,7 @@ struct FinishedSeries {
     int right = 0;
     int wrong = 0;
     long double grade = 0; // 21 while no mark has been given
+    bool revision = false;
 };
 
 // Told by the engine about the answers it judges, after their sound. A

@@ -1,6 +1,7 @@
 #include "exercise/ExerciseEngine.h"
 
 #include "exercise/ExerciseView.h"
+#include "exercise/MistakeDiagnosis.h"
 #include "exercise/MusicTables.h"
 #include "exercise/ResultsLog.h"
 #include "midi/MidiPlayer.h"
@@ -24,6 +25,7 @@ constexpr int phaseComplete = lastDegree + 1;
 
 constexpr std::string_view easyCaption = "Facile";
 constexpr std::string_view hardCaption = "Difficile";
+constexpr std::string_view revisionCaption = "Révision";
 constexpr std::string_view unanswered = "?";
 
 std::uint8_t midiNote(int note)
@@ -34,7 +36,8 @@ std::uint8_t midiNote(int note)
 } // namespace
 
 ExerciseEngine::ExerciseEngine(Clock& clock, MidiPlayer& midi, ExerciseView& view, LocaleFormats locale,
-                               ResultsLogPlace resultsLog, AnswerListener* listener)
+                               ResultsLogPlace resultsLog, AnswerListener* listener,
+                               std::optional<RevisionSettings> revision)
     : clock_(clock)
     , midi_(midi)
     , view_(view)
@@ -42,6 +45,8 @@ ExerciseEngine::ExerciseEngine(Clock& clock, MidiPlayer& midi, ExerciseView& vie
     , resultsLog_(std::move(resultsLog))
     , listener_(listener)
 {
+    if (revision)
+        revision_ = Revision{std::move(*revision), {}, {}, false};
 }
 
 void ExerciseEngine::start()
@@ -49,7 +54,7 @@ void ExerciseEngine::start()
     state_.scaleKind = firstScaleKind;
     view_.showScaleCaption(scaleCaption(state_.scaleKind));
     state_.hardLevel = false;
-    view_.showLevelCaption(easyCaption);
+    view_.showLevelCaption(revision_ ? revisionCaption : easyCaption);
     beginSeries();
     showPanel();
     shuffleTonics(state_, easyCycleLength, clock_);
@@ -62,6 +67,7 @@ void ExerciseEngine::start()
 // question area, the question button ready.
 void ExerciseEngine::beginSeries()
 {
+    hideExplanation();
     resetSeries(state_);
     phase_ = Phase::NoQuestion;
     showPanel();
@@ -118,7 +124,7 @@ void ExerciseEngine::askQuestion()
     view_.setQuestionButtonShown(false);
     view_.setReplayButtonShown(false);
 
-    state_.tonicIndex = takeNextTonic(state_, clock_);
+    state_.tonicIndex = revision_ ? revisionTonic() : takeNextTonic(state_, clock_);
 
     const std::string scaleLine = "à la " + std::string(scaleCaption(state_.scaleKind)) + " qui commence à la flèche.";
     view_.showInstructions({"Cliquez sur les touches qui correspondent", scaleLine,
@@ -142,6 +148,54 @@ void ExerciseEngine::askQuestion()
     view_.processPendingMessages();
     pause(tonicDelayMs);
     midi_.playNote(midiNote(state_.tonicNote), tonicLengthMs);
+}
+
+int ExerciseEngine::revisionTonic()
+{
+    hideExplanation();
+    Revision& revision = *revision_;
+    if (!revision.history) {
+        revision.history = revision.settings.readHistory();
+        // A history that cannot be read leaves the series in the normal
+        // order; the answers are recorded all the same.
+        if (!revision.history->error.empty()) {
+            view_.showExplanation(revision.history->error);
+            revision.explanationShown = true;
+        }
+    }
+    if (!revision.history->error.empty())
+        return takeNextTonic(state_, clock_);
+    auto& scheduler = revision.schedulers[static_cast<std::size_t>(state_.scaleKind)];
+    if (!scheduler) {
+        std::vector<PastPress>& past = revision.history->byKind[static_cast<std::size_t>(state_.scaleKind)];
+        if (!revision.settings.seed) {
+            const LocalDateTime now = clock_.localNow();
+            constexpr std::uint64_t millisecondsPerDay = 86'400'000;
+            const auto day = static_cast<std::uint64_t>((now.year * 13 + now.month) * 32 + now.day);
+            revision.settings.seed = day * millisecondsPerDay + static_cast<std::uint64_t>(now.millisecondsOfDay());
+        }
+        scheduler.emplace(state_.scaleKind, past, *revision.settings.seed);
+        std::vector<PastPress>().swap(past); // the scheduler keeps what it needs
+    }
+    return scheduler->nextTonic();
+}
+
+void ExerciseEngine::explain(AnswerPhase phase, int expected, int given)
+{
+    hideExplanation();
+    if (const auto diagnosis
+        = diagnoseMistake({state_.scaleKind, state_.tonicIndex, phase, state_.degree, expected, given})) {
+        view_.showExplanation(diagnosis->sentence);
+        revision_->explanationShown = true;
+    }
+}
+
+void ExerciseEngine::hideExplanation()
+{
+    if (revision_ && revision_->explanationShown) {
+        view_.showExplanation({});
+        revision_->explanationShown = false;
+    }
 }
 
 void ExerciseEngine::pressKey(int note)
@@ -213,12 +267,11 @@ void ExerciseEngine::report(const PressMoment& moment, AnswerPhase phase, int de
 {
     const std::int64_t sincePrevious = moment.elapsedMs - lastPressMs_;
     lastPressMs_ = moment.elapsedMs;
-    if (listener_ == nullptr)
-        return;
     JudgedPress press;
     press.when = moment.when;
     press.scaleKind = state_.scaleKind;
     press.hardLevel = state_.hardLevel;
+    press.revision = revision_.has_value();
     press.tonicIndex = state_.tonicIndex;
     press.phase = phase;
     press.degree = degree;
@@ -226,13 +279,20 @@ void ExerciseEngine::report(const PressMoment& moment, AnswerPhase phase, int de
     press.given = given;
     press.right = right;
     press.thinkingMs = sincePrevious;
-    listener_->pressJudged(press);
+    if (revision_) {
+        if (auto& scheduler = revision_->schedulers[static_cast<std::size_t>(state_.scaleKind)])
+            scheduler->pressJudged(press);
+    }
+    if (listener_ != nullptr)
+        listener_->pressJudged(press);
 }
 
 void ExerciseEngine::judgeKey(int note)
 {
     const PressMoment moment = pressMoment();
     const int expected = expectedKey(state_.tonicNote, state_.scaleKind, state_.degree);
+    if (revision_)
+        explain(AnswerPhase::Keys, expected, note);
     if (note != expected) {
         answeredWrong();
         report(moment, AnswerPhase::Keys, state_.degree, expected, note, false);
@@ -279,6 +339,8 @@ void ExerciseEngine::judgeName(int index)
 {
     const PressMoment moment = pressMoment();
     const int expected = expectedName(state_.tonicIndex, state_.scaleKind, state_.degree);
+    if (revision_)
+        explain(AnswerPhase::Names, expected, index);
     if (index != expected) {
         answeredWrong();
         report(moment, AnswerPhase::Names, state_.degree, expected, index, false);
@@ -321,6 +383,7 @@ void ExerciseEngine::saveSeriesLine()
     SeriesFigures figures;
     figures.scaleCaption = std::string(scaleCaption(state_.scaleKind));
     figures.hardLevel = state_.hardLevel;
+    figures.revision = revision_.has_value();
     figures.questions = state_.questionCount;
     figures.right = state_.rightCount;
     figures.wrong = state_.wrongCount;
@@ -331,7 +394,7 @@ void ExerciseEngine::saveSeriesLine()
         throw ResultsFileError(*failure);
     if (listener_ != nullptr)
         listener_->seriesFinished({now, state_.scaleKind, state_.hardLevel, figures.questions, figures.right,
-                                   figures.wrong, figures.grade});
+                                   figures.wrong, figures.grade, figures.revision});
 }
 
 void ExerciseEngine::quit()
@@ -360,6 +423,8 @@ void ExerciseEngine::chooseLevel(bool hardLevel)
         saveSeriesLine();
     beginSeries();
     showPanel();
+    // A level chosen ends a revision: the series go on at that level.
+    revision_.reset();
     state_.hardLevel = hardLevel;
     view_.showLevelCaption(hardLevel ? hardCaption : easyCaption);
     shuffleTonics(state_, hardLevel ? hardCycleLength : easyCycleLength, clock_);

@@ -3,10 +3,13 @@
 #include "exercise/AnswerEvents.h"
 #include "exercise/ExerciseState.h"
 #include "exercise/OctaveShift.h"
+#include "exercise/RevisionScheduler.h"
 #include "platform/LocaleFormats.h"
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <stdexcept>
 
 namespace solvane {
@@ -31,15 +34,28 @@ struct ResultsLogPlace {
     std::filesystem::path file;
 };
 
+// A revision series: its tonics are chosen from the student's history.
+struct RevisionSettings {
+    // Reads the history; called once, when the first question is asked (the
+    // program reads it meanwhile on another thread).
+    std::function<RevisionHistory()> readHistory;
+    // Seeds the choice of tonics; nothing (as in the program): the clock's
+    // date and time of the first question, to the millisecond.
+    std::optional<std::uint64_t> seed;
+};
+
 // The scale exercise: owns the series under way and is driven by the
 // student's acts. It sounds through the MIDI player, waits on the clock, and
 // tells its view what to show.
 class ExerciseEngine {
 public:
     ExerciseEngine(Clock& clock, MidiPlayer& midi, ExerciseView& view, LocaleFormats locale,
-                   ResultsLogPlace resultsLog, AnswerListener* listener = nullptr);
+                   ResultsLogPlace resultsLog, AnswerListener* listener = nullptr,
+                   std::optional<RevisionSettings> revision = std::nullopt);
 
-    // The first series: major scale, easy level, a fresh tonic order.
+    // The first series: major scale, easy level, a fresh tonic order; with
+    // revision settings, a revision series of the major scale instead, until
+    // a level is chosen.
     void start();
 
     // The student's acts. Those that end a series throw ResultsFileError when
@@ -63,6 +79,7 @@ public:
 
     [[nodiscard]] Phase phase() const { return phase_; }
     [[nodiscard]] const ExerciseState& state() const { return state_; }
+    [[nodiscard]] bool revising() const { return revision_.has_value(); }
 
 private:
     void beginSeries();
@@ -88,6 +105,19 @@ private:
     [[nodiscard]] PressMoment pressMoment() const;
     // Tells the listener, after the press's sound, how it was judged.
     void report(const PressMoment& moment, AnswerPhase phase, int degree, int expected, int given, bool right);
+    [[nodiscard]] int revisionTonic();
+    // In a revision series, says why a press is wrong, or hides what was said.
+    void explain(AnswerPhase phase, int expected, int given);
+    void hideExplanation();
+
+    struct Revision {
+        RevisionSettings settings;
+        // Read when the first question is asked; its error stays set when it
+        // could not be read.
+        std::optional<RevisionHistory> history;
+        std::array<std::optional<RevisionScheduler>, lastScaleKind + 1> schedulers;
+        bool explanationShown = false;
+    };
 
     Clock& clock_;
     MidiPlayer& midi_;
@@ -102,6 +132,8 @@ private:
     // When the question was asked or its last judged press came, for the
     // thinking time of the next press.
     std::int64_t lastPressMs_ = 0;
+    // Present while the series is a revision series.
+    std::optional<Revision> revision_;
 };
 
 } // namespace solvane

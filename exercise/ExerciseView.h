@@ -38,6 +38,10 @@ public:
     virtual void setExactShown(bool shown) = 0;
     virtual void setQuestionButtonShown(bool shown) = 0;
     virtual void setReplayButtonShown(bool shown) = 0;
+    // A revision series' line for the student: why the last press was wrong,
+    // or that the history could not be read. An empty text hides it; a normal
+    // series never shows it.
+    virtual void showExplanation(std::string_view sentence) = 0;
     // The series is over: the program ends.
     virtual void closeWindow() = 0;
 };

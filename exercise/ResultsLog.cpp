@@ -177,7 +177,10 @@ std::string seriesLine(const SeriesFigures& figures, const LocalDateTime& when, 
     line += " Construction de gammes sur le clavier ";
     line += figures.scaleCaption;
     line += " ";
-    line += figures.hardLevel ? " Difficile " : " Facile ";
+    if (figures.revision)
+        line += " Révision ";
+    else
+        line += figures.hardLevel ? " Difficile " : " Facile ";
     line += ", Questions: " + std::to_string(figures.questions);
     line += ", Justes: " + std::to_string(figures.right);
     line += ", Fausses: " + std::to_string(figures.wrong);

@@ -18,6 +18,7 @@ struct SeriesFigures {
     int right = 0;
     int wrong = 0;
     long double grade = 21;
+    bool revision = false; // "Révision" stands where the level stands
 };
 
 // The series line, UTF-8, without its line end.

@@ -14,6 +14,7 @@
 #include "forms/WindowSwitch.h"
 #include "forms/Widgets.h"
 
+#include <QAccessible>
 #include <QCoreApplication>
 #include <QFrame>
 #include <QKeyEvent>
@@ -129,6 +130,14 @@ void MainWindow::createComponents()
     exactLabel_->setObjectName(QStringLiteral("exactLabel"));
     exactLabel_->setCaption(QStringLiteral("EXACT"));
     exactLabel_->hide();
+    // Between the grid and the panel, where "EXACT" shows only after a right
+    // press, which hides the explanation.
+    explanationLine_ = new AlertLabel(this, {104, 400, 488, 23}, designFont(msSansSerif, 10), Qt::blue,
+                                      Sizing::Fixed, Background::Transparent);
+    explanationLine_->setObjectName(QStringLiteral("explanationLine"));
+    explanationLine_->setWordWrap(true);
+    explanationLine_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    explanationLine_->hide();
 
     createPanel();
 
@@ -482,6 +491,19 @@ void MainWindow::setReplayButtonShown(bool shown)
         replayButton_->show();
     else
         hideControl(*replayButton_);
+}
+
+void MainWindow::showExplanation(std::string_view sentence)
+{
+    if (sentence.empty()) {
+        explanationLine_->hide();
+        return;
+    }
+    explanationLine_->setCaption(fromUtf8(sentence));
+    explanationLine_->show();
+    // Shown again with a new sentence, it is news again for a screen reader.
+    QAccessibleEvent alert(explanationLine_, QAccessible::Alert);
+    QAccessible::updateAccessibility(&alert);
 }
 
 void MainWindow::closeWindow()

@@ -56,6 +56,7 @@ public:
     void setExactShown(bool shown) override;
     void setQuestionButtonShown(bool shown) override;
     void setReplayButtonShown(bool shown) override;
+    void showExplanation(std::string_view sentence) override;
     void closeWindow() override;
 
 protected:
@@ -91,6 +92,8 @@ private:
     std::array<TextLabel*, 3> instructionLines_{};
     TextLabel* namePrompt_ = nullptr;
     TextLabel* exactLabel_ = nullptr;
+    // A revision series' explanation, under the name grid; never shown otherwise.
+    TextLabel* explanationLine_ = nullptr;
     std::array<TextLabel*, 6> panelLines_{}; // by PanelLine
     NameGrid* nameGrid_ = nullptr;
     KeyboardPicture* keyboardPicture_ = nullptr;

@@ -92,8 +92,10 @@ std::string badField(std::string_view column, std::string_view value)
 
 } // namespace
 
-std::string_view levelCaption(bool hardLevel)
+std::string_view levelCaption(bool hardLevel, bool revision)
 {
+    if (revision)
+        return "Révision";
     return hardLevel ? "Difficile" : "Facile";
 }
 
@@ -110,7 +112,7 @@ void appendCsvLine(std::string& out, const PressRow& row)
     out += separator;
     out += scaleCaption(row.scaleKind);
     out += separator;
-    out += levelCaption(row.hardLevel);
+    out += levelCaption(row.hardLevel, row.revision);
     out += separator;
     out += noteName(row.tonic);
     out += separator;
@@ -159,9 +161,10 @@ CsvLineResult parseCsvLine(std::string_view line)
     if (!kind)
         return badField("gamme", scale);
     row.scaleKind = *kind;
-    if (level != levelCaption(false) && level != levelCaption(true))
+    if (level != levelCaption(false, false) && level != levelCaption(true, false) && level != levelCaption(false, true))
         return badField("niveau", level);
-    row.hardLevel = level == levelCaption(true);
+    row.hardLevel = level == levelCaption(true, false);
+    row.revision = level == levelCaption(false, true);
     const auto tonicIndex = nameIndex(tonic);
     if (!tonicIndex)
         return badField("tonique", tonic);

@@ -15,8 +15,8 @@ inline constexpr std::string_view csvHeader =
     "horodatage;serie;gamme;niveau;tonique;phase;degre;attendu;donne;juste;reflexion_ms";
 inline constexpr std::string_view csvLineEnd = "\r\n";
 
-// "Facile" or "Difficile", as the results line writes the level.
-[[nodiscard]] std::string_view levelCaption(bool hardLevel);
+// "Facile", "Difficile" or "Révision", as the results line writes the level.
+[[nodiscard]] std::string_view levelCaption(bool hardLevel, bool revision);
 // "clavier" or "noms".
 [[nodiscard]] std::string_view phaseWord(AnswerPhase phase);
 

@@ -59,7 +59,8 @@ std::string csvOfHistory(const std::filesystem::path& history)
             row.at = rows.text(0);
             row.series = rows.integer(1);
             row.scaleKind = smallNumber(rows.integer(2));
-            row.hardLevel = rows.integer(3) != 0;
+            row.revision = rows.integer(3) == revisionLevelCode;
+            row.hardLevel = rows.integer(3) != 0 && !row.revision;
             row.tonic = smallNumber(rows.integer(4));
             row.phase = phaseOfCode(rows.integer(5));
             row.degree = smallNumber(rows.integer(6));

@@ -16,14 +16,22 @@ namespace solvane {
 // leaves a file of a higher version untouched.
 //
 // Version 1:
-//   series: id, started_at, finished_at, scale_kind (1..4), hard_level (0/1),
+//   series: id, started_at, finished_at, scale_kind (1..4), hard_level (0 easy,
+//           1 hard, 2 revision: tonics chosen from the history),
 //           questions, right_count, wrong_count, grade (NULL: no mark) -- the
 //           figures of the results line, filled when the series ends
-//   press:  id, at, series_id, scale_kind, hard_level, tonic (note-name index),
+//   press:  id, at, series_id, scale_kind, hard_level (as in series), tonic (note-name index),
 //           phase (0 keys, 1 names), degree (2..8), expected, given (MIDI notes
 //           for keys, note-name indices for names), is_right (0/1), thinking_ms
 //   Times are ISO 8601 local times with milliseconds.
 inline constexpr int historySchemaVersion = 1;
+
+inline constexpr int revisionLevelCode = 2;
+
+[[nodiscard]] constexpr int levelCode(bool hardLevel, bool revision)
+{
+    return revision ? revisionLevelCode : (hardLevel ? 1 : 0);
+}
 
 inline constexpr int keysPhaseCode = 0;
 inline constexpr int namesPhaseCode = 1;
@@ -42,6 +50,7 @@ struct PressRow {
     int given = 0;
     bool right = false;
     std::int64_t thinkingMs = 0;
+    bool revision = false;
 };
 
 // Adds a row to the press table.

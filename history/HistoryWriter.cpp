@@ -214,8 +214,8 @@ void HistoryWriter::writeEvents(std::span<const AnswerEvent> events)
     SqliteTransaction transaction(file_->connection);
     // Adopted only once the transaction is committed.
     SeriesState series = series_;
-    const auto startSeriesRow = [&](const LocalDateTime& when, int scaleKind, bool hardLevel) {
-        file_->insertSeries.bind(1, isoLocalTime(when)).bind(2, scaleKind).bind(3, hardLevel).run();
+    const auto startSeriesRow = [&](const LocalDateTime& when, int scaleKind, bool hardLevel, bool revision) {
+        file_->insertSeries.bind(1, isoLocalTime(when)).bind(2, scaleKind).bind(3, levelCode(hardLevel, revision)).run();
         series.rowId = file_->connection.lastInsertRowId();
     };
     for (const AnswerEvent& event : events) {
@@ -229,11 +229,11 @@ void HistoryWriter::writeEvents(std::span<const AnswerEvent> events)
                 continue;
             }
             if (!series.rowId)
-                startSeriesRow(press->when, press->scaleKind, press->hardLevel);
+                startSeriesRow(press->when, press->scaleKind, press->hardLevel, press->revision);
             const std::string at = isoLocalTime(press->when);
             file_->insertPress.insert({at, *series.rowId, press->scaleKind, press->hardLevel, press->tonicIndex,
                                        press->phase, press->degree, press->expected, press->given, press->right,
-                                       press->thinkingMs});
+                                       press->thinkingMs, press->revision});
         } else {
             const auto& finished = std::get<FinishedSeries>(event);
             if (!validKind(finished.scaleKind)) {
@@ -241,7 +241,7 @@ void HistoryWriter::writeEvents(std::span<const AnswerEvent> events)
                 continue;
             }
             if (!series.rowId)
-                startSeriesRow(finished.when, finished.scaleKind, finished.hardLevel);
+                startSeriesRow(finished.when, finished.scaleKind, finished.hardLevel, finished.revision);
             SqliteStatement& finish = file_->finishSeries;
             finish.bind(1, *series.rowId)
                 .bind(2, isoLocalTime(finished.when))

@@ -103,6 +103,8 @@ void ProgressData::merge(const ProgressData& other)
     }
     for (const auto& [mistake, count] : other.mistakes)
         mistakes[mistake] += count;
+    for (const auto& [rule, count] : other.rules)
+        rules[rule] += count;
     presses += other.presses;
     unreadablePresses += other.unreadablePresses;
 }
@@ -115,17 +117,43 @@ std::string describeMistake(const MistakeKey& mistake, std::int64_t count)
     return expected + " joué " + distanceInWords(mistake.given) + " : " + timesInWords(count);
 }
 
-std::vector<std::string> mostFrequentMistakes(const ProgressData& data, std::size_t limit)
+namespace {
+
+// Most frequent first, up to the limit; stable on the map's order, so that
+// equal counts always come out alike.
+template <typename Key, typename Describe>
+std::vector<std::string> mostFrequent(const std::map<Key, std::int64_t>& counts, std::size_t limit, Describe describe)
 {
-    std::vector<std::pair<MistakeKey, std::int64_t>> ranked(data.mistakes.begin(), data.mistakes.end());
-    // Stable on the map's order, so that equal counts always come out alike.
+    std::vector<std::pair<Key, std::int64_t>> ranked(counts.begin(), counts.end());
     std::stable_sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
     ranked.resize(std::min(ranked.size(), limit));
     std::vector<std::string> lines;
     lines.reserve(ranked.size());
-    for (const auto& [mistake, count] : ranked)
-        lines.push_back(describeMistake(mistake, count));
+    for (const auto& [key, count] : ranked)
+        lines.push_back(describe(key, count));
     return lines;
+}
+
+} // namespace
+
+std::vector<std::string> mostFrequentMistakes(const ProgressData& data, std::size_t limit)
+{
+    return mostFrequent(data.mistakes, limit, describeMistake);
+}
+
+std::vector<std::string> mostFrequentRules(const ProgressData& data, std::size_t limit)
+{
+    return mostFrequent(data.rules, limit, [](const RuleKey& key, std::int64_t count) {
+        return ruleCaption(key.rule, key.scaleKind) + " : " + timesInWords(count);
+    });
+}
+
+void countRule(ProgressData& data, const PressToExplain& press, std::int64_t count)
+{
+    const std::optional<Diagnosis> diagnosis = diagnoseMistake(press);
+    if (!diagnosis)
+        return;
+    data.rules[{diagnosis->rule, ruleNamesItsKind(diagnosis->rule) ? press.scaleKind : 0}] += count;
 }
 
 } // namespace solvane

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "exercise/AnswerEvents.h"
+#include "exercise/MistakeDiagnosis.h"
 #include "exercise/MusicTables.h"
 
 #include <array>
@@ -51,6 +52,15 @@ struct MistakeKey {
     auto operator<=>(const MistakeKey&) const = default;
 };
 
+// The rule a mistake breaks; the scale kind only for the rules of one kind
+// (0 otherwise), so that the others count together over the kinds.
+struct RuleKey {
+    MistakeRule rule = MistakeRule::StepTooSmall;
+    int scaleKind = 0;
+
+    auto operator<=>(const RuleKey&) const = default;
+};
+
 struct ProgressData {
     static constexpr int firstDegree = firstAnsweredDegree;
     static constexpr int lastDegree = solvane::lastDegree;
@@ -60,6 +70,7 @@ struct ProgressData {
     std::vector<SeriesSummary> series; // by the time of their last press
     DegreeTallies degrees{};
     std::map<MistakeKey, std::int64_t> mistakes;
+    std::map<RuleKey, std::int64_t> rules;
     std::int64_t presses = 0;
     // Presses of a history whose kind, phase or degree is outside the known
     // values (a damaged or foreign file): counted, not shown.
@@ -78,5 +89,13 @@ struct ProgressData {
 
 // The most frequent mistakes, most frequent first (ties in a fixed order), in words.
 [[nodiscard]] std::vector<std::string> mostFrequentMistakes(const ProgressData& data, std::size_t limit);
+
+// The rules most often broken, in the same way: "Sensible oubliée en mineur
+// harmonique : 14 fois".
+[[nodiscard]] std::vector<std::string> mostFrequentRules(const ProgressData& data, std::size_t limit);
+
+// Counts a kind of wrong press under the rule it breaks; a press that holds
+// values no question has is left out.
+void countRule(ProgressData& data, const PressToExplain& press, std::int64_t count);
 
 } // namespace solvane

@@ -120,7 +120,7 @@ void readSeries(SqliteConnection& connection, ProgressData& data)
         if (!validKind(query.integer(1)))
             continue; // counted as unreadable with the degrees
         const auto finishedHere = finished.find(query.integer(6));
-        data.series.push_back({std::string(query.text(0)), static_cast<int>(query.integer(1)), query.integer(2) != 0,
+        data.series.push_back({std::string(query.text(0)), static_cast<int>(query.integer(1)), query.integer(2) == 1,
                                query.integer(3), query.integer(4), query.real(5),
                                finishedHere == finished.end() ? 0 : finishedHere->second});
     }
@@ -164,6 +164,17 @@ void readMistakes(SqliteConnection& connection, ProgressData& data)
                                                static_cast<int>(keys.integer(2)));
         const MistakeKey key{AnswerPhase::Keys, expectedIndex, static_cast<int>(keys.integer(3))};
         data.mistakes[key] += keys.integer(4);
+    }
+    // The same index again, each kind of mistake with its question, for the rule it breaks.
+    SqliteStatement rules = connection.prepare("SELECT phase, scale_kind, tonic, degree, expected, given, COUNT(*) "
+                                               "FROM press WHERE phase IN (0, 1) AND "
+                                               + std::string(readable) + " GROUP BY 1, 2, 3, 4, 5, 6");
+    while (rules.step()) {
+        const auto phase = phaseOf(rules.integer(0));
+        const PressToExplain press{static_cast<int>(rules.integer(1)), static_cast<int>(rules.integer(2)), *phase,
+                                   static_cast<int>(rules.integer(3)), static_cast<int>(rules.integer(4)),
+                                   static_cast<int>(rules.integer(5))};
+        countRule(data, press, rules.integer(6));
     }
 }
 

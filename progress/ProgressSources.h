@@ -22,7 +22,7 @@ struct StudentFile {
     std::string label; // shown in the choice of student and in the legends
     ProgressData data;
     std::string error; // French; empty when the file was read
-    bool userHistory = false;
+    bool userHistory = false; // the user's own history, not a student's file
     // Damaged histories set aside beside the user's own (found with it only).
     std::vector<std::filesystem::path> setAside;
 };

@@ -20,6 +20,7 @@ namespace {
 
 constexpr int allStudents = -1; // the item data of "all together"
 constexpr std::size_t mistakesShown = 12;
+constexpr std::size_t rulesShown = 4;
 constexpr QSize firstSize(980, 680);
 
 const QString emptyText = QStringLiteral(
@@ -63,6 +64,15 @@ QString summaryOf(const ProgressData& data)
              french.toString(static_cast<qlonglong>(data.series.size())));
 }
 
+QString rulesText(const ProgressData& data)
+{
+    QString text;
+    for (const std::string& line : mostFrequentRules(data, rulesShown))
+        text += QStringLiteral("• ") + fromUtf8(line) + QLatin1Char('\n');
+    text.chop(1);
+    return text;
+}
+
 QString mistakesText(const ProgressData& data)
 {
     const std::vector<std::string> lines = mostFrequentMistakes(data, mistakesShown);
@@ -82,6 +92,7 @@ ProgressWindow::ProgressWindow(QWidget* parent, BackgroundReader::ReadFile readF
       reader_(std::move(readFile)),
       studentChoice_(new QComboBox),
       openButton_(new QPushButton(QStringLiteral("Ouvrir…"))),
+      revisionButton_(new QPushButton(QStringLiteral("Réviser"))),
       summaryLine_(new QLabel),
       setAsideNotice_(new QWidget),
       setAsideText_(new QLabel),
@@ -93,6 +104,7 @@ ProgressWindow::ProgressWindow(QWidget* parent, BackgroundReader::ReadFile readF
       markChart_(new MarkChart),
       degreeErrorChart_(new DegreeErrorChart),
       thinkingChart_(new ThinkingChart),
+      ruleList_(new QLabel),
       mistakeList_(new QLabel),
       readingBar_(new QProgressBar),
       problemLine_(new QLabel)
@@ -121,6 +133,13 @@ ProgressWindow::ProgressWindow(QWidget* parent, BackgroundReader::ReadFile readF
     markChart_->setObjectName(QStringLiteral("markChart"));
     degreeErrorChart_->setObjectName(QStringLiteral("degreeErrorChart"));
     thinkingChart_->setObjectName(QStringLiteral("thinkingChart"));
+    revisionButton_->setObjectName(QStringLiteral("revisionButton"));
+    revisionButton_->setToolTip(QStringLiteral("Une série de « Construction de gammes » sur vos points faibles"));
+    revisionButton_->hide();
+    ruleList_->setObjectName(QStringLiteral("ruleList"));
+    ruleList_->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+    ruleList_->setWordWrap(true);
+    ruleList_->setStyleSheet(QStringLiteral("font-weight: bold"));
     mistakeList_->setObjectName(QStringLiteral("mistakeList"));
     mistakeList_->setAlignment(Qt::AlignTop | Qt::AlignLeft);
     mistakeList_->setWordWrap(true);
@@ -138,6 +157,7 @@ ProgressWindow::ProgressWindow(QWidget* parent, BackgroundReader::ReadFile readF
     top->addWidget(studentLabel);
     top->addWidget(studentChoice_);
     top->addWidget(openButton_);
+    top->addWidget(revisionButton_);
     top->addStretch();
     top->addWidget(summaryLine_);
 
@@ -151,7 +171,13 @@ ProgressWindow::ProgressWindow(QWidget* parent, BackgroundReader::ReadFile readF
     grid->addWidget(panel(QStringLiteral("Note de chaque série, sur 20"), markChart_), 0, 0);
     grid->addWidget(panel(QStringLiteral("Part d'erreurs à chaque degré"), degreeErrorChart_), 0, 1);
     grid->addWidget(panel(QStringLiteral("Temps de réflexion moyen de chaque série"), thinkingChart_), 1, 0);
-    grid->addWidget(panel(QStringLiteral("Erreurs les plus fréquentes"), mistakeList_), 1, 1);
+    // The rules most often broken above the mistakes themselves.
+    auto* mistakes = new QWidget;
+    auto* mistakesLayout = new QVBoxLayout(mistakes);
+    mistakesLayout->setContentsMargins(0, 0, 0, 0);
+    mistakesLayout->addWidget(ruleList_);
+    mistakesLayout->addWidget(mistakeList_, 1);
+    grid->addWidget(panel(QStringLiteral("Erreurs les plus fréquentes"), mistakes), 1, 1);
     grid->setColumnStretch(0, 1);
     grid->setColumnStretch(1, 1);
     pages_->addWidget(emptyMessage_);
@@ -175,6 +201,7 @@ ProgressWindow::ProgressWindow(QWidget* parent, BackgroundReader::ReadFile readF
         showChosen();
         emit readingFinished();
     });
+    connect(revisionButton_, &QPushButton::clicked, this, &ProgressWindow::startRevision);
     fillStudentChoice();
 }
 
@@ -278,11 +305,29 @@ void ProgressWindow::showChosen()
     markChart_->setStudents(students);
     degreeErrorChart_->setData(data);
     thinkingChart_->setStudents(std::move(students));
+    ruleList_->setText(rulesText(data));
+    ruleList_->setVisible(!data.rules.empty());
     mistakeList_->setText(mistakesText(data));
+    revisionButton_->setVisible(startRevision_ && !together && files[static_cast<std::size_t>(chosen)].userHistory);
     QWidget* page = views_;
     if (data.empty())
         page = reading() ? static_cast<QWidget*>(readingMessage_) : static_cast<QWidget*>(emptyMessage_);
     pages_->setCurrentWidget(page);
+}
+
+void ProgressWindow::setRevisionStarter(std::function<std::string()> startRevision)
+{
+    startRevision_ = std::move(startRevision);
+    showChosen();
+}
+
+void ProgressWindow::startRevision()
+{
+    const std::string failure = startRevision_();
+    if (failure.empty())
+        return;
+    problemLine_->setText(fromUtf8(failure));
+    problemLine_->show();
 }
 
 } // namespace solvane

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <string>
+#include <functional>
 #include <vector>
 
 class QComboBox;
@@ -41,6 +42,11 @@ signals:
     // Every file asked for is read and shown.
     void readingFinished();
 
+    // How the "Réviser" button starts a revision series of the exercise; it
+    // returns a French line when it could not. The button shows only with
+    // this set, and only over the user's own history.
+    void setRevisionStarter(std::function<std::string()> startRevision);
+
 private:
     void chooseFiles();
     void openSetAside();
@@ -48,12 +54,15 @@ private:
     void showReadingProgress(const QString& fileName, double done);
     void fillStudentChoice();
     void showChosen();
+    void startRevision();
 
     ProgressSources sources_;
     BackgroundReader reader_;
 
     QComboBox* studentChoice_;
     QPushButton* openButton_;
+    QPushButton* revisionButton_;
+    std::function<std::string()> startRevision_;
     QLabel* summaryLine_;
     QWidget* setAsideNotice_;
     QLabel* setAsideText_;
@@ -65,6 +74,7 @@ private:
     MarkChart* markChart_;
     DegreeErrorChart* degreeErrorChart_;
     ThinkingChart* thinkingChart_;
+    QLabel* ruleList_;
     QLabel* mistakeList_;
     QProgressBar* readingBar_;
     QLabel* problemLine_;

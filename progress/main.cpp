@@ -7,6 +7,8 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 
 #include <filesystem>
 #include <vector>
@@ -30,6 +32,14 @@ int main(int argc, char** argv)
 
     // The window shows at once; the files are read on a thread of its own.
     solvane::ProgressWindow window;
+    // "Réviser" starts the exercise installed beside this program, else the one on the PATH.
+    window.setRevisionStarter([] {
+        const QString beside = QCoreApplication::applicationDirPath() + QStringLiteral("/solvane");
+        const QString program = QFileInfo(beside).isExecutable() ? beside : QStringLiteral("solvane");
+        if (QProcess::startDetached(program, {QStringLiteral("--revision")}))
+            return std::string();
+        return std::string("Impossible de lancer « solvane --revision ».");
+    });
     window.show();
     const QStringList files = parser.positionalArguments();
     if (files.isEmpty()) {

@@ -46,6 +46,7 @@ public:
     }
     void setQuestionButtonShown(bool shown) override { questionButtonShown = shown; }
     void setReplayButtonShown(bool shown) override { replayButtonShown = shown; }
+    void showExplanation(std::string_view sentence) override { explanation = sentence; }
     void closeWindow() override { closed = true; }
 
     [[nodiscard]] const std::string& line(PanelLine which) const { return panel[static_cast<std::size_t>(which)]; }
@@ -65,6 +66,7 @@ public:
     int exactShownTimes = 0;
     bool questionButtonShown = false;
     bool replayButtonShown = false;
+    std::string explanation;
     bool closed = false;
 };
 

@@ -82,7 +82,7 @@ protected:
                 windowsAtNotice = QApplication::topLevelWidgets().size();
             },
             [this](QWidget*, const QString& message) { errors.push_back(message); },
-            Program::Settings{tracePath(), {resultsFolder(), resultsFile()}, nullptr});
+            Program::Settings{tracePath(), {resultsFolder(), resultsFile()}, nullptr, revision});
         settle();
     }
 
@@ -92,6 +92,9 @@ protected:
         for (int round = 0; round < 5; ++round)
             QCoreApplication::processEvents();
     }
+
+    // Set before SetUp, the program starts a revision series.
+    std::optional<RevisionSettings> revision;
 
     MainWindow& window() { return program->mainWindow; }
     ExerciseEngine& engine() { return program->engine; }

@@ -1,6 +1,8 @@
 #include "FormsFixture.h"
 
+#include <QAccessible>
 #include <QDir>
+#include <QLabel>
 #include <QImage>
 
 namespace solvane::testing {
@@ -97,6 +99,43 @@ TEST_F(Render, TheoryPageShowsItsColourTextAndBackArrow)
         for (int x = backButton.left(); x <= backButton.right(); ++x)
             greyInButton += (at(picture, {x, y}) == 0xEDEDEDu) ? 1 : 0;
     EXPECT_GT(greyInButton, 50) << "the back arrow's light grey body";
+}
+
+// A revision series writes its explanation between the grid and the panel,
+// as an alert; a normal series never shows it.
+class RevisionRender : public Render {
+protected:
+    RevisionRender() { revision = RevisionSettings{[] { return RevisionHistory{}; }, 1}; }
+};
+
+TEST_F(RevisionRender, AWrongKeyIsExplainedUnderTheGridUntilTheNextPress)
+{
+    EXPECT_EQ(child<QLabel>(QStringLiteral("levelLabel"))->text(), QStringLiteral("Révision"));
+    click(questionButton());
+    pressKey(state().tonicNote);
+    auto* line = child<QLabel>(QStringLiteral("explanationLine"));
+    EXPECT_TRUE(line->isVisible());
+    EXPECT_TRUE(line->text().startsWith(QStringLiteral("La gamme monte : la touche suivante est au-dessus de ")));
+    QAccessibleInterface* readout = QAccessible::queryAccessibleInterface(line);
+    ASSERT_NE(readout, nullptr);
+    EXPECT_EQ(readout->role(), QAccessible::AlertMessage);
+    EXPECT_EQ(readout->text(QAccessible::Name), line->text());
+    const QImage picture = renderTo(QStringLiteral("main-window-explanation.png"));
+    int written = 0;
+    for (int x = 104; x < 592; ++x)
+        for (int y = 400; y < 423; ++y)
+            written += at(picture, {x, y}) != (windowColour & 0xFFFFFFu) ? 1 : 0;
+    EXPECT_GT(written, 300) << "the sentence under the grid";
+
+    pressKey(expectedKey(state().tonicNote, state().scaleKind, 2));
+    EXPECT_FALSE(line->isVisible());
+}
+
+TEST_F(Render, ANormalSeriesExplainsNothing)
+{
+    click(questionButton());
+    pressKey(state().tonicNote);
+    EXPECT_FALSE(child<QLabel>(QStringLiteral("explanationLine"))->isVisible());
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "HistoryTestSupport.h"
 
+#include "history/HistoryCsv.h"
 #include "history/HistoryExport.h"
 #include "history/Sqlite.h"
 
@@ -38,6 +39,28 @@ TEST_F(Export, WritesEveryPressAsOneLineForASpreadsheet)
                     "2024-03-14T10:15:52.001;1;Gamme mineure harmonique;Facile;LA;noms;3;DO;DO;1;751\r\n"
                     "2024-03-14T10:16:05.500;2;Gamme mineure (m\xC3\xA9lodique ascendant);Difficile;SOL#;clavier;2;58;58;1;"
                     "2000\r\n");
+}
+
+TEST_F(Export, ARevisionSeriesKeepsItsLevelInTheHistoryAndTheCsv)
+{
+    {
+        const auto recorder = makeRecorder();
+        JudgedPress press = pressOf(1, false, 2, true);
+        press.revision = true;
+        recorder->seriesStarted(1, false);
+        recorder->pressJudged(press);
+        ASSERT_TRUE(recorder->waitUntilWritten(writeLimit));
+    }
+    EXPECT_EQ(rows("SELECT hard_level FROM press UNION ALL SELECT hard_level FROM series"),
+              (std::vector<std::string>{"2", "2"}));
+    ASSERT_EQ(exportHistoryCsv(database, target), std::nullopt);
+    const std::string text = readBytes(target);
+    const std::string line = text.substr(header.size(), text.size() - header.size() - 2);
+    EXPECT_NE(line.find(";Gamme Majeure;R\xC3\xA9vision;DO;clavier;2;"), std::string::npos) << line;
+    const CsvLineResult read = parseCsvLine(line);
+    ASSERT_TRUE(std::holds_alternative<PressRow>(read));
+    EXPECT_TRUE(std::get<PressRow>(read).revision);
+    EXPECT_FALSE(std::get<PressRow>(read).hardLevel);
 }
 
 TEST_F(Export, TheProgramsOptionExportsTheUsersHistory)

@@ -103,6 +103,9 @@ TEST_P(ReadProgress, SumsUpSeriesDegreesAndMistakes)
 
     EXPECT_EQ(mostFrequentMistakes(data, 10),
               (std::vector<std::string>{"DO joué un demi-ton trop haut : 1 fois", "DO nommé DO# : 1 fois"}));
+    // Both are the third degree of LA minor a semitone too high.
+    EXPECT_EQ(mostFrequentRules(data, 10),
+              std::vector<std::string>{"Intervalle trop grand d'une note à la suivante : 2 fois"});
 }
 
 // A series with two questions finished, the second after a wrong last
@@ -160,6 +163,8 @@ TEST_F(ReadFiles, TwoStudentsTogetherAddUp)
     EXPECT_EQ(together.series[3].lastPressAt, "2024-03-14T10:16:05.500");
     EXPECT_EQ(together.tally(2, AnswerPhase::Keys, 3).wrong, 2);
     EXPECT_EQ(mostFrequentMistakes(together, 1), std::vector<std::string>{"DO joué un demi-ton trop haut : 2 fois"});
+    EXPECT_EQ(mostFrequentRules(together, 1),
+              std::vector<std::string>{"Intervalle trop grand d'une note à la suivante : 4 fois"});
 }
 
 TEST_F(ReadFiles, ACsvSavedAgainByASpreadsheetIsRead)

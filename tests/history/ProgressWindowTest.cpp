@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QImage>
 #include <QLabel>
+#include <QPushButton>
 #include <QStackedWidget>
 
 #include <gtest/gtest.h>
@@ -26,6 +27,7 @@ TEST_F(ProgressWindowTest, DrawsASmallHistory)
     EXPECT_EQ(child<QLabel>("summaryLine")->text(), QStringLiteral("7 réponses, 2 séries"));
     EXPECT_EQ(child<QLabel>("mistakeList")->text(),
               QStringLiteral("• DO joué un demi-ton trop haut : 1 fois\n• DO nommé DO# : 1 fois"));
+    EXPECT_EQ(child<QLabel>("ruleList")->text(), QStringLiteral("• Intervalle trop grand d'une note à la suivante : 2 fois"));
     EXPECT_FALSE(child<QLabel>("problemLine")->isVisible());
 
     QWidget* marks = child<QWidget>("markChart");
@@ -113,6 +115,42 @@ TEST_F(ProgressWindowTest, FilesOpenedReplaceAnEmptyHistoryOfTheUser)
     ASSERT_EQ(choice->count(), 1);
     EXPECT_EQ(choice->itemText(0), QStringLiteral("claire.sqlite"));
     EXPECT_EQ(child<QLabel>("summaryLine")->text(), QStringLiteral("7 réponses, 2 séries"));
+}
+
+TEST_F(ProgressWindowTest, OffersARevisionOverTheUsersOwnHistoryOnly)
+{
+    recordSmall(database);
+    window.showUserHistory(database);
+    render(QStringLiteral("progress-window-revision.png"));
+    auto* button = child<QPushButton>("revisionButton");
+    ASSERT_NE(button, nullptr);
+    EXPECT_FALSE(button->isVisible()) << "nothing to start it with";
+
+    int started = 0;
+    window.setRevisionStarter([&started] {
+        ++started;
+        return std::string(started == 1 ? "" : "Impossible de lancer « solvane --revision ».");
+    });
+    EXPECT_TRUE(button->isVisible());
+    EXPECT_EQ(button->text(), QStringLiteral("Réviser"));
+    button->click();
+    EXPECT_EQ(started, 1);
+    EXPECT_FALSE(child<QLabel>("problemLine")->isVisible());
+    button->click();
+    EXPECT_TRUE(child<QLabel>("problemLine")->isVisible());
+    EXPECT_EQ(child<QLabel>("problemLine")->text(), QStringLiteral("Impossible de lancer « solvane --revision »."));
+
+    // A student's file is not the user's history: no revision of it.
+    const std::filesystem::path other = root.path() / "eleve" / "historique.sqlite";
+    recordSmall(other);
+    window.addFiles({other});
+    auto* choice = child<QComboBox>("studentChoice");
+    ASSERT_EQ(choice->count(), 3);
+    EXPECT_FALSE(button->isVisible()) << "all students together";
+    choice->setCurrentIndex(1);
+    EXPECT_TRUE(button->isVisible()) << "the user's history";
+    choice->setCurrentIndex(2);
+    EXPECT_FALSE(button->isVisible()) << "the student's file";
 }
 
 } // namespace

@@ -58,6 +58,10 @@ INSTANTIATE_TEST_SUITE_P(
                  {"Gamme mineure (mélodique ascendant)", true, 12, 84, 11, 20}, ides,
                  "14/03/2003 10:15:42 Construction de gammes sur le clavier Gamme mineure (mélodique ascendant)  "
                  "Difficile , Questions: 12, Justes: 84, Fausses: 11, Note: 20"},
+        LineCase{"RevisionStandsForTheLevel", test::frenchLocale,
+                 {"Gamme Majeure", false, 4, 30, 2, seventeenAndAThird, true}, ides,
+                 "14/03/2003 10:15:42 Construction de gammes sur le clavier Gamme Majeure  R\u00e9vision , "
+                 "Questions: 4, Justes: 30, Fausses: 2, Note: 17,33"},
         LineCase{"MidnightShowsDateAlone", test::frenchLocale, {"Gamme Majeure", false, 1, 7, 0, 20},
                  {2003, 3, 14, 0, 0, 0, 999},
                  "14/03/2003 Construction de gammes sur le clavier Gamme Majeure  Facile , "

@@ -14,6 +14,10 @@ Usage: program_entry_test.py PROGRAM CASE, CASE being
               computer keyboard while each server is away, the program is back
               on each new server, the question is finished (names on the grid
               with the arrow keys) and the results line counts its 14 answers
+  options     --help and --version answer on the terminal with no display;
+              an unknown option is refused with exit code 2
+  revision    --revision over a history where RE major was missed last: the
+              first question sounds RE, and the series line says "Révision"
 
 The machine must have no sound output for the program (the sound server is
 pointed at nothing). Needs Xvfb and xdotool, and jackd for jack-restarts (scripts/setup.sh installs them).
@@ -21,6 +25,7 @@ pointed at nothing). Needs Xvfb and xdotool, and jackd for jack-restarts (script
 
 import os
 import shutil
+import sqlite3
 import subprocess
 import sys
 import tempfile
@@ -111,6 +116,49 @@ def check_results_line(results_file, figures):
         raise Failure("the results file holds %r" % lines)
 
 
+# The history's tables, as the program makes them (version 1).
+HISTORY_TABLES = """
+CREATE TABLE series (id INTEGER PRIMARY KEY AUTOINCREMENT, started_at TEXT NOT NULL, finished_at TEXT,
+    scale_kind INTEGER NOT NULL, hard_level INTEGER NOT NULL, questions INTEGER, right_count INTEGER,
+    wrong_count INTEGER, grade REAL);
+CREATE TABLE press (id INTEGER PRIMARY KEY AUTOINCREMENT, at TEXT NOT NULL, series_id INTEGER NOT NULL,
+    scale_kind INTEGER NOT NULL, hard_level INTEGER NOT NULL, tonic INTEGER NOT NULL, phase INTEGER NOT NULL,
+    degree INTEGER NOT NULL, expected INTEGER NOT NULL, given INTEGER NOT NULL, is_right INTEGER NOT NULL,
+    thinking_ms INTEGER NOT NULL);
+PRAGMA user_version = 1;
+"""
+MAJOR_STEPS = [2, 4, 5, 7, 9, 11, 12]
+MAJOR_NAME_OFFSETS = [2, 4, -1, 1, 3, 5, 0]
+MAJOR_TONICS = range(9, 24)  # note-name indices DOb .. DO#, both levels
+RE = 18
+RE_NOTE_ON = "%x" % (0x5F0090 + (62 << 8))  # velocity 95, channel 1
+
+
+def prepare_history(database):
+    """Two clean rounds of the major tonics, then RE with a wrong key, then two more."""
+    os.makedirs(os.path.dirname(database))
+    connection = sqlite3.connect(database)
+    connection.executescript(HISTORY_TABLES)
+    connection.execute("INSERT INTO series (started_at, scale_kind, hard_level) VALUES ('2026-12-14T17:00:00.000', 1, 0)")
+    order = list(MAJOR_TONICS) * 2 + [RE, 9, 10]
+    rows = []
+    for question, tonic in enumerate(order):
+        at = "2026-12-14T17:%02d:%02d.000" % (question // 60, question % 60)
+        tonic_note = 53 + (7 * tonic - 45) % 12
+        if question == len(order) - 3:
+            rows.append((at, 1, 1, 0, tonic, 0, 2, tonic_note + 2, tonic_note, 0, 800))
+        for degree in range(2, 9):
+            key = tonic_note + MAJOR_STEPS[degree - 2]
+            rows.append((at, 1, 1, 0, tonic, 0, degree, key, key, 1, 800))
+        for degree in range(2, 9):
+            name = tonic + MAJOR_NAME_OFFSETS[degree - 2]
+            rows.append((at, 1, 1, 0, tonic, 1, degree, name, name, 1, 800))
+    connection.executemany("INSERT INTO press (at, series_id, scale_kind, hard_level, tonic, phase, degree, expected, "
+                           "given, is_right, thinking_ms) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)", rows)
+    connection.commit()
+    connection.close()
+
+
 def run(program_path, case, work):
     home = os.path.join(work, "home")
     os.mkdir(home)
@@ -123,8 +171,12 @@ def run(program_path, case, work):
                        SOLVANE_MIDI_TRACE=trace, QT_QPA_PLATFORM="xcb",
                        PULSE_SERVER="unix:" + os.path.join(work, "no-sound-server"), JACK_NO_START_SERVER="1")
     environment.pop("JACK_DEFAULT_SERVER", None)
+    arguments = [program_path]
+    if case == "revision":
+        prepare_history(os.path.join(home, "data", "solvane", "historique.sqlite"))
+        arguments.append("--revision")
     log = open(os.path.join(work, "program.log"), "w")
-    program = subprocess.Popen([program_path], env=environment, stdout=log, stderr=subprocess.STDOUT)
+    program = subprocess.Popen(arguments, env=environment, stdout=log, stderr=subprocess.STDOUT)
     try:
         notice = wait_for("no-device box", lambda: box(program.pid, None), program)
         if main_window(program.pid) is not None:
@@ -136,7 +188,14 @@ def run(program_path, case, work):
         press_return(notice)
         window = wait_for("640 x 480 main window", lambda: main_window(program.pid), program)
 
-        if case == "error-box":
+        if case == "revision":
+            click(window, QUESTION_BUTTON)
+            time.sleep(2)  # the tonic sounds a second after the click, for half a second
+            note_ons = [message for message in trace_messages(trace) if message.endswith("90")]
+            if not note_ons or note_ons[0] != RE_NOTE_ON:
+                raise Failure("the first question sounded %s, not RE (%s)" % (note_ons[:1], RE_NOTE_ON))
+            click(window, QUIT_BUTTON)
+        elif case == "error-box":
             click(window, QUESTION_BUTTON)
             time.sleep(2)  # the tonic sounds a second after the click, for half a second
             click(window, QUIT_BUTTON)
@@ -160,6 +219,8 @@ def run(program_path, case, work):
             if messages[-16:] != ALL_NOTES_OFF:
                 raise Failure("the trace does not end with the 16 all-notes-off messages: %s" % messages)
             check_results_line(results_file, b"Questions: 1, Justes: 0, Fausses: 0, Pas de notation")
+        if case == "revision":
+            check_results_line(results_file, b"Gamme Majeure  R\xe9vision , Questions: 1, Justes: 0")
     finally:
         if program.poll() is None:
             program.kill()
@@ -327,8 +388,34 @@ def run_export(program_path, work):
     print("refused:", refused.stderr.strip())
 
 
+def run_options(program_path):
+    environment = dict(os.environ)
+    environment.pop("DISPLAY", None)
+    environment.pop("QT_QPA_PLATFORM", None)
+    helped = subprocess.run([program_path, "--help"], env=environment, capture_output=True, text=True,
+                            timeout=WAIT_SECONDS)
+    if helped.returncode != 0 or "--revision" not in helped.stdout or "Options :" not in helped.stdout:
+        raise Failure("--help gave exit code %d and %r" % (helped.returncode, helped.stdout))
+    version = subprocess.run([program_path, "--version"], env=environment, capture_output=True, text=True,
+                             timeout=WAIT_SECONDS)
+    if version.returncode != 0 or not version.stdout.startswith("solvane "):
+        raise Failure("--version gave exit code %d and %r" % (version.returncode, version.stdout))
+    refused = subprocess.run([program_path, "--revisions"], env=environment, capture_output=True, text=True,
+                             timeout=WAIT_SECONDS)
+    if refused.returncode != 2 or "option inconnue : --revisions" not in refused.stderr:
+        raise Failure("an unknown option gave exit code %d and %r" % (refused.returncode, refused.stderr))
+
+
 def main():
     program_path, case = sys.argv[1], sys.argv[2]
+    if case == "options":
+        try:
+            run_options(program_path)
+            print("passed:", case)
+            return 0
+        except Failure as failure:
+            print("FAILED:", failure)
+            return 1
     if case == "export":
         work = tempfile.mkdtemp(prefix="solvane-export-")
         try:

@@ -1,0 +1,145 @@
+#pragma once
+
+#include "exercise/AnswerEvents.h"
+#include "exercise/MistakeDiagnosis.h"
+#include "exercise/MusicTables.h"
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <random>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace solvane {
+
+// One judged press of the history, as the revision reads it.
+struct PastPress {
+    std::int64_t series = 0;
+    int tonicIndex = 0;
+    AnswerPhase phase = AnswerPhase::Keys;
+    int degree = 2;
+    int expected = 0;
+    int given = 0;
+    bool right = false;
+    std::int64_t thinkingMs = 0;
+};
+
+// The presses of a history by scale kind (slots 1..4), oldest first, or why
+// the history could not be read (one French line).
+struct RevisionHistory {
+    std::array<std::vector<PastPress>, lastScaleKind + 1> byKind;
+    std::string error;
+};
+
+// Chooses the tonics of a revision series of one scale kind from the
+// student's history of that kind and the answers of the series itself.
+//
+// The anchors: Leitner boxes move a missed card back to the first box and
+// promote it one box per right answer; SM-2 and FSRS grow each card's
+// interval after a right answer and shrink it after a lapse; a "strain" per
+// question weights the draw by its errors and answer times. All of them
+// space cards in days; for a drill of a few minutes what counts is how many
+// questions come in between, so every interval here is a number of
+// questions of this kind, history and series together.
+//
+// - A question is a tonic. A question missed (a wrong press, or two slow
+//   ones) goes into a first box: it is due again two questions later (so
+//   within three even when the quota below takes a turn), and stays there
+//   until it has been answered twice in a row without a miss. Then it leaves
+//   the box with its own weakness cleared.
+// - Every other question comes back after about one round of the
+//   candidates, shortened by its weakness: interval = candidates / (1 +
+//   weakness), jittered by ±25 % so the rounds do not repeat one order.
+//   Weakness has two parts, each fading by half every 45 questions:
+//   the question's own mistakes (a wrong press 1, a slow right press 0.5,
+//   slow meaning above the student's median for that kind, phase and
+//   degree), and the rules broken anywhere in the kind. A rule counts for
+//   the questions where it could be broken the same way: the leading note,
+//   the raised sixth and the step rules at the same degree under the same
+//   accidental (SOL# of LA minor weighs on MI minor's RE#, not on DO
+//   minor's SI); a misspelt sound on the questions that have that
+//   accidental, by their share of it; letter and order rules are the same
+//   in every question and move none.
+// - At least one question in five is one never missed: when the last four
+//   were all missed at some time, the choice is among the others.
+// - Order of choice: that quota, then a missed question that is due (most
+//   overdue first), then questions never asked (in a shuffled order, so a
+//   kind without history comes as a shuffled round), then the question
+//   most due. Never the same question twice in a row. Ties and jitter come
+//   from one generator seeded once, so the same history and seed give the
+//   same questions.
+class RevisionScheduler {
+public:
+    // The state of a kind from its presses in the history, oldest first.
+    RevisionScheduler(int scaleKind, std::span<const PastPress> history, std::uint64_t seed);
+
+    // The tonic (note-name index) of the next question, counted as asked.
+    [[nodiscard]] int nextTonic();
+    // A press of the current question, as the engine judged it.
+    void pressJudged(const JudgedPress& press);
+
+    // The tonics of the kind, both levels' sets.
+    [[nodiscard]] const std::vector<int>& candidates() const { return candidates_; }
+
+private:
+    struct Slot {
+        int tonicIndex = 0;
+        int rank = 0;         // place in the shuffled order of first asking and ties
+        int lastAsked = -1;   // question number
+        double jitter = 1;
+        bool everMissed = false;
+        bool inFirstBox = false;
+        int cleanInARow = 0;
+        double weakness = 0;
+        int weaknessAt = 0;
+    };
+    // Where a broken rule weighs: a degree (0: any) and the accidental group
+    // of the expected name (-1: any).
+    struct RuleScope {
+        MistakeRule rule;
+        int degree;
+        int accidental;
+        auto operator<=>(const RuleScope&) const = default;
+    };
+    struct Fading {
+        double value = 0;
+        int at = 0;
+    };
+    struct OpenQuestion {
+        std::size_t slot = 0;
+        std::int64_t series = 0;
+        AnswerPhase phase = AnswerPhase::Keys;
+        int degree = 0;
+        double mistakes = 0;
+        bool wrongPress = false;
+    };
+
+    void replay(std::span<const PastPress> history);
+    void computeMedians(std::span<const PastPress> history);
+    void asked(std::size_t slot);
+    void judged(std::size_t slot, AnswerPhase phase, int degree, int expected, int given, bool right,
+                std::int64_t thinkingMs);
+    void closeQuestion();
+    [[nodiscard]] std::optional<std::size_t> slotOf(int tonicIndex) const;
+    [[nodiscard]] double faded(const Fading& fading) const;
+    [[nodiscard]] double ruleWeakness(const Slot& slot) const;
+    [[nodiscard]] double due(const Slot& slot) const;
+    [[nodiscard]] bool quotaDue() const;
+    [[nodiscard]] std::optional<RuleScope> scopeOf(MistakeRule rule, int degree, int expectedName) const;
+
+    int scaleKind_;
+    std::mt19937_64 random_;
+    std::vector<int> candidates_;
+    std::vector<Slot> slots_;
+    // Median thinking time by phase and degree; nothing where too few presses.
+    std::array<std::array<std::optional<std::int64_t>, 9>, 2> medians_{};
+    std::map<RuleScope, Fading> rules_;
+    int questions_ = 0; // questions of this kind asked so far
+    std::vector<std::size_t> recent_; // the last slots asked, newest last
+    std::optional<OpenQuestion> open_;
+};
+
+} // namespace solvane
