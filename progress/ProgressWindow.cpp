@@ -1,5 +1,7 @@
 #include "progress/ProgressWindow.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QComboBox>
 #include <QFile>
 #include <QFileDialog>
@@ -60,6 +62,15 @@ QString mistakesText(const ProgressData& data)
     return text;
 }
 
+// Screen readers present the window as a window named by its title (Qt's
+// default for a plain widget is a filler).
+QAccessibleInterface* accessibleProgressWindow(const QString& className, QObject* object)
+{
+    if (className != QLatin1String(ProgressWindow::staticMetaObject.className()))
+        return nullptr;
+    return new QAccessibleWidget(static_cast<ProgressWindow*>(object), QAccessible::Window);
+}
+
 } // namespace
 
 ProgressWindow::ProgressWindow(QWidget* parent)
@@ -76,6 +87,7 @@ ProgressWindow::ProgressWindow(QWidget* parent)
       problemLine_(new QLabel)
 {
     setWindowTitle(QStringLiteral("Progrès en gammes"));
+    QAccessible::installFactory(&accessibleProgressWindow);
     resize(firstSize);
 
     studentChoice_->setObjectName(QStringLiteral("studentChoice"));
@@ -194,6 +206,8 @@ void ProgressWindow::showChosen()
     thinkingChart_->setData(data);
     mistakeList_->setText(mistakesText(data));
     pages_->setCurrentWidget(data.empty() ? static_cast<QWidget*>(emptyMessage_) : pages_->widget(1));
+    // A file that could not be read is not an empty history: its error alone is said.
+    emptyMessage_->setText(sources_.errors().empty() ? emptyText : QString());
 }
 
 } // namespace solvane

@@ -98,6 +98,33 @@ def trace_messages(trace):
         return [line.split()[1] for line in lines if line.strip()]
 
 
+def start_display(work):
+    """Starts a private Xvfb display, makes it this process's DISPLAY and returns the server's process."""
+    display_file = os.path.join(work, "display")
+    with open(display_file, "w") as display_out:
+        xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(display_out.fileno()), "-screen", "0", "1280x1024x24",
+                                 "-nolisten", "tcp"], pass_fds=(display_out.fileno(),),
+                                stderr=subprocess.DEVNULL)
+    try:
+        deadline = time.monotonic() + WAIT_SECONDS
+        while time.monotonic() < deadline and not open(display_file).read().strip():
+            time.sleep(0.05)
+        display = open(display_file).read().strip()
+        if not display:
+            raise Failure("Xvfb did not start")
+        os.environ["DISPLAY"] = ":" + display
+        deadline = time.monotonic() + WAIT_SECONDS
+        while subprocess.run(["xdotool", "getdisplaygeometry"], capture_output=True).returncode != 0:
+            if time.monotonic() > deadline:
+                raise Failure("the display :%s takes no connection" % display)
+            time.sleep(0.05)
+        return xvfb
+    except BaseException:
+        xvfb.terminate()
+        xvfb.wait()
+        raise
+
+
 def run(program_path, case, work):
     home = os.path.join(work, "home")
     os.mkdir(home)
@@ -169,8 +196,9 @@ def run_export(program_path, work):
     if done.returncode != 0:
         raise Failure("the export ended with exit code %d: %s" % (done.returncode, done.stderr))
     with open(target, "rb") as csv:
-        if csv.read() != b"horodatage;serie;gamme;niveau;tonique;phase;degre;attendu;donne;juste;reflexion_ms\r\n":
-            raise Failure("an empty history should export its header alone")
+        if csv.read() != (b"\xef\xbb\xbf"
+                          b"horodatage;serie;gamme;niveau;tonique;phase;degre;attendu;donne;juste;reflexion_ms\r\n"):
+            raise Failure("an empty history should export its byte-order mark and header alone")
     refused = subprocess.run([program_path, "--export-historique", work], env=environment, capture_output=True,
                              text=True, timeout=WAIT_SECONDS)
     if refused.returncode != 1 or not refused.stderr.strip():
@@ -196,26 +224,9 @@ def main():
             print("%s is missing (scripts/setup.sh installs it)" % tool)
             return 1
     work = tempfile.mkdtemp(prefix="solvane-entry-")
-    display_file = os.path.join(work, "display")
-    with open(display_file, "w") as display_out:
-        xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(display_out.fileno()), "-screen", "0", "1280x1024x24",
-                                 "-nolisten", "tcp"], pass_fds=(display_out.fileno(),),
-                                stderr=subprocess.DEVNULL)
+    xvfb = None
     try:
-        deadline = time.monotonic() + WAIT_SECONDS
-        while time.monotonic() < deadline and not open(display_file).read().strip():
-            time.sleep(0.05)
-        display = open(display_file).read().strip()
-        if not display:
-            print("Xvfb did not start")
-            return 1
-        os.environ["DISPLAY"] = ":" + display
-        deadline = time.monotonic() + WAIT_SECONDS
-        while subprocess.run(["xdotool", "getdisplaygeometry"], capture_output=True).returncode != 0:
-            if time.monotonic() > deadline:
-                print("the display :%s takes no connection" % display)
-                return 1
-            time.sleep(0.05)
+        xvfb = start_display(work)
         run(program_path, case, work)
         print("passed:", case)
         return 0
@@ -226,8 +237,9 @@ def main():
             print("program output:\n" + open(log, errors="replace").read())
         return 1
     finally:
-        xvfb.terminate()
-        xvfb.wait()
+        if xvfb is not None:
+            xvfb.terminate()
+            xvfb.wait()
         shutil.rmtree(work, ignore_errors=True)
 
 
