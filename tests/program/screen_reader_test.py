@@ -109,6 +109,12 @@ def check_question_start(window, pyatspi):
 
 def run(program_path, work):
     import pyatspi  # after the buses are set up: it connects when imported
+    from gi.repository import Atspi, GLib
+
+    # The program does not answer while a note or a pause runs (up to 1.5 s
+    # at the start of a question): the client waits for it instead of giving
+    # it up for gone after its default 0.8 s.
+    Atspi.set_timeout(10000, 30000)
 
     home = os.path.join(work, "home")
     os.mkdir(home)
@@ -131,16 +137,25 @@ def run(program_path, work):
                     return app
             return None
 
-        app = wait_for("the program on the accessibility bus", application, program)
-        window = wait_for("its window", lambda: next(
-            (app.getChildAtIndex(i) for i in range(app.childCount)
-             if app.getChildAtIndex(i).name == WINDOW_TITLE), None), program)
+        def question_button():
+            # The program's objects come onto the bus while it starts: until
+            # then a client may meet an object that is not there yet, or gone.
+            try:
+                app = application()
+                window = next((app.getChildAtIndex(i) for i in range(app.childCount)
+                               if app.getChildAtIndex(i).name == WINDOW_TITLE), None) if app else None
+                if window is None or not showing(window, pyatspi):
+                    return None
+                button = next((node for node, _ in walk(window) if node.name == "Nouvelle question"), None)
+                if button is None or button.queryAction().nActions == 0:
+                    return None
+                return window, button
+            except (GLib.GError, NotImplementedError):
+                return None
+
+        window, question = wait_for("the question button on the accessibility bus", question_button, program)
         if window.getRoleName() != "frame":
             raise Failure("the window's role is %r, not a frame" % window.getRoleName())
-
-        question = next((node for node, _ in walk(window) if node.name == "Nouvelle question"), None)
-        if question is None:
-            raise Failure("no question button")
         press(question)
         wait_for("the question", lambda: any(node.name.startswith("Flèche de la tonique") and showing(node, pyatspi)
                                              for node, _ in walk(window)), program)
