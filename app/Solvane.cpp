@@ -12,6 +12,7 @@
 #include "platform/Clock.h"
 #include "platform/Configuration.h"
 #include "platform/ResultsPath.h"
+#include "toolkit/FrenchToolkit.h"
 
 #include <QApplication>
 #include <QFontDatabase>
@@ -90,6 +91,7 @@ int main(int argc, char** argv)
     // Anything else on the command line is not read: the toolkit sees the program name only.
     int toolkitArgc = argc > 0 ? 1 : 0;
     QApplication application(toolkitArgc, argv);
+    solvane::installFrenchToolkitTexts(application);
     // The font list is read while the helper may still be counting: the
     // notice and the main window both need it, whichever comes.
     static_cast<void>(QFontDatabase::families());

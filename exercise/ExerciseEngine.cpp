@@ -7,6 +7,7 @@
 #include "midi/MidiPlayer.h"
 #include "platform/Clock.h"
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 
@@ -21,6 +22,8 @@ constexpr int freePlayLengthMs = 300;
 constexpr int scaleNoteLengthMs = 300;
 constexpr int beforeScaleMs = 500;
 constexpr int exactShownMs = 1500;
+// How long a screen reader's question may wait during a pause that answers.
+constexpr std::int64_t answeringSliceUs = 50'000;
 constexpr int phaseComplete = lastDegree + 1;
 
 constexpr std::string_view easyCaption = "Facile";
@@ -111,6 +114,18 @@ void ExerciseEngine::pause(int milliseconds)
     clock_.sleepFor(std::chrono::milliseconds(milliseconds));
 }
 
+// A pause in which the window keeps answering what is not input: a screen
+// reader told that "EXACT" shows can read it for the whole pause. Input is
+// held back as in any pause; the pause keeps its length.
+void ExerciseEngine::pauseAnswering(int milliseconds)
+{
+    const std::int64_t endUs = clock_.elapsedUs() + std::int64_t{milliseconds} * 1000;
+    for (std::int64_t nowUs = clock_.elapsedUs(); nowUs < endUs; nowUs = clock_.elapsedUs()) {
+        clock_.sleepUntilUs(std::min(endUs, nowUs + answeringSliceUs));
+        view_.processPendingMessages();
+    }
+}
+
 void ExerciseEngine::askQuestion()
 {
     // An output that appeared since the last question takes over from here.
@@ -133,10 +148,11 @@ void ExerciseEngine::askQuestion()
     state_.tonicNote = pitchOfIndex(state_.tonicIndex);
 
     view_.showKeyboard();
-    view_.placeArrow(1, state_.tonicNote);
+    view_.placeArrow(1, state_.tonicNote, noteNames[static_cast<std::size_t>(state_.tonicIndex)]);
     view_.showArrow(1);
     for (int degree = firstAnsweredDegree; degree <= lastDegree; ++degree)
-        view_.placeArrow(degree, expectedKey(state_.tonicNote, state_.scaleKind, degree));
+        view_.placeArrow(degree, expectedKey(state_.tonicNote, state_.scaleKind, degree),
+                         noteNames[static_cast<std::size_t>(expectedName(state_.tonicIndex, state_.scaleKind, degree))]);
 
     phase_ = Phase::Keys;
     octaveShift_.reset();
@@ -367,7 +383,7 @@ void ExerciseEngine::finishQuestion()
     view_.setQuestionButtonShown(true);
     phaseEnded();
     view_.processPendingMessages();
-    pause(exactShownMs);
+    pauseAnswering(exactShownMs);
     view_.setExactShown(false);
 }
 

@@ -97,6 +97,7 @@ private:
     void saveSeriesLine();
     void playCurrentScale();
     void pause(int milliseconds);
+    void pauseAnswering(int milliseconds);
     // When a press came, for the history of answers.
     struct PressMoment {
         LocalDateTime when;

@@ -28,8 +28,9 @@ public:
     virtual void clearQuestionArea() = 0;
     virtual void showInstructions(const std::array<std::string_view, 3>& lines) = 0;
     virtual void showKeyboard() = 0;
-    // Moves the degree's arrow over a key of the keyboard, without showing it.
-    virtual void placeArrow(int degree, int note) = 0;
+    // Moves the degree's arrow over a key of the keyboard, without showing it;
+    // the name is the note as the scale spells it ("SIb"), told only once shown.
+    virtual void placeArrow(int degree, int note, std::string_view name) = 0;
     virtual void showArrow(int degree) = 0;
     virtual void showNamePrompt(std::string_view text) = 0;
     virtual void showNameGrid() = 0;

@@ -3,12 +3,17 @@
 #include "exercise/ClickMapping.h"
 #include "exercise/MusicTables.h"
 #include "exercise/PictureGeometry.h"
+#include "forms/MainWindow.h"
 #include "forms/NameGrid.h"
 #include "forms/SpokenNames.h"
+#include "forms/TheoryPage.h"
 #include "forms/Widgets.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QCoreApplication>
+#include <QMenu>
+#include <QMouseEvent>
 #include <QPointer>
 
 #include <vector>
@@ -57,6 +62,16 @@ public:
     // The item that has the keyboard focus inside the control, or -1.
     [[nodiscard]] virtual int focusedItem() const { return -1; }
 
+    // Presses the item as a click in its middle does. The press is posted as
+    // a click is, so that it waits, as a click does, for the judgement under way.
+    void pressItem(int item) const
+    {
+        const QPoint middle = itemRect(item).center();
+        QCoreApplication::postEvent(widget(), new QMouseEvent(QEvent::MouseButtonPress, middle,
+                                                              widget()->mapToGlobal(middle), Qt::LeftButton,
+                                                              Qt::LeftButton, Qt::NoModifier));
+    }
+
     int childCount() const override { return itemCount(); }
     QAccessibleInterface* child(int index) const override;
     int indexOfChild(const QAccessibleInterface* child) const override;
@@ -77,8 +92,8 @@ private:
     mutable std::vector<QAccessible::Id> itemIds_;
 };
 
-// One item of a picture control.
-class PictureItemAccessible : public QAccessibleInterface {
+// One item of a picture control; a screen reader can press it.
+class PictureItemAccessible : public QAccessibleInterface, public QAccessibleActionInterface {
 public:
     PictureItemAccessible(const PictureItemsAccessible& owner, int item)
         : owner_(owner)
@@ -109,6 +124,19 @@ public:
     }
     QAccessible::Role role() const override { return owner_.itemRole(); }
     QAccessible::State state() const override { return owner_.itemState(item_); }
+
+    void* interface_cast(QAccessible::InterfaceType type) override
+    {
+        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this) : nullptr;
+    }
+    QStringList actionNames() const override { return {pressAction()}; }
+    void doAction(const QString& action) override
+    {
+        // A hidden control takes no click.
+        if (action == pressAction() && control_ && control_->isVisible())
+            owner_.pressItem(item_);
+    }
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
 
 private:
     const PictureItemsAccessible& owner_;
@@ -253,6 +281,141 @@ public:
     }
 };
 
+// A top-level window of the program, named by its title.
+class WindowAccessible : public QAccessibleWidget {
+public:
+    explicit WindowAccessible(QWidget* window)
+        : QAccessibleWidget(window, QAccessible::Window)
+    {
+    }
+};
+
+// The main window, which also leads to the settings menu: Qt counts a popup
+// menu as no one's child, so a screen reader going down the tree from the
+// application would never meet it.
+class MainWindowAccessible : public WindowAccessible {
+public:
+    using WindowAccessible::WindowAccessible;
+
+    int childCount() const override { return WindowAccessible::childCount() + (menu() != nullptr ? 1 : 0); }
+    QAccessibleInterface* child(int index) const override
+    {
+        if (index == WindowAccessible::childCount() && menu() != nullptr)
+            return QAccessible::queryAccessibleInterface(menu());
+        return WindowAccessible::child(index);
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override
+    {
+        if (child != nullptr && menu() != nullptr && child->object() == menu())
+            return WindowAccessible::childCount();
+        return WindowAccessible::indexOfChild(child);
+    }
+
+private:
+    [[nodiscard]] QMenu* menu() const { return widget()->findChild<QMenu*>(QString(), Qt::FindDirectChildrenOnly); }
+};
+
+// The settings menu: a popup, which Qt counts as no one's child; it is the
+// main window's here, as the window is its parent.
+class SettingsMenuAccessible : public QAccessibleWidget {
+public:
+    explicit SettingsMenuAccessible(QMenu* menu)
+        : QAccessibleWidget(menu, QAccessible::PopupMenu)
+    {
+    }
+
+    QAccessibleInterface* parent() const override
+    {
+        return QAccessible::queryAccessibleInterface(widget()->parentWidget());
+    }
+    int childCount() const override { return static_cast<int>(widget()->actions().size()); }
+    QAccessibleInterface* child(int index) const override
+    {
+        const QList<QAction*> items = widget()->actions();
+        return index >= 0 && index < items.size() ? QAccessible::queryAccessibleInterface(items.at(index)) : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override
+    {
+        const auto* item = child != nullptr ? qobject_cast<QAction*>(child->object()) : nullptr;
+        return item != nullptr ? static_cast<int>(widget()->actions().indexOf(item)) : -1;
+    }
+    QAccessibleInterface* childAt(int x, int y) const override
+    {
+        QAction* item = static_cast<QMenu*>(widget())->actionAt(widget()->mapFromGlobal(QPoint(x, y)));
+        return item != nullptr ? QAccessible::queryAccessibleInterface(item) : nullptr;
+    }
+};
+
+// An item of the settings menu. Its dash items are read as separators, but
+// they are items of the menu, as it shows them, that only close it.
+class SettingsItemAccessible : public QAccessibleInterface, public QAccessibleActionInterface {
+public:
+    explicit SettingsItemAccessible(QAction* item)
+        : item_(item)
+    {
+    }
+
+    bool isValid() const override { return menu() != nullptr; }
+    QObject* object() const override { return item_; }
+    QWindow* window() const override { return menu() != nullptr ? menu()->windowHandle() : nullptr; }
+    QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(menu()); }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QAccessibleInterface* focusChild() const override { return nullptr; }
+    QString text(QAccessible::Text kind) const override
+    {
+        if (kind != QAccessible::Name || !item_)
+            return {};
+        if (qobject_cast<const DashItem*>(item_) != nullptr)
+            return QStringLiteral("Séparateur");
+        return QString(item_->text()).remove(QLatin1Char('&'));
+    }
+    // Its caption names it; nothing renames it.
+    void setText(QAccessible::Text, const QString&) override {}
+    QRect rect() const override
+    {
+        const QMenu* owner = menu();
+        if (owner == nullptr || !owner->isVisible())
+            return {};
+        return owner->actionGeometry(item_).translated(owner->mapToGlobal(QPoint(0, 0)));
+    }
+    QAccessible::Role role() const override { return QAccessible::MenuItem; }
+    QAccessible::State state() const override
+    {
+        QAccessible::State state;
+        const QMenu* owner = menu();
+        state.invisible = owner == nullptr || !owner->isVisible();
+        state.disabled = !item_ || !item_->isEnabled();
+        state.focused = owner != nullptr && owner->activeAction() == item_;
+        return state;
+    }
+
+    void* interface_cast(QAccessible::InterfaceType type) override
+    {
+        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this) : nullptr;
+    }
+    QStringList actionNames() const override
+    {
+        return item_ && item_->isEnabled() ? QStringList{pressAction()} : QStringList{};
+    }
+    // Chooses the item as a click does: its act, then the menu closes.
+    void doAction(const QString& action) override
+    {
+        if (action != pressAction() || menu() == nullptr || !item_->isEnabled())
+            return;
+        item_->trigger();
+        menu()->hide();
+    }
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+
+private:
+    [[nodiscard]] QMenu* menu() const { return item_ ? qobject_cast<SettingsMenu*>(item_->parent()) : nullptr; }
+
+    QPointer<QAction> item_;
+};
+
 bool isClass(const QString& className, const QMetaObject& meta)
 {
     return className == QLatin1String(meta.className());
@@ -260,9 +423,17 @@ bool isClass(const QString& className, const QMetaObject& meta)
 
 QAccessibleInterface* accessibleControl(const QString& className, QObject* object)
 {
+    if (auto* item = qobject_cast<QAction*>(object))
+        return qobject_cast<SettingsMenu*>(item->parent()) != nullptr ? new SettingsItemAccessible(item) : nullptr;
     auto* widget = qobject_cast<QWidget*>(object);
     if (widget == nullptr)
         return nullptr;
+    if (isClass(className, SettingsMenu::staticMetaObject))
+        return new SettingsMenuAccessible(static_cast<SettingsMenu*>(widget));
+    if (isClass(className, MainWindow::staticMetaObject))
+        return new MainWindowAccessible(widget);
+    if (isClass(className, TheoryPage::staticMetaObject))
+        return new WindowAccessible(widget);
     if (isClass(className, KeyboardPicture::staticMetaObject))
         return new KeyboardAccessible(widget);
     if (isClass(className, NameGrid::staticMetaObject))

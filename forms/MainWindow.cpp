@@ -58,11 +58,11 @@ QString numbered(const char* role, int number)
 }
 
 // What a screen reader says of a degree's arrow and of its answer button.
-QString arrowName(int degree, int note)
+QString arrowName(int degree, const QString& noteOnKey)
 {
     const QString marks = degree == 1 ? QStringLiteral("Flèche de la tonique : ")
                                       : QStringLiteral("Flèche du degré ") + QString::number(degree) + QStringLiteral(" : ");
-    return marks + spokenKeyName(note);
+    return marks + noteOnKey;
 }
 
 QString answerName(int degree, std::string_view text)
@@ -86,14 +86,20 @@ MainWindow::MainWindow(InputGate& gate, ErrorReporter reportError)
     setPalette(colours);
     setAutoFillBackground(true);
     setFont(designFont(comicSans, 11));
-    setAccessibleName(QStringLiteral("Construction de gammes"));
+    // The name that the task bar, the window switcher and screen readers give it.
+    setWindowTitle(QStringLiteral("Construction de gammes"));
     installAccessibleControls();
     createComponents();
     createMenu();
     letEnterPressButtons(*this);
+    // Tells the keyboard picture whether the student uses the mouse or the keyboard.
+    QCoreApplication::instance()->installEventFilter(this);
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow()
+{
+    QCoreApplication::instance()->removeEventFilter(this);
+}
 
 void MainWindow::createComponents()
 {
@@ -235,12 +241,14 @@ void MainWindow::createPanel()
 
 void MainWindow::createMenu()
 {
-    settingsMenu_ = new QMenu(this);
+    settingsMenu_ = new SettingsMenu(this);
     settingsMenu_->setObjectName(QStringLiteral("settingsMenu"));
+    settingsMenu_->setAccessibleName(QStringLiteral("Paramètres"));
     const QString dashes(41, QLatin1Char('-'));
     const auto item = [this](const char* name, const QString& caption, bool enabled,
                              std::function<void(ExerciseEngine&)> act) {
-        QAction* action = settingsMenu_->addAction(caption);
+        QAction* action = act ? new QAction(caption, settingsMenu_) : new DashItem(caption, settingsMenu_);
+        settingsMenu_->addAction(action);
         action->setObjectName(QString::fromLatin1(name));
         action->setEnabled(enabled);
         if (act) {
@@ -288,6 +296,22 @@ void MainWindow::attach(ExerciseEngine& engine)
 void MainWindow::postPlayedNote(int note)
 {
     QCoreApplication::postEvent(this, new PlayedNoteEvent(note));
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::KeyPress:
+        keyboardPicture_->setKeyboardInUse(true);
+        break;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+        keyboardPicture_->setKeyboardInUse(false);
+        break;
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 bool MainWindow::event(QEvent* event)
@@ -393,11 +417,14 @@ void MainWindow::clearQuestionArea()
     hideControl(*nameGrid_);
     nameGrid_->setAccessibleDescription(QString());
     degreeArrows_[1]->hide();
+    degreeArrows_[1]->setAccessibleName(QString());
     hideControl(*keyboardPicture_);
     keyboardPicture_->setAccessibleDescription(QString());
     namePrompt_->hide();
-    for (std::size_t degree = 2; degree < degreeArrows_.size(); ++degree)
+    for (std::size_t degree = 2; degree < degreeArrows_.size(); ++degree) {
         degreeArrows_[degree]->hide();
+        degreeArrows_[degree]->setAccessibleName(QString());
+    }
 }
 
 void MainWindow::showInstructions(const std::array<std::string_view, 3>& lines)
@@ -416,16 +443,20 @@ void MainWindow::showKeyboard()
         keyboardPicture_->setFocus(Qt::OtherFocusReason);
 }
 
-void MainWindow::placeArrow(int degree, int note)
+void MainWindow::placeArrow(int degree, int note, std::string_view name)
 {
-    FlatGlyphButton* arrow = degreeArrows_[static_cast<std::size_t>(degree)];
-    arrow->move(arrowLeft(keyboardPicture_->x(), note), arrowTop);
-    arrow->setAccessibleName(arrowName(degree, note));
+    const auto slot = static_cast<std::size_t>(degree);
+    degreeArrows_[slot]->move(arrowLeft(keyboardPicture_->x(), note), arrowTop);
+    arrowNames_[slot] = arrowName(degree, spokenNoteOnKey(name, note));
 }
 
+// An arrow is named when it shows, never before: a screen reader would
+// otherwise read the answers off the hidden arrows.
 void MainWindow::showArrow(int degree)
 {
-    degreeArrows_[static_cast<std::size_t>(degree)]->show();
+    const auto slot = static_cast<std::size_t>(degree);
+    degreeArrows_[slot]->setAccessibleName(arrowNames_[slot]);
+    degreeArrows_[slot]->show();
     if (degree == 1)
         describeQuestion();
 }

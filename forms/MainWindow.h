@@ -2,6 +2,7 @@
 
 #include "exercise/ExerciseView.h"
 
+#include <QString>
 #include <QWidget>
 
 #include <array>
@@ -48,7 +49,7 @@ public:
     void clearQuestionArea() override;
     void showInstructions(const std::array<std::string_view, 3>& lines) override;
     void showKeyboard() override;
-    void placeArrow(int degree, int note) override;
+    void placeArrow(int degree, int note, std::string_view name) override;
     void showArrow(int degree) override;
     void showNamePrompt(std::string_view text) override;
     void showNameGrid() override;
@@ -61,6 +62,7 @@ public:
 
 protected:
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
@@ -99,6 +101,8 @@ private:
     KeyboardPicture* keyboardPicture_ = nullptr;
     // The arrows and answer buttons by scale degree, 1 (the tonic) to 8.
     std::array<FlatGlyphButton*, 9> degreeArrows_{};
+    // What each arrow will be called once it shows.
+    std::array<QString, 9> arrowNames_;
     std::array<QPushButton*, 9> answerButtons_{};
     QPushButton* questionButton_ = nullptr;
     QPushButton* replayButton_ = nullptr;

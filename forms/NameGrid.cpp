@@ -101,7 +101,26 @@ void NameGrid::moveHighlight(int columnStep, int rowStep)
     column_ = std::clamp(column_ + columnStep, 0, columns - 1);
     row_ = std::clamp(row_ + rowStep, 0, rows - 1);
     update();
-    // Screen readers follow the highlight as the focus inside the grid.
+    announceHighlight();
+}
+
+void NameGrid::focusInEvent(QFocusEvent* event)
+{
+    ImageControl::focusInEvent(event);
+    // Qt tells screen readers that the grid has the focus once this returns;
+    // the framed name is told after it, or the grid's news would hide it.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (hasFocus())
+                announceHighlight();
+        },
+        Qt::QueuedConnection);
+}
+
+// Screen readers follow the highlight as the focus inside the grid.
+void NameGrid::announceHighlight()
+{
     QAccessibleEvent moved(this, QAccessible::Focus);
     moved.setChild(highlightedCell());
     QAccessible::updateAccessibility(&moved);

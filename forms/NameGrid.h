@@ -30,9 +30,11 @@ signals:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
 
 private:
     void moveHighlight(int columnStep, int rowStep);
+    void announceHighlight();
 
     int column_ = 0;
     int row_ = 0;

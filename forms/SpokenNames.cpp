@@ -27,9 +27,11 @@ constexpr int semitonesPerOctave = 12;
 constexpr int firstKey = KeyboardGeometry::lowestNote;
 constexpr int lastKey = KeyboardGeometry::highestNote;
 
-// From FA, the first key of each octave of the picture.
+// From FA, the first key of each octave of the picture; a black key by both
+// of its names, since it is as much the one as the other.
 constexpr std::array<const char*, semitonesPerOctave> keyNames{
-    "FA", "FA dièse", "SOL", "SOL dièse", "LA", "LA dièse", "SI", "DO", "DO dièse", "RE", "RE dièse", "MI",
+    "FA",     "FA dièse ou SOL bémol", "SOL", "SOL dièse ou LA bémol", "LA",     "LA dièse ou SI bémol",
+    "SI",     "DO",                    "DO dièse ou RE bémol",         "RE",     "RE dièse ou MI bémol", "MI",
 };
 constexpr std::array<bool, semitonesPerOctave> blackKeys{
     false, true, false, true, false, true, false, false, true, false, true, false,
@@ -40,6 +42,12 @@ int placeInOctave(int note)
     if (note < firstKey || note > lastKey)
         throw std::out_of_range("no key " + std::to_string(note) + " on the keyboard picture");
     return (note - firstKey) % semitonesPerOctave;
+}
+
+// ", octave 1" for the keys FA 53 to MI 64, ", octave 2" above.
+QString spokenOctave(int note)
+{
+    return QStringLiteral(", octave ") + QString::number(1 + (note - firstKey) / semitonesPerOctave);
 }
 
 } // namespace
@@ -63,9 +71,13 @@ bool isBlackKey(int note)
 
 QString spokenKeyName(int note)
 {
-    const int octave = 1 + (note - firstKey) / semitonesPerOctave;
-    return QString::fromUtf8(keyNames[static_cast<std::size_t>(placeInOctave(note))])
-           + QStringLiteral(", octave ") + QString::number(octave);
+    return QString::fromUtf8(keyNames[static_cast<std::size_t>(placeInOctave(note))]) + spokenOctave(note);
+}
+
+QString spokenNoteOnKey(std::string_view writtenName, int note)
+{
+    placeInOctave(note);
+    return spokenNoteName(writtenName) + spokenOctave(note);
 }
 
 } // namespace solvane

@@ -52,7 +52,7 @@ TheoryPage::TheoryPage()
     setPalette(colours);
     setAutoFillBackground(true);
     setFont(designFont(QStringLiteral("MS Sans Serif"), 11));
-    setAccessibleName(QStringLiteral("Explications"));
+    setWindowTitle(QStringLiteral("Explications"));
     // Closing the theory page never ends the program; only the main window does.
     setAttribute(Qt::WA_QuitOnClose, false);
 

@@ -54,6 +54,9 @@ protected:
     }
 };
 
+constexpr int focusMarkWidth = 2;
+const QColor focusMarkColour(0xFF, 0x00, 0x00);
+
 } // namespace
 
 QFont designFont(const QString& family, int pixelHeight, bool bold)
@@ -93,6 +96,35 @@ KeyboardPicture::KeyboardPicture(QWidget* parent, const QImage& picture)
     : ImageControl(parent, picture)
 {
     setFocusPolicy(Qt::TabFocus);
+}
+
+void KeyboardPicture::setKeyboardInUse(bool inUse)
+{
+    if (inUse == keyboardInUse_)
+        return;
+    keyboardInUse_ = inUse;
+    update();
+}
+
+void KeyboardPicture::paintEvent(QPaintEvent* event)
+{
+    ImageControl::paintEvent(event);
+    if (!hasFocus() || !keyboardInUse_)
+        return;
+    // The name grid's highlight colour and width, over the picture's frame.
+    const QRect picture(QPoint(0, 0), pictureSize());
+    QPainter painter(this);
+    painter.fillRect(picture.left(), picture.top(), picture.width(), focusMarkWidth, focusMarkColour);
+    painter.fillRect(picture.left(), picture.bottom() - focusMarkWidth + 1, picture.width(), focusMarkWidth,
+                     focusMarkColour);
+    painter.fillRect(picture.left(), picture.top(), focusMarkWidth, picture.height(), focusMarkColour);
+    painter.fillRect(picture.right() - focusMarkWidth + 1, picture.top(), focusMarkWidth, picture.height(),
+                     focusMarkColour);
+}
+
+DashItem::DashItem(const QString& caption, QObject* parent)
+    : QAction(caption, parent)
+{
 }
 
 FlatGlyphButton::FlatGlyphButton(QWidget* parent, const QImage& glyph)

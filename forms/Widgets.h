@@ -1,9 +1,11 @@
 #pragma once
 
+#include <QAction>
 #include <QColor>
 #include <QFont>
 #include <QImage>
 #include <QLabel>
+#include <QMenu>
 #include <QWidget>
 
 class QAbstractButton;
@@ -29,6 +31,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    [[nodiscard]] QSize pictureSize() const { return picture_.size(); }
 
 private:
     QImage picture_;
@@ -36,10 +39,36 @@ private:
 
 // The keyboard picture. It takes the keyboard focus from the Tab key or the
 // program, not from the mouse, so that clicking it leaves the focus where it was.
+// While it has the focus, a red frame marks it, but only for a student who
+// uses the computer keyboard: a mouse user sees the picture as drawn.
 class KeyboardPicture : public ImageControl {
     Q_OBJECT
 public:
     KeyboardPicture(QWidget* parent, const QImage& picture);
+
+    // Whether the student's last act came from the computer keyboard.
+    void setKeyboardInUse(bool inUse);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    bool keyboardInUse_ = false;
+};
+
+// The settings menu, which screen readers reach from its window.
+class SettingsMenu : public QMenu {
+    Q_OBJECT
+public:
+    using QMenu::QMenu;
+};
+
+// A menu item drawn as a row of dashes: it looks like a separator and is one
+// for screen readers, but it is an ordinary item that only closes the menu.
+class DashItem : public QAction {
+    Q_OBJECT
+public:
+    DashItem(const QString& caption, QObject* parent);
 };
 
 // A flat button showing only a glyph 2 pixels from its left and 1 from its top;

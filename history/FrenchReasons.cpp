@@ -35,6 +35,7 @@ std::string frenchSqliteReason(int code)
     case SQLITE_CORRUPT:
     case SQLITE_NOTADB: return "le fichier est endommagé ou n'est pas une base de données";
     case SQLITE_NOMEM: return "mémoire insuffisante";
+    case SQLITE_TOOBIG: return "donnée trop longue pour la base";
     default: return "erreur de la base de données";
     }
 }

@@ -8,12 +8,15 @@
 
 namespace solvane {
 
-// The history as a spreadsheet reads it: UTF-8, ';' between fields, one
-// header line, then one line per judged press. Lines end with CR LF, as
+// The history as a spreadsheet reads it: UTF-8 with its byte-order mark, ';'
+// between fields, one header line, then one line per judged press. Lines end with CR LF, as
 // RFC 4180 has it; a reader takes LF alone too.
 inline constexpr std::string_view csvHeader =
     "horodatage;serie;gamme;niveau;tonique;phase;degre;attendu;donne;juste;reflexion_ms";
 inline constexpr std::string_view csvLineEnd = "\r\n";
+// Written first, as Excel's "CSV UTF-8" does: without it Excel reads the file
+// as Windows-1252. Readers take files with or without it.
+inline constexpr std::string_view csvByteOrderMark = "\xEF\xBB\xBF";
 
 // "Facile", "Difficile" or "Révision", as the results line writes the level.
 [[nodiscard]] std::string_view levelCaption(bool hardLevel, bool revision);

@@ -38,7 +38,8 @@ int smallNumber(std::int64_t value)
 
 std::string csvOfHistory(const std::filesystem::path& history)
 {
-    std::string text(csvHeader);
+    std::string text(csvByteOrderMark);
+    text += csvHeader;
     text += csvLineEnd;
     std::error_code error;
     if (!std::filesystem::exists(history, error) && !error)

@@ -178,8 +178,8 @@ void HistoryWriter::open()
     connection.execute("PRAGMA journal_mode = WAL");
     // In WAL mode this loses at most the last answers on a power cut, never the file.
     connection.execute("PRAGMA synchronous = NORMAL");
-    if (const std::string check = connection.firstText("PRAGMA quick_check"); check != "ok")
-        throw SqliteError(SQLITE_CORRUPT, check);
+    if (connection.firstText("PRAGMA quick_check") != "ok")
+        throw SqliteError(SQLITE_CORRUPT);
     if (version == 0)
         createHistorySchema(connection);
     file_ = std::make_unique<OpenFile>(std::move(connection));

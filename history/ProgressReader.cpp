@@ -5,6 +5,10 @@
 #include "history/HistoryCsv.h"
 #include "history/HistorySchema.h"
 
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cctype>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -17,7 +21,7 @@ namespace solvane {
 namespace {
 
 constexpr std::string_view sqliteMagic{"SQLite format 3\0", 16};
-constexpr std::string_view utf8ByteOrderMark = "\xEF\xBB\xBF";
+constexpr std::string_view historyExtension = ".sqlite";
 
 bool validKind(std::int64_t scaleKind)
 {
@@ -51,6 +55,15 @@ std::string readWholeFile(const std::filesystem::path& file)
     return bytes;
 }
 
+// A history by its name, whatever it holds.
+bool namedLikeHistory(const std::filesystem::path& file)
+{
+    std::string extension = file.extension().string();
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char letter) { return static_cast<char>(std::tolower(letter)); });
+    return extension == historyExtension;
+}
+
 bool startsLikeSqlite(const std::filesystem::path& file)
 {
     std::ifstream in(file, std::ios::binary);
@@ -74,8 +87,8 @@ SqliteConnection importCsv(std::string_view text, const ReadingProgress& progres
     const double totalBytes = static_cast<double>(text.size());
     SqliteConnection memory;
     createHistoryTables(memory);
-    if (text.starts_with(utf8ByteOrderMark))
-        text.remove_prefix(utf8ByteOrderMark.size()); // spreadsheets add it when they save
+    if (text.starts_with(csvByteOrderMark))
+        text.remove_prefix(csvByteOrderMark.size());
     SqliteTransaction transaction(memory);
     PressInserter inserter(memory);
     int lineNumber = 0;
@@ -204,6 +217,9 @@ ProgressLoad loadProgress(const std::filesystem::path& file, const ReadingProgre
         const std::string text = readWholeFile(file);
         if (text.empty())
             return {};
+        // A history that is not a database is a damaged one, not a CSV file.
+        if (namedLikeHistory(file))
+            throw SqliteError(SQLITE_NOTADB);
         SqliteConnection memory = importCsv(text, progress);
         return {summarise(memory), {}};
     } catch (const std::exception& error) {

@@ -14,7 +14,7 @@ namespace {
 int checkedLength(std::string_view text)
 {
     if (text.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()))
-        throw SqliteError(SQLITE_TOOBIG, "text of " + std::to_string(text.size()) + " bytes");
+        throw SqliteError(SQLITE_TOOBIG);
     return static_cast<int>(text.size());
 }
 
@@ -33,8 +33,8 @@ void SqliteFinalizer::operator()(sqlite3_stmt* statement) const
     sqlite3_finalize(statement);
 }
 
-SqliteError::SqliteError(int code, const std::string& detail)
-    : std::runtime_error(frenchSqliteReason(code) + " (" + detail + ")"), code_(code & 0xFF)
+SqliteError::SqliteError(int code)
+    : std::runtime_error(frenchSqliteReason(code)), code_(code & 0xFF)
 {
 }
 
@@ -66,12 +66,12 @@ void SqliteConnection::openOrThrow(const char* name, int flags)
     // A failed open still hands out a handle, which holds the message and must be closed.
     handle_.reset(opened);
     if (result != SQLITE_OK)
-        throw SqliteError(result, handle_ ? sqlite3_errmsg(handle_.get()) : sqlite3_errstr(result));
+        throw SqliteError(result);
 }
 
 void SqliteConnection::fail(int code) const
 {
-    throw SqliteError(code, sqlite3_errmsg(handle_.get()));
+    throw SqliteError(code);
 }
 
 void SqliteConnection::execute(const char* sql)
@@ -143,12 +143,12 @@ SqliteStatement::SqliteStatement(sqlite3* connection, std::string_view sql)
     const int result = sqlite3_prepare_v2(connection, sql.data(), checkedLength(sql), &prepared, nullptr);
     handle_.reset(prepared);
     if (result != SQLITE_OK)
-        throw SqliteError(result, sqlite3_errmsg(connection));
+        throw SqliteError(result);
 }
 
 void SqliteStatement::fail(int code) const
 {
-    throw SqliteError(code, sqlite3_errmsg(sqlite3_db_handle(handle_.get())));
+    throw SqliteError(code);
 }
 
 SqliteStatement& SqliteStatement::bind(int parameter, std::int64_t value)
@@ -187,10 +187,9 @@ bool SqliteStatement::step()
         return true;
     if (result == SQLITE_DONE)
         return false;
-    const std::string detail = sqlite3_errmsg(sqlite3_db_handle(handle_.get()));
     // The statement must be reset before it can run again after an error.
     sqlite3_reset(handle_.get());
-    throw SqliteError(result, detail);
+    throw SqliteError(result);
 }
 
 void SqliteStatement::run()

@@ -13,11 +13,12 @@ struct sqlite3_stmt;
 
 namespace solvane {
 
-// A failed SQLite call: its primary result code, and a French text naming
-// what went wrong followed by SQLite's own words.
+// A failed SQLite call: its primary result code, and a French text of our own
+// naming what went wrong (SQLite's words are English, and a damaged file's
+// are a dump of its pages, which tells the user nothing).
 class SqliteError : public std::runtime_error {
 public:
-    SqliteError(int code, const std::string& detail);
+    explicit SqliteError(int code);
 
     [[nodiscard]] int code() const { return code_; }
     // Another connection holds the lock longer than the busy timeout.

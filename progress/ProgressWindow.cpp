@@ -1,5 +1,7 @@
 #include "progress/ProgressWindow.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QComboBox>
 #include <QFile>
 #include <QFileDialog>
@@ -85,6 +87,15 @@ QString mistakesText(const ProgressData& data)
     return text;
 }
 
+// Screen readers present the window as a window named by its title (Qt's
+// default for a plain widget is a filler).
+QAccessibleInterface* accessibleProgressWindow(const QString& className, QObject* object)
+{
+    if (className != QLatin1String(ProgressWindow::staticMetaObject.className()))
+        return nullptr;
+    return new QAccessibleWidget(static_cast<ProgressWindow*>(object), QAccessible::Window);
+}
+
 } // namespace
 
 ProgressWindow::ProgressWindow(QWidget* parent, BackgroundReader::ReadFile readFile)
@@ -110,6 +121,7 @@ ProgressWindow::ProgressWindow(QWidget* parent, BackgroundReader::ReadFile readF
       problemLine_(new QLabel)
 {
     setWindowTitle(QStringLiteral("Progrès en gammes"));
+    QAccessible::installFactory(&accessibleProgressWindow);
     resize(firstSize);
 
     studentChoice_->setObjectName(QStringLiteral("studentChoice"));
@@ -284,7 +296,8 @@ void ProgressWindow::fillStudentChoice()
         asideLines << setAsideText(aside);
     setAsideText_->setText(asideLines.join(QLatin1Char('\n')));
     setAsideNotice_->setVisible(!setAside.empty());
-    emptyMessage_->setText(setAside.empty() ? emptyText : emptyAfterSetAsideText);
+    // A file that could not be read is not an empty history: its error alone is said.
+    emptyMessage_->setText(!problems.isEmpty() ? QString() : setAside.empty() ? emptyText : emptyAfterSetAsideText);
     showChosen();
 }
 

@@ -3,6 +3,7 @@
 #include "history/HistoryPath.h"
 #include "platform/UserAccount.h"
 #include "progress/ProgressWindow.h"
+#include "toolkit/FrenchToolkit.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -11,24 +12,87 @@
 #include <QProcess>
 
 #include <filesystem>
+#include <iostream>
 #include <vector>
+
+namespace {
+
+constexpr int commandLineError = 1;
+
+// What the command line says; the parser's texts are Qt's, in French once
+// the toolkit's French texts are installed.
+class CommandLine {
+public:
+    CommandLine()
+        : help_({QStringLiteral("h"), QStringLiteral("help")},
+                QStringLiteral("Affiche cette aide sur les options de la ligne de commande."))
+    {
+        parser_.setApplicationDescription(
+            QStringLiteral("Montre les progrès en construction de gammes : la note de chaque série, les erreurs par "
+                           "degré, les erreurs les plus fréquentes et le temps de réflexion. Sans fichier, lit "
+                           "l'historique de l'utilisateur."));
+        parser_.addOption(help_);
+        parser_.addPositionalArgument(QStringLiteral("fichiers"),
+                                      QStringLiteral("Historiques (.sqlite) ou exports (.csv) d'élèves, un par élève."),
+                                      QStringLiteral("[fichiers…]"));
+    }
+
+    // False, with the reason in errorText(), when the line cannot be read.
+    bool read(const QStringList& arguments) { return parser_.parse(arguments); }
+    [[nodiscard]] bool asksForHelp() const { return parser_.isSet(help_); }
+    [[nodiscard]] QString helpText() const { return parser_.helpText(); }
+    [[nodiscard]] QString errorText() const { return parser_.errorText(); }
+    [[nodiscard]] QStringList files() const { return parser_.positionalArguments(); }
+
+private:
+    QCommandLineParser parser_;
+    QCommandLineOption help_;
+};
+
+QStringList argumentsOf(int argc, char** argv)
+{
+    QStringList arguments;
+    for (int index = 0; index < argc; ++index)
+        arguments << QString::fromLocal8Bit(argv[index]);
+    return arguments;
+}
+
+// The help goes to the terminal without a window, so that it needs no display.
+int showHelp(int argc, char** argv)
+{
+    QCoreApplication terminal(argc, argv);
+    solvane::installFrenchToolkitTexts(terminal);
+    CommandLine line;
+    line.read(QCoreApplication::arguments());
+    std::cout << line.helpText().toStdString();
+    return 0;
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
+    {
+        CommandLine line;
+        if (line.read(argumentsOf(argc, argv)) && line.asksForHelp())
+            return showHelp(argc, argv);
+    }
+
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("solvane-progres"));
     QApplication::setApplicationDisplayName(QStringLiteral("Progrès en gammes"));
+    solvane::installFrenchToolkitTexts(application);
 
-    QCommandLineParser parser;
-    parser.setApplicationDescription(
-        QStringLiteral("Montre les progrès en construction de gammes : la note de chaque série, les erreurs par "
-                       "degré, les erreurs les plus fréquentes et le temps de réflexion. Sans fichier, lit "
-                       "l'historique de l'utilisateur."));
-    parser.addHelpOption();
-    parser.addPositionalArgument(QStringLiteral("fichiers"),
-                                 QStringLiteral("Historiques (.sqlite) ou exports (.csv) d'élèves, un par élève."),
-                                 QStringLiteral("[fichiers…]"));
-    parser.process(application);
+    // Read once more without the toolkit's own options, which the application took.
+    CommandLine line;
+    if (!line.read(QApplication::arguments())) {
+        std::cerr << "solvane-progres : " << line.errorText().toStdString() << '\n';
+        return commandLineError;
+    }
+    if (line.asksForHelp()) {
+        std::cout << line.helpText().toStdString();
+        return 0;
+    }
 
     // The window shows at once; the files are read on a thread of its own.
     solvane::ProgressWindow window;
@@ -41,7 +105,7 @@ int main(int argc, char** argv)
         return std::string("Impossible de lancer « solvane --revision ».");
     });
     window.show();
-    const QStringList files = parser.positionalArguments();
+    const QStringList files = line.files();
     if (files.isEmpty()) {
         window.showUserHistory(solvane::historyPath(), solvane::accountDisplayName());
     } else {

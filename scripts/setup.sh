@@ -13,6 +13,8 @@ packages=(
   jackd2 libjack-jackd2-dev
   libsqlite3-dev
   locales
+  qt6-translations-l10n
+  at-spi2-core python3-pyatspi dbus-x11
 )
 
 as_root() {

@@ -33,7 +33,11 @@ public:
             instructions[line] = lines[line];
     }
     void showKeyboard() override { keyboardShown = true; }
-    void placeArrow(int degree, int note) override { arrowNotes[static_cast<std::size_t>(degree)] = note; }
+    void placeArrow(int degree, int note, std::string_view name) override
+    {
+        arrowNotes[static_cast<std::size_t>(degree)] = note;
+        arrowNames[static_cast<std::size_t>(degree)] = name;
+    }
     void showArrow(int degree) override { arrowsShown[static_cast<std::size_t>(degree)] = true; }
     void showNamePrompt(std::string_view text) override { namePrompt = text; }
     void showNameGrid() override { gridShown = true; }
@@ -60,6 +64,7 @@ public:
     bool gridShown = false;
     std::string namePrompt;
     std::array<int, 9> arrowNotes{};
+    std::array<std::string, 9> arrowNames;
     std::vector<bool> arrowsShown = std::vector<bool>(9, false);
     std::vector<std::string> answers = std::vector<std::string>(9);
     bool exactShown = false;

@@ -57,7 +57,18 @@ TEST_F(Accessibility, ControlsOnShowAtStartHaveFrenchNamesAndRoles)
         EXPECT_EQ(control->role(), readout.role) << readout.control;
         EXPECT_EQ(control->text(QAccessible::Name), QString::fromUtf8(readout.name)) << readout.control;
     }
-    EXPECT_EQ(interfaceOf(&window())->text(QAccessible::Name), QStringLiteral("Construction de gammes"));
+}
+
+TEST_F(Accessibility, BothWindowsAreWindowsNamedByTheirTitles)
+{
+    QAccessibleInterface* main = interfaceOf(&window());
+    EXPECT_EQ(main->role(), QAccessible::Window);
+    EXPECT_EQ(window().windowTitle(), QStringLiteral("Construction de gammes"));
+    EXPECT_EQ(main->text(QAccessible::Name), QStringLiteral("Construction de gammes"));
+    QAccessibleInterface* theory = interfaceOf(&program->theoryPage);
+    EXPECT_EQ(theory->role(), QAccessible::Window);
+    EXPECT_EQ(program->theoryPage.windowTitle(), QStringLiteral("Explications"));
+    EXPECT_EQ(theory->text(QAccessible::Name), QStringLiteral("Explications"));
 }
 
 TEST_F(Accessibility, TheTheoryPageNamesItsWindowItsTextAndItsBackButton)
@@ -80,11 +91,30 @@ TEST_F(Accessibility, TheKeyboardHoldsItsTwentyFourKeysByNameAndOctave)
     click(questionButton());
     QAccessibleInterface* keyboardPicture = interfaceOf(keyboard());
     const QStringList expected{
-        "FA, octave 1",       "FA dièse, octave 1", "SOL, octave 1", "SOL dièse, octave 1", "LA, octave 1",
-        "LA dièse, octave 1", "SI, octave 1",       "DO, octave 1",  "DO dièse, octave 1",  "RE, octave 1",
-        "RE dièse, octave 1", "MI, octave 1",       "FA, octave 2",  "FA dièse, octave 2", "SOL, octave 2",
-        "SOL dièse, octave 2", "LA, octave 2",      "LA dièse, octave 2", "SI, octave 2",  "DO, octave 2",
-        "DO dièse, octave 2", "RE, octave 2",       "RE dièse, octave 2", "MI, octave 2",
+        "FA, octave 1",
+        "FA dièse ou SOL bémol, octave 1",
+        "SOL, octave 1",
+        "SOL dièse ou LA bémol, octave 1",
+        "LA, octave 1",
+        "LA dièse ou SI bémol, octave 1",
+        "SI, octave 1",
+        "DO, octave 1",
+        "DO dièse ou RE bémol, octave 1",
+        "RE, octave 1",
+        "RE dièse ou MI bémol, octave 1",
+        "MI, octave 1",
+        "FA, octave 2",
+        "FA dièse ou SOL bémol, octave 2",
+        "SOL, octave 2",
+        "SOL dièse ou LA bémol, octave 2",
+        "LA, octave 2",
+        "LA dièse ou SI bémol, octave 2",
+        "SI, octave 2",
+        "DO, octave 2",
+        "DO dièse ou RE bémol, octave 2",
+        "RE, octave 2",
+        "RE dièse ou MI bémol, octave 2",
+        "MI, octave 2",
     };
     EXPECT_EQ(childNames(keyboardPicture), expected);
     for (int index = 0; index < keyboardPicture->childCount(); ++index) {
@@ -184,6 +214,150 @@ TEST_F(Accessibility, AQuestionIsDescribedOnTheKeyboardItsArrowsAndItsAnswers)
     EXPECT_EQ(nameOf(answerButton(2)), QStringLiteral("Degré 2 : à trouver"));
     pressName(18);
     EXPECT_EQ(nameOf(answerButton(2)), QStringLiteral("Degré 2 : RE"));
+}
+
+TEST_F(Accessibility, TheHiddenArrowsTellNothingOfTheAnswersBeforeTheyAreFound)
+{
+    startQuestionOnDo();
+    EXPECT_EQ(nameOf(arrow(1)), QStringLiteral("Flèche de la tonique : DO, octave 1"));
+    for (int degree = 2; degree <= 8; ++degree) {
+        QAccessibleInterface* hidden = interfaceOf(arrow(degree));
+        EXPECT_EQ(hidden->text(QAccessible::Name), QString()) << "degree " << degree;
+        EXPECT_EQ(hidden->text(QAccessible::Description), QString()) << "degree " << degree;
+        EXPECT_TRUE(hidden->state().invisible) << "degree " << degree;
+        EXPECT_FALSE(hidden->rect().isValid()) << "degree " << degree << ": no place on the screen either";
+    }
+    pressKey(62);
+    EXPECT_EQ(nameOf(arrow(2)), QStringLiteral("Flèche du degré 2 : RE, octave 1"));
+    EXPECT_EQ(nameOf(arrow(3)), QString());
+
+    // The next question forgets the last one's arrows until they are found again.
+    for (int key : {64, 65, 67, 69, 71, 72})
+        pressKey(key);
+    nameAllDegrees();
+    click(questionButton());
+    for (int degree = 2; degree <= 8; ++degree)
+        EXPECT_EQ(nameOf(arrow(degree)), QString()) << "degree " << degree;
+}
+
+TEST_F(Accessibility, AnArrowIsNamedByTheNoteTheScaleSpells)
+{
+    startQuestionOn(15); // FA major, whose fourth degree is SI bémol on the key of LA dièse
+    pressKey(55);
+    pressKey(57);
+    pressKey(58);
+    EXPECT_EQ(nameOf(arrow(4)), QStringLiteral("Flèche du degré 4 : SI bémol, octave 1"));
+    for (int key : {60, 62, 64, 65})
+        pressKey(key);
+    EXPECT_EQ(nameOf(arrow(8)), QStringLiteral("Flèche du degré 8 : FA, octave 2"));
+}
+
+TEST_F(Accessibility, TheSettingsMenuIsNamedReachableAndReadsItsDashItemsAsSeparators)
+{
+    QAccessibleInterface* menu = interfaceOf(settingsMenu());
+    EXPECT_EQ(menu->role(), QAccessible::PopupMenu);
+    EXPECT_EQ(menu->text(QAccessible::Name), QStringLiteral("Paramètres"));
+    QAccessibleInterface* main = interfaceOf(&window());
+    const int last = main->childCount() - 1;
+    EXPECT_EQ(main->child(last), menu) << "the window leads to its menu";
+    EXPECT_EQ(main->indexOfChild(menu), last);
+    EXPECT_EQ(menu->parent(), main);
+
+    const QStringList expected{"Gamme Majeure", "Gamme mineure harmonique", "Gamme mineure (mélodique ascendant)",
+                               "Gamme mineure (mélodique descendant)", "Séparateur", "Facile", "Plus difficile",
+                               "Séparateur", "Barème à zéro"};
+    EXPECT_EQ(childNames(menu), expected);
+    for (int index : {4, 7}) {
+        QAccessibleInterface* dashes = menu->child(index);
+        EXPECT_EQ(dashes->role(), QAccessible::MenuItem) << "a separator to the ear, an item as it shows";
+        EXPECT_EQ(dashes->parent(), menu);
+        EXPECT_EQ(menu->indexOfChild(dashes), index);
+    }
+    EXPECT_EQ(settingsMenu()->actions().at(4)->text(), QString(41, QLatin1Char('-'))) << "the menu shows its dashes";
+
+    click(settingsButton());
+    settle();
+    ASSERT_TRUE(settingsMenu()->isVisible());
+    QAccessibleInterface* dashes = menu->child(7);
+    EXPECT_FALSE(dashes->state().invisible);
+    EXPECT_TRUE(dashes->rect().isValid());
+    const QString facile = state().hardLevel ? QString() : QStringLiteral("Facile");
+    dashes->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    settle();
+    EXPECT_FALSE(settingsMenu()->isVisible()) << "choosing it closes the menu";
+    EXPECT_EQ(label("levelLabel")->text(), facile) << "and changes nothing";
+}
+
+TEST_F(Accessibility, KeysAndNamesArePressedAsAClickPressesThem)
+{
+    startQuestionOnDo();
+    QAccessibleInterface* keyboardPicture = interfaceOf(keyboard());
+    QAccessibleActionInterface* re = keyboardPicture->child(62 - 53)->actionInterface();
+    ASSERT_NE(re, nullptr);
+    EXPECT_EQ(re->actionNames(), QStringList{QAccessibleActionInterface::pressAction()});
+    re->doAction(QAccessibleActionInterface::pressAction());
+    settle();
+    EXPECT_EQ(state().degree, 3) << "RE found";
+    EXPECT_TRUE(arrow(2)->isVisible());
+    keyboardPicture->child(63 - 53)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    settle();
+    EXPECT_EQ(state().wrongCount, 1) << "RE dièse is judged wrong";
+
+    for (int key : {64, 65, 67, 69, 71, 72})
+        pressKey(key);
+    QAccessibleInterface* nameGrid = interfaceOf(grid());
+    QAccessibleInterface* reName = nameGrid->child(17);
+    ASSERT_EQ(reName->text(QAccessible::Name), QStringLiteral("RE"));
+    reName->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    settle();
+    EXPECT_EQ(answerButton(2)->text(), QStringLiteral("RE"));
+}
+
+TEST_F(Accessibility, APressWhileAJudgementRunsWaitsForIt)
+{
+    startQuestionOnDo();
+    QAccessibleInterface* keyboardPicture = interfaceOf(keyboard());
+    // Pressed while RE sounds: judged after RE, as the next degree.
+    whenTimeReaches(clock.elapsedMs() + 100, [&] {
+        keyboardPicture->child(64 - 53)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    });
+    pressKey(62);
+    settle();
+    clock.setWaitHook({});
+    EXPECT_EQ(state().degree, 4);
+    EXPECT_EQ(state().wrongCount, 0);
+}
+
+TEST_F(Accessibility, ExactStaysReadableForItsWholeTime)
+{
+    startQuestionOnDo();
+    findAllKeys();
+    for (int name : {18, 20, 15, 17, 19, 21})
+        pressName(name);
+    // A screen reader's question reaches the window during the pause, as the
+    // accessibility bus hands it on: an event that is not input.
+    std::vector<std::pair<std::int64_t, QString>> readDuringThePause;
+    const std::int64_t jingleEnds = clock.elapsedMs() + 250;
+    for (std::int64_t askedAt : {jingleEnds + 20, jingleEnds + 700, jingleEnds + 1450}) {
+        whenTimeReaches(askedAt, [&, askedAt] {
+            QMetaObject::invokeMethod(
+                &window(),
+                [&, askedAt] {
+                    QAccessibleInterface* exact = interfaceOf(label("exactLabel"));
+                    readDuringThePause.emplace_back(askedAt, exact->state().invisible
+                                                                 ? QString()
+                                                                 : exact->text(QAccessible::Name));
+                },
+                Qt::QueuedConnection);
+        });
+    }
+    pressName(16);
+    clock.setWaitHook({});
+    const std::vector<std::pair<std::int64_t, QString>> expected{{jingleEnds + 20, QStringLiteral("EXACT")},
+                                                                {jingleEnds + 700, QStringLiteral("EXACT")},
+                                                                {jingleEnds + 1450, QStringLiteral("EXACT")}};
+    EXPECT_EQ(readDuringThePause, expected);
+    EXPECT_TRUE(interfaceOf(label("exactLabel"))->state().invisible) << "gone after its time";
 }
 
 TEST_F(Accessibility, HiddenControlsAreInvisibleToScreenReadersWithTheirKeys)

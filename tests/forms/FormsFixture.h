@@ -21,9 +21,11 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace solvane::testing {
@@ -176,6 +178,17 @@ protected:
             pressName(expectedName(state().tonicIndex, state().scaleKind, degree));
     }
 
+    // Runs each action once, the first time the program waits past its moment.
+    void whenTimeReaches(std::int64_t momentMs, std::function<void()> action)
+    {
+        dueActions_.emplace_back(momentMs, std::move(action));
+        clock.setWaitHook([this](std::int64_t nowMs) {
+            for (auto& [dueMs, due] : dueActions_)
+                if (due && nowMs >= dueMs)
+                    std::exchange(due, nullptr)();
+        });
+    }
+
     std::string tracePath() const { return home.filePath(QStringLiteral("midi-trace.txt")).toStdString(); }
 
     // The trace file's lines: milliseconds, then the message in hexadecimal.
@@ -206,6 +219,7 @@ protected:
 
 private:
     std::optional<std::string> savedHome_;
+    std::vector<std::pair<std::int64_t, std::function<void()>>> dueActions_;
 };
 
 // A fixture of the program run in the French locale; the test skips where the

@@ -287,6 +287,51 @@ TEST_F(PictureKeys, TheTheoryPagesTextTakesTheKeysAsText)
 }
 
 // --- The names from the keyboard ---
+// The keyboard picture as drawn, and how many of its pixels the focus mark
+// changes: a red frame 2 pixels wide over the picture's edges.
+TEST_F(Focus, TheKeyboardPictureIsMarkedOnlyWhileTheComputerKeyboardIsUsed)
+{
+    const QImage picture = keyboardPicture().convertToFormat(QImage::Format_RGB32);
+    const auto markedPixels = [&] {
+        const QImage drawn = keyboard()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        int inFrame = 0;
+        int elsewhere = 0;
+        for (int y = 0; y < picture.height(); ++y) {
+            for (int x = 0; x < picture.width(); ++x) {
+                if (drawn.pixel(x, y) == picture.pixel(x, y))
+                    continue;
+                const bool frame = !picture.rect().adjusted(2, 2, -2, -2).contains(x, y);
+                ((frame && (drawn.pixel(x, y) & 0xFFFFFFu) == 0xFF0000u) ? inFrame : elsewhere) += 1;
+            }
+        }
+        return std::pair{inFrame, elsewhere};
+    };
+    const std::pair unmarked{0, 0};
+    const std::pair marked{2 * 505 * 2 + 2 * (109 - 4) * 2, 0};
+
+    click(questionButton());
+    ASSERT_EQ(focused(), keyboard());
+    EXPECT_EQ(markedPixels(), unmarked) << "asked with the mouse";
+    pressKey(expectedKey(state().tonicNote, 1, 2));
+    EXPECT_EQ(markedPixels(), unmarked) << "played with the mouse";
+    typePictureKey(expectedKey(state().tonicNote, 1, 3));
+    EXPECT_EQ(markedPixels(), marked) << "played on the computer keyboard";
+    pressKey(expectedKey(state().tonicNote, 1, 4));
+    EXPECT_EQ(markedPixels(), unmarked) << "the mouse again";
+    settingsButton()->setFocus();
+    typeKey(Qt::Key_Shift, 50);
+    EXPECT_EQ(markedPixels(), unmarked) << "without the focus";
+}
+
+TEST_F(Focus, AQuestionAskedWithReturnMarksTheKeyboardPicture)
+{
+    typeReturn();
+    ASSERT_EQ(focused(), keyboard());
+    const QImage drawn = keyboard()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(drawn.pixel(0, 0) & 0xFFFFFFu, 0xFF0000u);
+    EXPECT_EQ(drawn.pixel(250, 108) & 0xFFFFFFu, 0xFF0000u);
+    EXPECT_EQ(drawn.pixel(250, 100) & 0xFFFFFFu, 0xFFFFFFu) << "a white key inside the frame";
+}
 
 class GridKeys : public KeyboardFixture {
 protected:

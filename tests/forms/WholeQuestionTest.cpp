@@ -110,7 +110,8 @@ TEST_P(WholeQuestion, KeysThenNamesGiveTheFullTraceAndFillTheAnswerRow)
     EXPECT_EQ(answerButton(8)->text(), QStringLiteral("?"));
 
     // What the window shows while it waits after each name: "EXACT" must stand
-    // through the whole pause after the last one, and not before.
+    // through the whole pause after the last one (which it spends in short
+    // waits, answering screen readers in between), and not before.
     std::vector<std::pair<std::int64_t, QString>> exactDuringWaits;
     clock.setWaitHook([&](std::int64_t nowMs) {
         exactDuringWaits.emplace_back(nowMs, label("exactLabel")->isVisible() ? label("exactLabel")->text() : QString());
@@ -125,8 +126,8 @@ TEST_P(WholeQuestion, KeysThenNamesGiveTheFullTraceAndFillTheAnswerRow)
     const std::int64_t lastSuccessEnd = expected.messages().back().timeMs;
     ASSERT_FALSE(exactDuringWaits.empty());
     EXPECT_EQ(exactDuringWaits.back(), std::make_pair(lastSuccessEnd + 1500, QStringLiteral("EXACT")));
-    for (std::size_t wait = 0; wait + 1 < exactDuringWaits.size(); ++wait)
-        EXPECT_EQ(exactDuringWaits[wait].second, QString()) << "no EXACT at " << exactDuringWaits[wait].first << " ms";
+    for (const auto& [atMs, shown] : exactDuringWaits)
+        EXPECT_EQ(shown, atMs > lastSuccessEnd ? QStringLiteral("EXACT") : QString()) << "at " << atMs << " ms";
     expected.wait(1500);
     EXPECT_EQ(messagesSince(before), expected.messages());
     EXPECT_EQ(clock.elapsedMs(), expected.messages().back().timeMs + 1500);
@@ -153,17 +154,6 @@ protected:
     {
         ProgramFixture::SetUp();
         startQuestionOn(doIndex);
-    }
-
-    // Runs an action once, the first time the program waits past a moment.
-    void whenTimeReaches(std::int64_t momentMs, std::function<void()> action)
-    {
-        clock.setWaitHook([momentMs, action = std::move(action), done = false](std::int64_t nowMs) mutable {
-            if (!done && nowMs >= momentMs) {
-                done = true;
-                action();
-            }
-        });
     }
 
     std::vector<QString> answerRow()

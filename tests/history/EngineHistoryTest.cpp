@@ -47,7 +47,7 @@ TEST_F(EngineHistory, EveryJudgedPressOfAQuestionBecomesOneCsvRow)
     std::vector<std::string> columns;
     std::string line;
     std::getline(file, line);
-    EXPECT_EQ(line, "horodatage;serie;gamme;niveau;tonique;phase;degre;attendu;donne;juste;reflexion_ms\r");
+    EXPECT_EQ(line, "\xEF\xBB\xBFhorodatage;serie;gamme;niveau;tonique;phase;degre;attendu;donne;juste;reflexion_ms\r");
     while (std::getline(file, line)) {
         // From the tonic to the verdict: what the engine judged.
         std::stringstream fields(line);

@@ -11,7 +11,9 @@
 namespace solvane::test {
 namespace {
 
-const std::string header = "horodatage;serie;gamme;niveau;tonique;phase;degre;attendu;donne;juste;reflexion_ms\r\n";
+// The UTF-8 byte-order mark first, without which Excel reads the file as Windows-1252.
+const std::string header =
+    "\xEF\xBB\xBFhorodatage;serie;gamme;niveau;tonique;phase;degre;attendu;donne;juste;reflexion_ms\r\n";
 
 class Export : public HistoryTest {
 protected:
@@ -141,11 +143,8 @@ TEST_F(Export, ADamagedHistoryIsNotExported)
     writeBytes(database, std::string(4096, 'z'));
     const auto error = exportHistoryCsv(database, target);
     ASSERT_TRUE(error.has_value());
-    EXPECT_EQ(error->rfind("Impossible de lire l'historique « " + database.string()
-                               + " » : le fichier est endommagé ou n'est pas une base de données",
-                           0),
-              0u)
-        << *error;
+    EXPECT_EQ(*error, "Impossible de lire l'historique « " + database.string()
+                          + " » : le fichier est endommagé ou n'est pas une base de données.");
     EXPECT_FALSE(std::filesystem::exists(target));
 }
 

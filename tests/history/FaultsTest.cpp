@@ -74,9 +74,11 @@ TEST_P(DamagedHistory, IsSetAsideUnderADatedNameAndAFreshOneTakesTheAnswers)
     EXPECT_EQ(rows("SELECT series_id, scale_kind, COUNT(*) FROM press GROUP BY series_id"),
               std::vector<std::string>{"1|2|3"});
     ASSERT_EQ(log.lines().size(), 1u);
-    EXPECT_EQ(log.lines()[0].rfind("l'historique « " + database.string() + " » est endommagé (", 0), 0u)
-        << log.lines()[0];
-    EXPECT_TRUE(log.mentions(" ; il est gardé sous « " + aside.string() + " » et un nouvel historique commence."));
+    // In French words only: neither SQLite's English nor its dump of the damaged pages.
+    EXPECT_EQ(log.lines()[0], "l'historique « " + database.string()
+                                  + " » est endommagé (le fichier est endommagé ou n'est pas une base de données) ; "
+                                    "il est gardé sous « "
+                                  + aside.string() + " » et un nouvel historique commence.");
 }
 
 INSTANTIATE_TEST_SUITE_P(Damages, DamagedHistory,
@@ -130,7 +132,9 @@ TEST_P(LockedHistory, KeepsTheAnswersWaitingAndWritesThemOnceTheLockGoes)
     // hang here otherwise, holding the lock itself.
     recordSeries(*recorder, 3, true, 4);
     EXPECT_FALSE(recorder->waitUntilWritten(writeLimit));
-    EXPECT_TRUE(log.mentions("la base est verrouillée par un autre programme")) << ::testing::PrintToString(log.lines());
+    EXPECT_TRUE(log.mentions("ne peut être écrit pour l'instant (la base est verrouillée par un autre programme) ; "
+                             "les réponses restent en attente."))
+        << ::testing::PrintToString(log.lines());
 
     holder.reset();
     ASSERT_TRUE(recorder->waitUntilWritten(writeLimit));

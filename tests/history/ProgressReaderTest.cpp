@@ -167,15 +167,42 @@ TEST_F(ReadFiles, TwoStudentsTogetherAddUp)
               std::vector<std::string>{"Intervalle trop grand d'une note à la suivante : 4 fois"});
 }
 
-TEST_F(ReadFiles, ACsvSavedAgainByASpreadsheetIsRead)
+struct SavedCsvCase {
+    const char* name;
+    const char* byteOrderMark;
+    const char* lineEnd;
+};
+
+class SavedCsv : public HistoryTest, public ::testing::WithParamInterface<SavedCsvCase> {};
+
+TEST_P(SavedCsv, IsReadWithOrWithoutItsMarkAndWithEitherLineEnd)
 {
     const std::filesystem::path csv = root.path() / "resave.csv";
-    writeBytes(csv, "\xEF\xBB\xBFhorodatage;serie;gamme;niveau;tonique;phase;degre;attendu;donne;juste;reflexion_ms\n"
-                    "2024-05-02T08:00:00.000;7;Gamme Majeure;Facile;MIb;noms;4;LAb;SOL#;0;3100\n");
+    const std::string end = GetParam().lineEnd;
+    writeBytes(csv, GetParam().byteOrderMark
+                        + ("horodatage;serie;gamme;niveau;tonique;phase;degre;attendu;donne;juste;reflexion_ms" + end
+                           + "2024-05-02T08:00:00.000;7;Gamme Majeure;Facile;MIb;noms;4;LAb;SOL#;0;3100" + end
+                           + "2024-05-02T08:00:02.000;7;Gamme Majeure;Facile;MIb;noms;4;LAb;LAb;1;1900" + end));
     const ProgressLoad load = loadProgress(csv);
     ASSERT_TRUE(load.ok()) << load.error;
-    EXPECT_EQ(load.data.presses, 1);
+    EXPECT_EQ(load.data.presses, 2);
     EXPECT_EQ(mostFrequentMistakes(load.data, 5), std::vector<std::string>{"LAb nommé SOL# : 1 fois"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Spreadsheets, SavedCsv,
+                         ::testing::Values(SavedCsvCase{"MarkAndCrLf", "\xEF\xBB\xBF", "\r\n"},
+                                           SavedCsvCase{"MarkAndLf", "\xEF\xBB\xBF", "\n"},
+                                           SavedCsvCase{"CrLfWithoutMark", "", "\r\n"},
+                                           SavedCsvCase{"LfWithoutMark", "", "\n"}),
+                         [](const ::testing::TestParamInfo<SavedCsvCase>& info) { return std::string(info.param.name); });
+
+TEST_F(ReadFiles, AHistoryThatIsNotADatabaseIsADatabaseProblem)
+{
+    const std::filesystem::path notADatabase = root.path() / "eleve.sqlite";
+    writeBytes(notADatabase, "date;note\r\n12/03;15\r\n");
+    EXPECT_EQ(loadProgress(notADatabase).error,
+              "Impossible de lire « " + notADatabase.string()
+                  + " » : le fichier est endommagé ou n'est pas une base de données.");
 }
 
 TEST_F(ReadFiles, AnEmptyFileIsAnEmptyHistory)

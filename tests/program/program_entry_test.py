@@ -159,6 +159,33 @@ def prepare_history(database):
     connection.close()
 
 
+def start_display(work):
+    """Starts a private Xvfb display, makes it this process's DISPLAY and returns the server's process."""
+    display_file = os.path.join(work, "display")
+    with open(display_file, "w") as display_out:
+        xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(display_out.fileno()), "-screen", "0", "1280x1024x24",
+                                 "-nolisten", "tcp"], pass_fds=(display_out.fileno(),),
+                                stderr=subprocess.DEVNULL)
+    try:
+        deadline = time.monotonic() + WAIT_SECONDS
+        while time.monotonic() < deadline and not open(display_file).read().strip():
+            time.sleep(0.05)
+        display = open(display_file).read().strip()
+        if not display:
+            raise Failure("Xvfb did not start")
+        os.environ["DISPLAY"] = ":" + display
+        deadline = time.monotonic() + WAIT_SECONDS
+        while subprocess.run(["xdotool", "getdisplaygeometry"], capture_output=True).returncode != 0:
+            if time.monotonic() > deadline:
+                raise Failure("the display :%s takes no connection" % display)
+            time.sleep(0.05)
+        return xvfb
+    except BaseException:
+        xvfb.terminate()
+        xvfb.wait()
+        raise
+
+
 def run(program_path, case, work):
     home = os.path.join(work, "home")
     os.mkdir(home)
@@ -233,7 +260,6 @@ PICTURE_KEYS = dict(zip([53, 55, 57, 59, 60, 62, 64], "zxcvbnm"))
 PICTURE_KEYS.update(zip([54, 56, 58, 61, 63], "sdfhj"))
 PICTURE_KEYS.update(zip([65, 67, 69, 71, 72, 74, 76], "qwertyu"))
 PICTURE_KEYS.update(zip([66, 68, 70, 73, 75], "23467"))
-MAJOR_STEPS = [2, 4, 5, 7, 9, 11, 12]
 # Note indices (FAbb = 1 ... SIx = 35, along the line of fifths) of the easy
 # major tonics by pitch class, and the major scale's degrees 2 to 8 from its tonic.
 EASY_MAJOR_TONICS = {0: 16, 7: 17, 2: 18, 9: 19, 5: 15, 10: 14, 3: 13}
@@ -379,8 +405,9 @@ def run_export(program_path, work):
     if done.returncode != 0:
         raise Failure("the export ended with exit code %d: %s" % (done.returncode, done.stderr))
     with open(target, "rb") as csv:
-        if csv.read() != b"horodatage;serie;gamme;niveau;tonique;phase;degre;attendu;donne;juste;reflexion_ms\r\n":
-            raise Failure("an empty history should export its header alone")
+        if csv.read() != (b"\xef\xbb\xbf"
+                          b"horodatage;serie;gamme;niveau;tonique;phase;degre;attendu;donne;juste;reflexion_ms\r\n"):
+            raise Failure("an empty history should export its byte-order mark and header alone")
     refused = subprocess.run([program_path, "--export-historique", work], env=environment, capture_output=True,
                              text=True, timeout=WAIT_SECONDS)
     if refused.returncode != 1 or not refused.stderr.strip():
@@ -432,26 +459,9 @@ def main():
             print("%s is missing (scripts/setup.sh installs it)" % tool)
             return 1
     work = tempfile.mkdtemp(prefix="solvane-entry-")
-    display_file = os.path.join(work, "display")
-    with open(display_file, "w") as display_out:
-        xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(display_out.fileno()), "-screen", "0", "1280x1024x24",
-                                 "-nolisten", "tcp"], pass_fds=(display_out.fileno(),),
-                                stderr=subprocess.DEVNULL)
+    xvfb = None
     try:
-        deadline = time.monotonic() + WAIT_SECONDS
-        while time.monotonic() < deadline and not open(display_file).read().strip():
-            time.sleep(0.05)
-        display = open(display_file).read().strip()
-        if not display:
-            print("Xvfb did not start")
-            return 1
-        os.environ["DISPLAY"] = ":" + display
-        deadline = time.monotonic() + WAIT_SECONDS
-        while subprocess.run(["xdotool", "getdisplaygeometry"], capture_output=True).returncode != 0:
-            if time.monotonic() > deadline:
-                print("the display :%s takes no connection" % display)
-                return 1
-            time.sleep(0.05)
+        xvfb = start_display(work)
         if case == "jack-restarts":
             run_jack_restarts(program_path, work)
         else:
@@ -465,8 +475,9 @@ def main():
             print("program output:\n" + open(log, errors="replace").read())
         return 1
     finally:
-        xvfb.terminate()
-        xvfb.wait()
+        if xvfb is not None:
+            xvfb.terminate()
+            xvfb.wait()
         shutil.rmtree(work, ignore_errors=True)
 
 

@@ -1,0 +1,215 @@
+#!/usr/bin/env python3
+"""The built program read by a real screen-reader client (pyatspi, as Orca
+reads it) at the start of a question: the window, its keys and its menu are
+named, and no hidden control names a note that the student has not found.
+
+Usage: screen_reader_test.py PROGRAM
+
+Starts a private display (Xvfb), a private D-Bus session and its
+accessibility bus. Needs Xvfb, xdotool, dbus-launch (dbus-x11), at-spi2-core
+and python3-pyatspi (scripts/setup.sh installs them).
+"""
+
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from program_entry_test import (WAIT_SECONDS, Failure, box, main_window, press_return, start_display,  # noqa: E402
+                                wait_for)
+
+BUS_LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
+WINDOW_TITLE = "Construction de gammes"
+
+
+def start_session_bus(work):
+    """A private session bus and accessibility bus for this process and the program."""
+    runtime = os.path.join(work, "runtime")
+    os.mkdir(runtime, 0o700)
+    os.environ["XDG_RUNTIME_DIR"] = runtime
+    launched = subprocess.run(["dbus-launch", "--sh-syntax"], capture_output=True, text=True, check=True).stdout
+    values = {}
+    for line in launched.splitlines():
+        if "=" in line:
+            name, value = line.split("=", 1)
+            values[name.strip()] = value.split(";")[0].strip().strip("'")
+    os.environ["DBUS_SESSION_BUS_ADDRESS"] = values["DBUS_SESSION_BUS_ADDRESS"]
+    bus_pid = int(values["DBUS_SESSION_BUS_PID"])
+    launcher = subprocess.Popen([BUS_LAUNCHER, "--launch-immediately"], stdout=subprocess.DEVNULL,
+                                stderr=subprocess.DEVNULL)
+    ask_address = ["dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus", "/org/a11y/bus",
+                   "org.a11y.Bus.GetAddress"]
+    deadline = time.monotonic() + WAIT_SECONDS
+    while subprocess.run(ask_address, capture_output=True).returncode != 0:
+        if time.monotonic() > deadline:
+            raise Failure("the accessibility bus did not start")
+        time.sleep(0.1)
+    return bus_pid, launcher
+
+
+def walk(node, depth=0):
+    """Every object under a node, with its depth."""
+    yield node, depth
+    for index in range(node.childCount):
+        child = node.getChildAtIndex(index)
+        if child is not None:
+            yield from walk(child, depth + 1)
+
+
+def showing(node, pyatspi):
+    return node.getState().contains(pyatspi.STATE_SHOWING)
+
+
+def press(node):
+    actions = node.queryAction()
+    for index in range(actions.nActions):
+        if actions.getName(index).lower() == "press":
+            actions.doAction(index)
+            return
+    raise Failure("%r has no press action" % node.name)
+
+
+def check_question_start(window, pyatspi):
+    problems = []
+    nodes = [node for node, _ in walk(window)]
+    arrows = [node for node in nodes if node.name.startswith("Flèche")]
+    tonic = [node.name for node in arrows if node.name.startswith("Flèche de la tonique : ")]
+    if len(tonic) != 1 or not showing(arrows[0], pyatspi):
+        problems.append("the tonic's arrow is not the one arrow named and showing: %r" % [a.name for a in arrows])
+    found_early = [node.name for node in arrows if node.name.startswith("Flèche du degré")]
+    if found_early:
+        problems.append("arrows named before their keys are found: %r" % found_early)
+    hidden_named = [(node.getRoleName(), node.name) for node in nodes
+                    if not showing(node, pyatspi) and node.getRoleName() == "image" and node.name]
+    if hidden_named:
+        problems.append("hidden pictures with names: %r" % hidden_named)
+
+    keyboard = next((node for node in nodes if node.name == "Clavier"), None)
+    if keyboard is None:
+        problems.append("no keyboard")
+    else:
+        keys = [keyboard.getChildAtIndex(index).name for index in range(keyboard.childCount)]
+        if len(keys) != 24 or keys[5] != "LA dièse ou SI bémol, octave 1" or keys[0] != "FA, octave 1":
+            problems.append("the keys are named %r" % keys)
+        if tonic and not keyboard.description.endswith(tonic[0] + "."):
+            problems.append("the keyboard's description %r does not end with the tonic" % keyboard.description)
+
+    menu = next((node for node in nodes if node.getRoleName() == "popup menu"), None)
+    if menu is None or menu.name != "Paramètres":
+        problems.append("the settings menu is not reachable from the window by its name")
+    else:
+        items = [menu.getChildAtIndex(index).name for index in range(menu.childCount)]
+        if items.count("Séparateur") != 2 or any(set(item) == {"-"} for item in items):
+            problems.append("the menu reads %r" % items)
+    return problems
+
+
+def run(program_path, work):
+    import pyatspi  # after the buses are set up: it connects when imported
+    from gi.repository import Atspi, GLib
+
+    # The program does not answer while a note or a pause runs (up to 1.5 s
+    # at the start of a question): the client waits for it instead of giving
+    # it up for gone after its default 0.8 s.
+    Atspi.set_timeout(10000, 30000)
+
+    home = os.path.join(work, "home")
+    os.mkdir(home)
+    environment = dict(os.environ, HOME=home, XDG_DATA_HOME=os.path.join(home, "data"), QT_QPA_PLATFORM="xcb",
+                       QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_ACCESSIBILITY="1",
+                       PULSE_SERVER="unix:" + os.path.join(work, "no-sound-server"), JACK_NO_START_SERVER="1")
+    environment.pop("JACK_DEFAULT_SERVER", None)
+    log = open(os.path.join(work, "program.log"), "w")
+    program = subprocess.Popen([program_path], env=environment, stdout=log, stderr=subprocess.STDOUT)
+    try:
+        notice = wait_for("no-device box", lambda: box(program.pid, None), program)
+        press_return(notice)
+        wait_for("main window", lambda: main_window(program.pid), program)
+
+        def application():
+            desktop = pyatspi.Registry.getDesktop(0)
+            for index in range(desktop.childCount):
+                app = desktop.getChildAtIndex(index)
+                if app is not None and app.get_process_id() == program.pid:
+                    return app
+            return None
+
+        def question_button():
+            # The program's objects come onto the bus while it starts: until
+            # then a client may meet an object that is not there yet, or gone.
+            try:
+                app = application()
+                window = next((app.getChildAtIndex(i) for i in range(app.childCount)
+                               if app.getChildAtIndex(i).name == WINDOW_TITLE), None) if app else None
+                if window is None or not showing(window, pyatspi):
+                    return None
+                button = next((node for node, _ in walk(window) if node.name == "Nouvelle question"), None)
+                if button is None or button.queryAction().nActions == 0:
+                    return None
+                return window, button
+            except (GLib.GError, NotImplementedError):
+                return None
+
+        window, question = wait_for("the question button on the accessibility bus", question_button, program)
+        if window.getRoleName() != "frame":
+            raise Failure("the window's role is %r, not a frame" % window.getRoleName())
+        press(question)
+        wait_for("the question", lambda: any(node.name.startswith("Flèche de la tonique") and showing(node, pyatspi)
+                                             for node, _ in walk(window)), program)
+        problems = check_question_start(window, pyatspi)
+        if problems:
+            raise Failure("; ".join(problems))
+
+        quit_button = next(node for node, _ in walk(window) if node.name == "Quitter")
+        press(quit_button)
+        code = program.wait(timeout=WAIT_SECONDS)
+        if code != 0:
+            raise Failure("the program ended with exit code %d" % code)
+    finally:
+        if program.poll() is None:
+            program.kill()
+            program.wait()
+        log.close()
+
+
+def main():
+    program_path = sys.argv[1]
+    for tool in ("Xvfb", "xdotool", "dbus-launch", BUS_LAUNCHER):
+        if shutil.which(tool) is None:
+            print("%s is missing (scripts/setup.sh installs it)" % tool)
+            return 1
+    work = tempfile.mkdtemp(prefix="solvane-reader-")
+    xvfb = launcher = None
+    bus_pid = None
+    try:
+        xvfb = start_display(work)
+        bus_pid, launcher = start_session_bus(work)
+        run(program_path, work)
+        print("passed")
+        return 0
+    except Failure as failure:
+        print("FAILED:", failure)
+        log = os.path.join(work, "program.log")
+        if os.path.exists(log):
+            print("program output:\n" + open(log, errors="replace").read())
+        return 1
+    finally:
+        if launcher is not None:
+            launcher.terminate()
+            launcher.wait()
+        if bus_pid is not None:
+            try:
+                os.kill(bus_pid, 15)
+            except ProcessLookupError:
+                pass
+        if xvfb is not None:
+            xvfb.terminate()
+            xvfb.wait()
+        shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
