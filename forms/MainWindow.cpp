@@ -283,6 +283,9 @@ void MainWindow::postPlayedNote(int note)
 
 bool MainWindow::event(QEvent* event)
 {
+    // The releases of keys held now go to another window.
+    if (event->type() == QEvent::WindowDeactivate)
+        pictureKeysDown_.forgetAll();
     if (event->type() != PlayedNoteEvent::eventType())
         return QWidget::event(event);
     // Like a click, a played key does nothing while the window is hidden
@@ -303,10 +306,20 @@ void MainWindow::keyPressEvent(QKeyEvent* event)
         return;
     }
     // A key held down plays once.
-    if (event->isAutoRepeat())
+    const bool putDown = pictureKeysDown_.press(event->nativeScanCode());
+    if (!putDown || event->isAutoRepeat())
         return;
     keysFromComputer_ = true;
     runAct([this, played = *note] { engine_->pressKey(played); });
+}
+
+void MainWindow::keyReleaseEvent(QKeyEvent* event)
+{
+    // A repeat's release, where the window system pairs each repeat with one,
+    // does not lift the key.
+    if (!event->isAutoRepeat())
+        pictureKeysDown_.release(event->nativeScanCode());
+    QWidget::keyReleaseEvent(event);
 }
 
 template <typename Act>

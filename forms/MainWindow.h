@@ -1,6 +1,7 @@
 #pragma once
 
 #include "exercise/ExerciseView.h"
+#include "forms/ComputerKeys.h"
 
 #include <QWidget>
 
@@ -61,6 +62,7 @@ public:
 protected:
     bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
 
 private:
     void createComponents();
@@ -85,6 +87,7 @@ private:
     // rather than with the mouse: the name grid then takes the focus when it
     // appears, and only then shows its highlight.
     bool keysFromComputer_ = false;
+    KeysHeldDown pictureKeysDown_;
 
     TextLabel* scaleLabel_ = nullptr;
     TextLabel* levelLabel_ = nullptr;

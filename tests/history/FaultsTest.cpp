@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <future>
 
 namespace solvane::test {
 namespace {
@@ -150,6 +151,37 @@ INSTANTIATE_TEST_SUITE_P(
         LockCase{"WriterLockHeldAfterOpening", false, "BEGIN IMMEDIATE; INSERT INTO series (started_at, scale_kind, "
                                                       "hard_level) VALUES ('2024-01-01T00:00:00.000', 4, 0);"}),
     [](const ::testing::TestParamInfo<LockCase>& info) { return std::string(info.param.name); });
+
+TEST_F(Faults, TheJudgingThreadNeverWaitsForALockHeldByAnotherProgram)
+{
+    // Far beyond the test's own bound: a call that waited for the lock would
+    // still be waiting when the test gives up on it.
+    busyTimeout = std::chrono::hours(1);
+    std::filesystem::create_directories(folder);
+    auto recorder = makeRecorder();
+    recorder->seriesStarted(2, false);
+    recorder->pressJudged(pressOf(2, false, 2, true));
+    ASSERT_TRUE(recorder->waitUntilWritten(writeLimit));
+
+    auto holder = std::make_unique<SqliteConnection>(database, SqliteConnection::Access::readWriteCreate);
+    holder->execute("BEGIN IMMEDIATE; INSERT INTO series (started_at, scale_kind, hard_level) "
+                    "VALUES ('2024-01-01T00:00:00.000', 4, 0);");
+    auto judging = std::async(std::launch::async, [&] {
+        recorder->pressJudged(pressOf(2, false, 3, false));
+        recorder->seriesFinished({{2024, 3, 14, 11, 0, 0, 0}, 2, false, 1, 1, 1, 10});
+    });
+    const bool returnedWhileHeld = judging.wait_for(writeLimit) == std::future_status::ready;
+    const std::vector<std::string> whileHeld = rows("SELECT COUNT(*) FROM press");
+
+    holder.reset();
+    judging.get();
+    EXPECT_TRUE(returnedWhileHeld) << "the calls waited for the other program's lock";
+    EXPECT_EQ(whileHeld, std::vector<std::string>{"1"});
+    ASSERT_TRUE(recorder->waitUntilWritten(writeLimit));
+    EXPECT_EQ(rows("SELECT degree, is_right FROM press ORDER BY id"), (std::vector<std::string>{"2|1", "3|0"}));
+    EXPECT_EQ(rows("SELECT scale_kind, questions, right_count, wrong_count FROM series WHERE finished_at IS NOT NULL"),
+              std::vector<std::string>{"2|1|1|1"});
+}
 
 // ---- Places that cannot be written ----
 
