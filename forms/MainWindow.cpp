@@ -9,6 +9,7 @@
 #include "forms/ComputerKeys.h"
 #include "forms/InputGate.h"
 #include "forms/PlayedNoteEvent.h"
+#include "forms/SessionEndEvent.h"
 #include "forms/NameGrid.h"
 #include "forms/SpokenNames.h"
 #include "forms/WindowSwitch.h"
@@ -281,11 +282,34 @@ void MainWindow::postPlayedNote(int note)
     QCoreApplication::postEvent(this, new PlayedNoteEvent(note));
 }
 
+void MainWindow::postSessionEnd()
+{
+    QCoreApplication::postEvent(this, new SessionEndEvent);
+}
+
+void MainWindow::endSession()
+{
+    if (engine_ == nullptr)
+        return;
+    InputGate::HandlerScope scope(gate_);
+    try {
+        engine_->endSession();
+    } catch (const std::exception& error) {
+        qCCritical(mainWindowLog).noquote() << QString::fromUtf8(error.what());
+    }
+}
+
 bool MainWindow::event(QEvent* event)
 {
     // The releases of keys held now go to another window.
     if (event->type() == QEvent::WindowDeactivate)
         pictureKeysDown_.forgetAll();
+    if (event->type() == SessionEndEvent::eventType()) {
+        endSession();
+        // The theory page may be the window on screen.
+        QCoreApplication::quit();
+        return true;
+    }
     if (event->type() != PlayedNoteEvent::eventType())
         return QWidget::event(event);
     // Like a click, a played key does nothing while the window is hidden

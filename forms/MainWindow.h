@@ -39,6 +39,12 @@ public:
     // Hands a key pressed on a MIDI keyboard to the window's thread, where it
     // is judged like a click; may be called from any thread.
     void postPlayedNote(int note);
+    // The computer's session ends: once the act under way has finished, the
+    // series ends as by the quit button and the program ends, even when the
+    // results line cannot be written (that failure is logged, not shown).
+    void postSessionEnd();
+    // The same at once, for when the event loop has already ended.
+    void endSession();
     // The window that the "Explications" button switches to.
     void setTheoryPage(QWidget* theoryPage) { theoryPage_ = theoryPage; }
 
