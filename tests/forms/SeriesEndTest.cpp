@@ -80,6 +80,11 @@ struct EndSignalCase {
     int signalNumber;
 };
 
+void PrintTo(const EndSignalCase& endSignal, std::ostream* out)
+{
+    *out << endSignal.name;
+}
+
 class SessionEndSignal : public SeriesEnd, public ::testing::WithParamInterface<EndSignalCase> {};
 
 TEST_P(SessionEndSignal, EndsTheSeriesAsTheQuitButtonDoesOnceTheJudgementUnderWayIsOver)
@@ -89,18 +94,15 @@ TEST_P(SessionEndSignal, EndsTheSeriesAsTheQuitButtonDoesOnceTheJudgementUnderWa
     for (int degree = 2; degree < 8; ++degree)
         pressKey(expectedKey(tonic, 1, degree));
     // The signal comes as the octave sounds, before the scale is played.
-    bool closedDuringTheJudgement = false;
-    clock.setWaitHook([&, signalNumber = GetParam().signalNumber, sent = false](std::int64_t) mutable {
+    clock.setWaitHook([signalNumber = GetParam().signalNumber, sent = false](std::int64_t) mutable {
         if (!sent) {
             sent = true;
             ::raise(signalNumber);
-        } else if (!window().isVisible()) {
-            closedDuringTheJudgement = true;
         }
     });
     pressKey(expectedKey(tonic, 1, 8));
     clock.setWaitHook({});
-    EXPECT_FALSE(closedDuringTheJudgement);
+    EXPECT_TRUE(window().isVisible()) << "the end came inside the judgement";
     EXPECT_TRUE(inPhase(Phase::Names));
     settle();
     EXPECT_FALSE(window().isVisible());
