@@ -9,6 +9,14 @@ Usage: program_entry_test.py PROGRAM CASE, CASE being
               quit button ends the program and the line is there
   export      --export-historique writes the history as CSV with no display,
               and an unwritable target gives a French error and exit code 1
+  signal-TERM, signal-HUP, signal-INT
+              the signal, sent while the tonic of a question sounds, ends the
+              program as the quit button does: the results line, the series
+              finished in the history, the 16 all-notes-off messages, exit code 0
+  locked-history
+              another program holds the history locked (BEGIN EXCLUSIVE) while
+              three keys are judged and the program quits: the presses wait
+              beside the history, and the next start adds them, once
 
 The machine must have no sound output for the program (the sound server is
 pointed at nothing). Needs Xvfb and xdotool (scripts/setup.sh installs them).
@@ -16,6 +24,8 @@ pointed at nothing). Needs Xvfb and xdotool (scripts/setup.sh installs them).
 
 import os
 import shutil
+import signal
+import sqlite3
 import subprocess
 import sys
 import tempfile
@@ -96,6 +106,125 @@ def wait_for_exit(program):
 def trace_messages(trace):
     with open(trace, encoding="ascii") as lines:
         return [line.split()[1] for line in lines if line.strip()]
+
+
+def start_program(program_path, work, home, log_name="program.log"):
+    trace = os.path.join(work, "trace.txt")
+    environment = dict(os.environ, HOME=home, XDG_DATA_HOME=os.path.join(home, "data"),
+                       SOLVANE_MIDI_TRACE=trace, QT_QPA_PLATFORM="xcb",
+                       PULSE_SERVER="unix:" + os.path.join(work, "no-sound-server"), JACK_NO_START_SERVER="1")
+    environment.pop("JACK_DEFAULT_SERVER", None)
+    log = open(os.path.join(work, log_name), "w")
+    return subprocess.Popen([program_path], env=environment, stdout=log, stderr=subprocess.STDOUT), log
+
+
+def stop(program, log):
+    if program.poll() is None:
+        program.kill()
+        program.wait()
+    log.close()
+
+
+# Dismisses the no-device box that comes first and returns the main window.
+def main_window_after_notice(program):
+    notice = wait_for("no-device box", lambda: box(program.pid, None), program)
+    press_return(notice)
+    return wait_for("640 x 480 main window", lambda: main_window(program.pid), program)
+
+
+def note_ons(trace):
+    return [message for message in trace_messages(trace) if message.endswith("90")]
+
+
+def results_lines(home):
+    with open(os.path.join(home, "Ardenza", "Résultats.txt"), "rb") as results:
+        return results.read().split(b"\r\n")
+
+
+def history_rows(home, sql):
+    connection = sqlite3.connect(os.path.join(home, "data", "solvane", "historique.sqlite"))
+    try:
+        return connection.execute(sql).fetchall()
+    finally:
+        connection.close()
+
+
+def run_signal(program_path, signal_name, work):
+    home = os.path.join(work, "home")
+    os.mkdir(home)
+    trace = os.path.join(work, "trace.txt")
+    program, log = start_program(program_path, work, home)
+    try:
+        window = main_window_after_notice(program)
+        click(window, QUESTION_BUTTON)
+        wait_for("the tonic's note", lambda: os.path.exists(trace) and note_ons(trace), program)
+        program.send_signal(getattr(signal, "SIG" + signal_name))
+        code = wait_for_exit(program)
+    finally:
+        stop(program, log)
+    if code != 0:
+        raise Failure("SIG%s ended the program with exit code %d" % (signal_name, code))
+    lines = results_lines(home)
+    if len(lines) != 3 or b"Questions: 1, Justes: 0, Fausses: 0, Pas de notation" not in lines[1]:
+        raise Failure("the results file holds %r" % lines)
+    messages = trace_messages(trace)
+    if messages[-16:] != ALL_NOTES_OFF:
+        raise Failure("the trace does not end with the 16 all-notes-off messages: %s" % messages)
+    series = history_rows(home, "SELECT questions, finished_at IS NOT NULL FROM series")
+    if series != [(1, 1)]:
+        raise Failure("the history's series are %r, not one finished series of one question" % series)
+
+
+def run_locked_history(program_path, work):
+    home = os.path.join(work, "home")
+    os.mkdir(home)
+    history = os.path.join(home, "data", "solvane", "historique.sqlite")
+    waiting = os.path.join(home, "data", "solvane", "historique.en-attente.txt")
+
+    def run_once(name, act):
+        program, log = start_program(program_path, work, home, name + ".log")
+        try:
+            act(program, main_window_after_notice(program))
+            code = wait_for_exit(program)
+        finally:
+            stop(program, log)
+        if code != 0:
+            raise Failure("the %s run ended with exit code %d" % (name, code))
+        with open(os.path.join(work, name + ".log"), errors="replace") as output:
+            return output.read()
+
+    def quit_at_once(program, window):
+        click(window, QUIT_BUTTON)
+
+    def answer_three_keys(program, window):
+        click(window, QUESTION_BUTTON)
+        # Presses held back while the question starts are judged after it, in order.
+        xdotool("windowfocus", "--sync", window, "key", "z", "x", "c")
+        click(window, QUIT_BUTTON)
+
+    run_once("first", quit_at_once)
+    holder = sqlite3.connect(history, isolation_level=None)
+    try:
+        holder.execute("BEGIN EXCLUSIVE")
+        output = run_once("locked", answer_three_keys)
+    finally:
+        holder.close()
+    if "attendent dans" not in output:
+        raise Failure("the program did not say where the answers wait: %r" % output)
+    with open(waiting, encoding="utf-8") as lines:
+        kinds = [line.split("\t")[1] for line in lines]
+    if kinds != ["press", "press", "press", "end"]:
+        raise Failure("the waiting file holds %r, not three presses and the series' end" % kinds)
+    if history_rows(home, "SELECT COUNT(*) FROM press") != [(0,)]:
+        raise Failure("presses reached the history although it was locked")
+
+    run_once("next", quit_at_once)
+    if os.path.exists(waiting):
+        raise Failure("the waiting file is still there after the next start")
+    rows = history_rows(home, "SELECT s.questions, COUNT(p.id) FROM series s JOIN press p ON p.series_id = s.id "
+                              "GROUP BY s.id")
+    if rows != [(1, 3)]:
+        raise Failure("the history holds %r, not the three presses of one finished series" % rows)
 
 
 def run(program_path, case, work):
@@ -216,7 +345,12 @@ def main():
                 print("the display :%s takes no connection" % display)
                 return 1
             time.sleep(0.05)
-        run(program_path, case, work)
+        if case.startswith("signal-"):
+            run_signal(program_path, case[len("signal-"):], work)
+        elif case == "locked-history":
+            run_locked_history(program_path, work)
+        else:
+            run(program_path, case, work)
         print("passed:", case)
         return 0
     except Failure as failure:
