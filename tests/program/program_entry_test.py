@@ -19,10 +19,13 @@ Usage: program_entry_test.py PROGRAM CASE, CASE being
               beside the history, and the next start adds them, once
 
 The machine must have no sound output for the program (the sound server is
-pointed at nothing). Needs Xvfb and xdotool (scripts/setup.sh installs them).
+pointed at nothing). Needs Xvfb and xdotool, and for the boxes' texts a screen
+reader's view: dbus-launch, the AT-SPI bus and pyatspi (scripts/setup.sh
+installs them all).
 """
 
 import os
+import re
 import shutil
 import signal
 import sqlite3
@@ -37,6 +40,10 @@ NO_DEVICE = "Aucun instrument MIDI n'a été trouvé"
 QUESTION_BUTTON = (111 + 19, 436 + 18)
 QUIT_BUTTON = (596 + 17, 390 + 17)
 ALL_NOTES_OFF = ["%x" % (0x7BB0 + channel) for channel in range(16)]
+# The screen-reader library comes with the system's Python, which may not be the first on the path.
+SCREEN_READER_PYTHON = "/usr/bin/python3"
+ACCESSIBILITY_BUS_LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
+SCREEN_READER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "screen_reader.py")
 
 
 class Failure(Exception):
@@ -134,6 +141,22 @@ def main_window_after_notice(program):
 
 def note_ons(trace):
     return [message for message in trace_messages(trace) if message.endswith("90")]
+
+
+def note_offs(trace):
+    return [message for message in trace_messages(trace) if message.endswith("80")]
+
+
+# The texts of the program's alerts (message boxes) as a screen reader reads them.
+def alert_texts(pid):
+    listing = subprocess.run([SCREEN_READER_PYTHON, SCREEN_READER, str(pid)], capture_output=True, text=True,
+                             timeout=WAIT_SECONDS)
+    texts = []
+    for line in listing.stdout.splitlines():
+        roles, _, name = line.partition("\t")
+        if "/alert/" in roles and roles.endswith("/label") and name:
+            texts.append(name)
+    return texts
 
 
 def results_lines(home):
@@ -235,18 +258,12 @@ def run(program_path, case, work):
     if case == "error-box":
         os.makedirs(results_file)  # a folder where the file should be
 
-    environment = dict(os.environ, HOME=home, XDG_DATA_HOME=os.path.join(home, "data"),
-                       SOLVANE_MIDI_TRACE=trace, QT_QPA_PLATFORM="xcb",
-                       PULSE_SERVER="unix:" + os.path.join(work, "no-sound-server"), JACK_NO_START_SERVER="1")
-    environment.pop("JACK_DEFAULT_SERVER", None)
-    log = open(os.path.join(work, "program.log"), "w")
-    program = subprocess.Popen([program_path], env=environment, stdout=log, stderr=subprocess.STDOUT)
+    program, log = start_program(program_path, work, home)
     try:
         notice = wait_for("no-device box", lambda: box(program.pid, None), program)
         if main_window(program.pid) is not None:
             raise Failure("the main window came before the no-device box")
-        text = subprocess.run(["xdotool", "getwindowname", notice], capture_output=True, text=True).stdout
-        print("no-device box:", text.strip())
+        wait_for("the no-device text read out", lambda: NO_DEVICE in alert_texts(program.pid), program)
         if not os.path.exists(trace) or trace_messages(trace):
             raise Failure("the trace file should exist and be empty before any message")
         press_return(notice)
@@ -254,9 +271,12 @@ def run(program_path, case, work):
 
         if case == "error-box":
             click(window, QUESTION_BUTTON)
-            time.sleep(2)  # the tonic sounds a second after the click, for half a second
+            wait_for("the tonic's note to end", lambda: note_offs(trace), program)
             click(window, QUIT_BUTTON)
             error = wait_for("error box", lambda: box(program.pid, window), program)
+            expected = "Impossible de créer le fichier des résultats « %s »" % results_file
+            wait_for("the error read out", lambda: any(text.startswith(expected)
+                                                        for text in alert_texts(program.pid)), program)
             if main_window(program.pid) != window:
                 raise Failure("the main window closed although the line could not be written")
             press_return(error)
@@ -275,15 +295,11 @@ def run(program_path, case, work):
         if case == "error-box":
             if messages[-16:] != ALL_NOTES_OFF:
                 raise Failure("the trace does not end with the 16 all-notes-off messages: %s" % messages)
-            with open(results_file, "rb") as results:
-                lines = results.read().split(b"\r\n")
+            lines = results_lines(home)
             if len(lines) != 3 or b"Questions: 1, Justes: 0, Fausses: 0, Pas de notation" not in lines[1]:
                 raise Failure("the results file holds %r" % lines)
     finally:
-        if program.poll() is None:
-            program.kill()
-            program.wait()
-        log.close()
+        stop(program, log)
 
 
 def run_export(program_path, work):
@@ -292,19 +308,58 @@ def run_export(program_path, work):
     environment = dict(os.environ, HOME=home, XDG_DATA_HOME=os.path.join(home, "data"))
     environment.pop("DISPLAY", None)
     environment.pop("QT_QPA_PLATFORM", None)
+
+    def export(*arguments):
+        return subprocess.run([program_path, "--export-historique", *arguments], env=environment,
+                              capture_output=True, text=True, timeout=WAIT_SECONDS)
+
     target = os.path.join(work, "historique.csv")
-    done = subprocess.run([program_path, "--export-historique", target], env=environment, capture_output=True,
-                          timeout=WAIT_SECONDS)
+    done = export(target)
     if done.returncode != 0:
         raise Failure("the export ended with exit code %d: %s" % (done.returncode, done.stderr))
     with open(target, "rb") as csv:
         if csv.read() != b"horodatage;serie;gamme;niveau;tonique;phase;degre;attendu;donne;juste;reflexion_ms\r\n":
             raise Failure("an empty history should export its header alone")
-    refused = subprocess.run([program_path, "--export-historique", work], env=environment, capture_output=True,
-                             text=True, timeout=WAIT_SECONDS)
-    if refused.returncode != 1 or not refused.stderr.strip():
-        raise Failure("a folder as the target gave exit code %d and %r" % (refused.returncode, refused.stderr))
-    print("refused:", refused.stderr.strip())
+
+    cannot_write = "solvane: Impossible d'écrire le fichier « %s » : %s.\n"
+    file_in_the_way = os.path.join(work, "file")
+    with open(file_in_the_way, "w") as in_the_way:
+        in_the_way.write("not a folder")
+    refusals = [
+        ("a folder", [work], 1, cannot_write % (work, "c'est un dossier")),
+        ("a missing folder", [os.path.join(work, "absent", "h.csv")], 1,
+         cannot_write % (os.path.join(work, "absent", "h.csv"), "fichier ou dossier introuvable")),
+        ("a file in place of the folder", [os.path.join(file_in_the_way, "h.csv")], 1,
+         cannot_write % (os.path.join(file_in_the_way, "h.csv"), "un fichier occupe la place d'un dossier")),
+        ("no argument", [], 2,
+         "solvane : --export-historique demande un seul argument, le fichier CSV à écrire\n"),
+    ]
+    for what, arguments, code, message in refusals:
+        refused = export(*arguments)
+        if (refused.returncode, refused.stderr) != (code, message):
+            raise Failure("%s as the target gave exit code %d and %r, not %d and %r"
+                          % (what, refused.returncode, refused.stderr, code, message))
+
+
+# A session bus and an accessibility bus of the test's own, which the program
+# and the screen reader find through the environment. Returns what to stop.
+def start_accessibility(work):
+    runtime = os.path.join(work, "runtime")
+    os.mkdir(runtime, 0o700)
+    os.environ["XDG_RUNTIME_DIR"] = runtime
+    launched = subprocess.run(["dbus-launch", "--sh-syntax"], capture_output=True, text=True, check=True)
+    values = dict(re.findall(r"(\w+)='?([^';\n]*)'?;", launched.stdout))
+    os.environ["DBUS_SESSION_BUS_ADDRESS"] = values["DBUS_SESSION_BUS_ADDRESS"]
+    bus = int(values["DBUS_SESSION_BUS_PID"])
+    launcher = subprocess.Popen([ACCESSIBILITY_BUS_LAUNCHER, "--launch-immediately"], stderr=subprocess.DEVNULL)
+    os.environ["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
+    return bus, launcher
+
+
+def stop_accessibility(bus, launcher):
+    launcher.terminate()
+    launcher.wait()
+    os.kill(bus, signal.SIGTERM)
 
 
 def main():
@@ -325,6 +380,7 @@ def main():
             print("%s is missing (scripts/setup.sh installs it)" % tool)
             return 1
     work = tempfile.mkdtemp(prefix="solvane-entry-")
+    accessibility = None
     display_file = os.path.join(work, "display")
     with open(display_file, "w") as display_out:
         xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(display_out.fileno()), "-screen", "0", "1280x1024x24",
@@ -345,6 +401,8 @@ def main():
                 print("the display :%s takes no connection" % display)
                 return 1
             time.sleep(0.05)
+        if case in ("no-device", "error-box"):
+            accessibility = start_accessibility(work)
         if case.startswith("signal-"):
             run_signal(program_path, case[len("signal-"):], work)
         elif case == "locked-history":
@@ -360,6 +418,8 @@ def main():
             print("program output:\n" + open(log, errors="replace").read())
         return 1
     finally:
+        if accessibility is not None:
+            stop_accessibility(*accessibility)
         xvfb.terminate()
         xvfb.wait()
         shutil.rmtree(work, ignore_errors=True)
