@@ -276,22 +276,27 @@ void HistoryWriter::writeEvents(std::span<const AnswerEvent> events)
             }
             if (!series.rowId)
                 startSeriesRow(finished.when, finished.scaleKind, finished.hardLevel);
-            SqliteStatement& finish = file_->finishSeries;
-            finish.bind(1, *series.rowId)
-                .bind(2, isoLocalTime(finished.when))
-                .bind(3, finished.questions)
-                .bind(4, finished.right)
-                .bind(5, finished.wrong);
-            if (finished.grade == noMarkYet)
-                finish.bindNull(6);
-            else
-                finish.bind(6, static_cast<double>(finished.grade));
-            finish.run();
+            finishSeriesRow(*series.rowId, finished);
             series = {};
         }
     }
     transaction.commit();
     series_ = series;
+}
+
+void HistoryWriter::finishSeriesRow(std::int64_t row, const FinishedSeries& finished)
+{
+    SqliteStatement& finish = file_->finishSeries;
+    finish.bind(1, row)
+        .bind(2, isoLocalTime(finished.when))
+        .bind(3, finished.questions)
+        .bind(4, finished.right)
+        .bind(5, finished.wrong);
+    if (finished.grade == noMarkYet)
+        finish.bindNull(6);
+    else
+        finish.bind(6, static_cast<double>(finished.grade));
+    finish.run();
 }
 
 bool HistoryWriter::keepForNextStart(std::span<const AnswerEvent> events)
@@ -424,17 +429,7 @@ void HistoryWriter::addWaitingAnswers()
                                        press->tonicIndex, press->phase, press->degree, press->expected, press->given,
                                        press->right, press->thinkingMs});
         } else {
-            SqliteStatement& finish = file_->finishSeries;
-            finish.bind(1, seriesRow)
-                .bind(2, isoLocalTime(finished->when))
-                .bind(3, finished->questions)
-                .bind(4, finished->right)
-                .bind(5, finished->wrong);
-            if (finished->grade == noMarkYet)
-                finish.bindNull(6);
-            else
-                finish.bind(6, static_cast<double>(finished->grade));
-            finish.run();
+            finishSeriesRow(seriesRow, *finished);
         }
         ++added;
     }

@@ -74,6 +74,8 @@ private:
     void addWaitingAnswers();
     void setDamagedFileAside(const std::string& reason);
     void writeEvents(std::span<const AnswerEvent> events);
+    // Gives the series' row the figures of its results line.
+    void finishSeriesRow(std::int64_t row, const FinishedSeries& finished);
     void problem(const std::string& text);
 
     HistoryWriterSettings settings_;
