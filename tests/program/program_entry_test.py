@@ -211,10 +211,11 @@ def run_locked_history(program_path, work):
             code = wait_for_exit(program)
         finally:
             stop(program, log)
-        if code != 0:
-            raise Failure("the %s run ended with exit code %d" % (name, code))
         with open(os.path.join(work, name + ".log"), errors="replace") as output:
-            return output.read()
+            said = output.read()
+        if code != 0:
+            raise Failure("the %s run ended with exit code %d, saying:\n%s" % (name, code, said))
+        return said
 
     def quit_at_once(program, window):
         click(window, QUIT_BUTTON)
