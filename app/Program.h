@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/SessionEnd.h"
 #include "exercise/ExerciseEngine.h"
 #include "forms/InputGate.h"
 #include "forms/MainWindow.h"
@@ -18,7 +19,8 @@ class MidiOutputs;
 // The program's parts in the order they come up: the MIDI output first (its
 // notice before any window), then the main window with the first series,
 // shown, and the theory page, hidden. Shutdown silences and closes the MIDI
-// output once.
+// output once. The end of the computer's session ends the series as the quit
+// button does.
 class Program {
 public:
     struct Settings {
@@ -44,6 +46,7 @@ public:
     MainWindow mainWindow;
     TheoryPage theoryPage;
     ExerciseEngine engine;
+    SessionEnd sessionEnd{mainWindow};
 };
 
 } // namespace solvane

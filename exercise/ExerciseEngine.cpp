@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <exception>
 #include <string>
 
 namespace solvane {
@@ -417,7 +418,25 @@ void ExerciseEngine::quit()
 {
     if (state_.questionCount > 0)
         saveSeriesLine();
+    programEnded_ = true;
     view_.closeWindow();
+}
+
+void ExerciseEngine::endSession()
+{
+    if (programEnded_)
+        return;
+    programEnded_ = true;
+    std::exception_ptr lineFailure;
+    try {
+        if (state_.questionCount > 0)
+            saveSeriesLine();
+    } catch (const ResultsFileError&) {
+        lineFailure = std::current_exception();
+    }
+    view_.closeWindow();
+    if (lineFailure)
+        std::rethrow_exception(lineFailure);
 }
 
 void ExerciseEngine::chooseScaleKind(int scaleKind)

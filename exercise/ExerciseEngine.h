@@ -76,6 +76,11 @@ public:
     void resetMarks();
     // Writes the series line when a question was asked, then closes the window.
     void quit();
+    // The computer's session ends (log-out, shutdown, a signal to end): the
+    // series ends as by quit(), except that the window closes even when its
+    // line cannot be written; the ResultsFileError comes after the closing.
+    // Does nothing once the program has quit.
+    void endSession();
 
     [[nodiscard]] Phase phase() const { return phase_; }
     [[nodiscard]] const ExerciseState& state() const { return state_; }
@@ -128,6 +133,7 @@ private:
     AnswerListener* listener_;
     ExerciseState state_;
     Phase phase_ = Phase::NoQuestion;
+    bool programEnded_ = false;
     // How far the notes of a MIDI keyboard are moved onto the picture.
     OctaveShift octaveShift_;
     // When the question was asked or its last judged press came, for the

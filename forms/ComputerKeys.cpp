@@ -2,6 +2,7 @@
 
 #include <QtGlobal>
 
+#include <algorithm>
 #include <array>
 
 namespace solvane {
@@ -52,6 +53,19 @@ std::optional<int> pictureNoteForScanCode(std::uint32_t nativeScanCode)
         if (key.pcScanCode == *place)
             return key.note;
     return std::nullopt;
+}
+
+bool KeysHeldDown::press(std::uint32_t nativeScanCode)
+{
+    if (std::find(down_.begin(), down_.end(), nativeScanCode) != down_.end())
+        return false;
+    down_.push_back(nativeScanCode);
+    return true;
+}
+
+void KeysHeldDown::release(std::uint32_t nativeScanCode)
+{
+    std::erase(down_, nativeScanCode);
 }
 
 } // namespace solvane

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 namespace solvane {
 
@@ -17,5 +18,21 @@ namespace solvane {
 // events: X11 and Wayland key codes (the Linux input code plus 8), PC scan
 // codes on Windows.
 [[nodiscard]] std::optional<int> pictureNoteForScanCode(std::uint32_t nativeScanCode);
+
+// The computer keys held down, by native scan code, from their press to their
+// release. A key held down repeats its press, and the window system does not
+// always mark the repeats as such (X with detectable auto-repeat does not):
+// a press of a key that is already down is a repeat, whatever its flag says.
+class KeysHeldDown {
+public:
+    // True for the press that puts the key down; false while it is held.
+    [[nodiscard]] bool press(std::uint32_t nativeScanCode);
+    void release(std::uint32_t nativeScanCode);
+    // Forgets every key, whose release may now go to another window.
+    void forgetAll() { down_.clear(); }
+
+private:
+    std::vector<std::uint32_t> down_; // a hand holds few keys at once
+};
 
 } // namespace solvane

@@ -1,6 +1,7 @@
 #include "forms/InputGate.h"
 
 #include "forms/PlayedNoteEvent.h"
+#include "forms/SessionEndEvent.h"
 
 #include <QCoreApplication>
 #include <QWidget>
@@ -21,16 +22,18 @@ bool isUserInput(QEvent::Type type)
     case QEvent::ShortcutOverride:
         return true;
     default:
-        return type == PlayedNoteEvent::eventType();
+        return type == PlayedNoteEvent::eventType() || type == SessionEndEvent::eventType();
     }
 }
 
 // A widget that has been hidden or disabled since the input arrived no longer
-// takes it, as the window system would not have delivered it there.
-bool canStillReceive(QObject* target)
+// takes it, as the window system would not have delivered it there. The end
+// of the session is no input of the window's: it always comes.
+bool canStillReceive(QObject* target, const QEvent& event)
 {
     const auto* widget = qobject_cast<QWidget*>(target);
-    return widget == nullptr || (widget->isVisible() && widget->isEnabled());
+    return widget == nullptr || event.type() == SessionEndEvent::eventType()
+           || (widget->isVisible() && widget->isEnabled());
 }
 
 } // namespace
@@ -92,7 +95,7 @@ void InputGate::releaseHeldBack()
     while (!heldBack_.empty() && handlerDepth_ == 0) {
         HeldEvent held = std::move(heldBack_.front());
         heldBack_.pop_front();
-        if (held.target && canStillReceive(held.target))
+        if (held.target && canStillReceive(held.target, *held.event))
             QCoreApplication::sendEvent(held.target, held.event.get());
     }
     releasing_ = false;

@@ -9,6 +9,7 @@
 #include "forms/ComputerKeys.h"
 #include "forms/InputGate.h"
 #include "forms/PlayedNoteEvent.h"
+#include "forms/SessionEndEvent.h"
 #include "forms/NameGrid.h"
 #include "forms/SpokenNames.h"
 #include "forms/WindowSwitch.h"
@@ -314,8 +315,34 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
+void MainWindow::postSessionEnd()
+{
+    QCoreApplication::postEvent(this, new SessionEndEvent);
+}
+
+void MainWindow::endSession()
+{
+    if (engine_ == nullptr)
+        return;
+    InputGate::HandlerScope scope(gate_);
+    try {
+        engine_->endSession();
+    } catch (const std::exception& error) {
+        qCCritical(mainWindowLog).noquote() << QString::fromUtf8(error.what());
+    }
+}
+
 bool MainWindow::event(QEvent* event)
 {
+    // The releases of keys held now go to another window.
+    if (event->type() == QEvent::WindowDeactivate)
+        pictureKeysDown_.forgetAll();
+    if (event->type() == SessionEndEvent::eventType()) {
+        endSession();
+        // The theory page may be the window on screen.
+        QCoreApplication::quit();
+        return true;
+    }
     if (event->type() != PlayedNoteEvent::eventType())
         return QWidget::event(event);
     // Like a click, a played key does nothing while the window is hidden
@@ -336,10 +363,20 @@ void MainWindow::keyPressEvent(QKeyEvent* event)
         return;
     }
     // A key held down plays once.
-    if (event->isAutoRepeat())
+    const bool putDown = pictureKeysDown_.press(event->nativeScanCode());
+    if (!putDown || event->isAutoRepeat())
         return;
     keysFromComputer_ = true;
     runAct([this, played = *note] { engine_->pressKey(played); });
+}
+
+void MainWindow::keyReleaseEvent(QKeyEvent* event)
+{
+    // A repeat's release, where the window system pairs each repeat with one,
+    // does not lift the key.
+    if (!event->isAutoRepeat())
+        pictureKeysDown_.release(event->nativeScanCode());
+    QWidget::keyReleaseEvent(event);
 }
 
 template <typename Act>

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "exercise/ExerciseView.h"
+#include "forms/ComputerKeys.h"
 
 #include <QString>
 #include <QWidget>
@@ -39,6 +40,12 @@ public:
     // Hands a key pressed on a MIDI keyboard to the window's thread, where it
     // is judged like a click; may be called from any thread.
     void postPlayedNote(int note);
+    // The computer's session ends: once the act under way has finished, the
+    // series ends as by the quit button and the program ends, even when the
+    // results line cannot be written (that failure is logged, not shown).
+    void postSessionEnd();
+    // The same at once, for when the event loop has already ended.
+    void endSession();
     // The window that the "Explications" button switches to.
     void setTheoryPage(QWidget* theoryPage) { theoryPage_ = theoryPage; }
 
@@ -64,6 +71,7 @@ protected:
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
 
 private:
     void createComponents();
@@ -88,6 +96,7 @@ private:
     // rather than with the mouse: the name grid then takes the focus when it
     // appears, and only then shows its highlight.
     bool keysFromComputer_ = false;
+    KeysHeldDown pictureKeysDown_;
 
     TextLabel* scaleLabel_ = nullptr;
     TextLabel* levelLabel_ = nullptr;

@@ -118,7 +118,7 @@ void HistoryRecorder::work()
                            + " plus anciens sont abandonnés.");
         }
         if (stop && !waiting.empty())
-            writer_.report(std::to_string(waiting.size()) + " enregistrements n'ont pu être écrits avant la fin.");
+            static_cast<void>(writer_.keepForNextStart(waiting));
 
         {
             const std::lock_guard lock(mutex_);

@@ -36,7 +36,8 @@ class HistoryRecorder final : public AnswerListener {
 public:
     explicit HistoryRecorder(std::filesystem::path database, HistoryRecorderOptions options = {});
     // Writes what is still queued (waiting at most the busy timeout for a
-    // lock) and stops the thread; what cannot be written is counted in the log.
+    // lock) and stops the thread; what cannot be written then waits beside
+    // the history for the next start (HistoryWriter::keepForNextStart).
     ~HistoryRecorder() override;
     HistoryRecorder(const HistoryRecorder&) = delete;
     HistoryRecorder& operator=(const HistoryRecorder&) = delete;

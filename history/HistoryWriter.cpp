@@ -6,11 +6,18 @@
 #include "history/HistoryPath.h"
 #include "history/HistorySchema.h"
 #include "history/HistoryTime.h"
+#include "history/WaitingAnswers.h"
+#include "platform/SharedAppendFile.h"
 
 #include <sqlite3.h>
 
 #include <array>
+#include <cerrno>
 #include <cstdio>
+#include <map>
+#include <random>
+#include <set>
+#include <tuple>
 #include <stdexcept>
 #include <system_error>
 
@@ -70,6 +77,31 @@ void moveFile(const std::filesystem::path& from, const std::filesystem::path& to
         throw std::runtime_error("impossible de renommer " + quotedPath(from) + " : " + frenchReason(error));
 }
 
+// A token that no other run of the program draws.
+std::string newRunToken()
+{
+    std::random_device random;
+    std::string token;
+    for (int part = 0; part < 4; ++part) {
+        std::array<char, 9> digits{};
+        std::snprintf(digits.data(), digits.size(), "%08x", static_cast<unsigned>(random()));
+        token += digits.data();
+    }
+    return token;
+}
+
+std::string systemReason(int error)
+{
+    return frenchReason(std::error_code(error, std::generic_category()));
+}
+
+bool hasRow(SqliteStatement& query)
+{
+    const bool found = query.step();
+    query.reset();
+    return found;
+}
+
 } // namespace
 
 struct HistoryWriter::OpenFile {
@@ -89,7 +121,7 @@ struct HistoryWriter::OpenFile {
     PressInserter insertPress;
 };
 
-HistoryWriter::HistoryWriter(HistoryWriterSettings settings) : settings_(std::move(settings)) {}
+HistoryWriter::HistoryWriter(HistoryWriterSettings settings) : settings_(std::move(settings)), run_(newRunToken()) {}
 
 HistoryWriter::~HistoryWriter() = default;
 
@@ -125,6 +157,8 @@ HistoryWriter::Outcome HistoryWriter::write(std::span<const AnswerEvent> events)
                 open();
             if (stopped_)
                 return Outcome::stopped;
+            if (!waitingAnswersAdded_)
+                addWaitingAnswers();
             writeEvents(events);
             break;
         } catch (const SqliteError& error) {
@@ -202,7 +236,7 @@ void HistoryWriter::setDamagedFileAside(const std::string& reason)
         }
     }
     moveFile(database, aside);
-    series_.rowId.reset();
+    series_ = {};
     report("l'historique " + quotedPath(database) + " est endommagé (" + reason + ") ; il est gardé sous "
            + quotedPath(aside) + " et un nouvel historique commence.");
 }
@@ -217,10 +251,11 @@ void HistoryWriter::writeEvents(std::span<const AnswerEvent> events)
     const auto startSeriesRow = [&](const LocalDateTime& when, int scaleKind, bool hardLevel, bool revision) {
         file_->insertSeries.bind(1, isoLocalTime(when)).bind(2, scaleKind).bind(3, levelCode(hardLevel, revision)).run();
         series.rowId = file_->connection.lastInsertRowId();
+        series.startedAt = when;
     };
     for (const AnswerEvent& event : events) {
         if (std::holds_alternative<SeriesBegins>(event)) {
-            series.rowId.reset();
+            series = {};
         } else if (const auto* press = std::get_if<JudgedPress>(&event)) {
             if (!recordable(*press)) {
                 report("réponse hors des valeurs connues, non enregistrée : gamme " + std::to_string(press->scaleKind)
@@ -242,22 +277,174 @@ void HistoryWriter::writeEvents(std::span<const AnswerEvent> events)
             }
             if (!series.rowId)
                 startSeriesRow(finished.when, finished.scaleKind, finished.hardLevel, finished.revision);
-            SqliteStatement& finish = file_->finishSeries;
-            finish.bind(1, *series.rowId)
-                .bind(2, isoLocalTime(finished.when))
-                .bind(3, finished.questions)
-                .bind(4, finished.right)
-                .bind(5, finished.wrong);
-            if (finished.grade == noMarkYet)
-                finish.bindNull(6);
-            else
-                finish.bind(6, static_cast<double>(finished.grade));
-            finish.run();
-            series.rowId.reset();
+            finishSeriesRow(*series.rowId, finished);
+            series = {};
         }
     }
     transaction.commit();
     series_ = series;
+}
+
+void HistoryWriter::finishSeriesRow(std::int64_t row, const FinishedSeries& finished)
+{
+    SqliteStatement& finish = file_->finishSeries;
+    finish.bind(1, row)
+        .bind(2, isoLocalTime(finished.when))
+        .bind(3, finished.questions)
+        .bind(4, finished.right)
+        .bind(5, finished.wrong);
+    if (finished.grade == noMarkYet)
+        finish.bindNull(6);
+    else
+        finish.bind(6, static_cast<double>(finished.grade));
+    finish.run();
+}
+
+bool HistoryWriter::keepForNextStart(std::span<const AnswerEvent> events)
+{
+    const std::filesystem::path waitingFile = waitingAnswersPath(settings_.database);
+    // The same series as the writing would have made.
+    SeriesState series = series_;
+    std::string lines;
+    std::size_t kept = 0;
+    const auto keep = [&](const LocalDateTime& when, std::variant<JudgedPress, FinishedSeries> event) {
+        if (!series.startedAt)
+            series.startedAt = when;
+        lines += waitingAnswerLine({run_, series.rowId, *series.startedAt, std::move(event)});
+        ++kept;
+    };
+    for (const AnswerEvent& event : events) {
+        if (std::holds_alternative<SeriesBegins>(event)) {
+            series = {};
+        } else if (const auto* press = std::get_if<JudgedPress>(&event)) {
+            if (recordable(*press))
+                keep(press->when, *press);
+        } else {
+            const auto& finished = std::get<FinishedSeries>(event);
+            if (validKind(finished.scaleKind))
+                keep(finished.when, finished);
+            series = {};
+        }
+    }
+    if (kept == 0)
+        return true;
+    if (const int error = appendDurably(waitingFile, lines); error != 0) {
+        report(std::to_string(kept) + " enregistrements n'ont pu être écrits avant la fin, ni gardés dans "
+               + quotedPath(waitingFile) + " : " + systemReason(error) + ".");
+        return false;
+    }
+    report(std::to_string(kept) + " enregistrements n'ont pu être écrits avant la fin ; ils attendent dans "
+           + quotedPath(waitingFile) + " et seront ajoutés à l'historique au prochain démarrage.");
+    return true;
+}
+
+void HistoryWriter::addWaitingAnswers()
+{
+    const std::filesystem::path waitingFile = waitingAnswersPath(settings_.database);
+    // Held until the file is removed: another program ending meanwhile adds
+    // its lines to a new file, never to this one once it is read.
+    TakenFile taken(waitingFile);
+    if (taken.error() == ENOENT) {
+        waitingAnswersAdded_ = true;
+        return;
+    }
+    if (taken.error() != 0) {
+        // Left where it is for someone to look at; the history goes on.
+        waitingAnswersAdded_ = true;
+        report("impossible de lire " + quotedPath(waitingFile) + " : " + systemReason(taken.error())
+               + " ; les enregistrements qui y attendent ne sont pas ajoutés à l'historique.");
+        return;
+    }
+
+    std::vector<WaitingAnswer> answers;
+    std::size_t unreadable = 0;
+    std::string_view bytes = taken.bytes();
+    while (!bytes.empty()) {
+        const std::size_t end = bytes.find('\n');
+        // A line without its end was cut short by a program that stopped
+        // while writing it.
+        std::optional<WaitingAnswer> answer;
+        if (end != std::string_view::npos)
+            answer = parseWaitingAnswerLine(bytes.substr(0, end));
+        if (answer) {
+            const auto* press = std::get_if<JudgedPress>(&answer->event);
+            const auto* finished = std::get_if<FinishedSeries>(&answer->event);
+            if ((press != nullptr && !recordable(*press)) || (finished != nullptr && !validKind(finished->scaleKind)))
+                answer.reset();
+        }
+        if (answer)
+            answers.push_back(std::move(*answer));
+        else
+            ++unreadable;
+        bytes.remove_prefix(end == std::string_view::npos ? bytes.size() : end + 1);
+    }
+
+    SqliteConnection& connection = file_->connection;
+    SqliteTransaction transaction(connection);
+    // The runs whose lines are in the history: a start that stops between
+    // its commit and the file's removal leaves them to the next, which must
+    // not add them twice. Older programs of the same format ignore the table.
+    connection.execute("CREATE TABLE IF NOT EXISTS added_waiting_run (run TEXT PRIMARY KEY)");
+    SqliteStatement runAdded = connection.prepare("SELECT 1 FROM added_waiting_run WHERE run = ?1");
+    SqliteStatement addRun = connection.prepare("INSERT INTO added_waiting_run (run) VALUES (?1)");
+    SqliteStatement seriesStillThere = connection.prepare(
+        "SELECT 1 FROM series WHERE id = ?1 AND started_at = ?2 AND scale_kind = ?3 AND hard_level = ?4");
+    std::set<std::string> runsToAdd;
+    std::set<std::string> runsAlreadyAdded;
+    // Series that had no row yet, by run, start, kind and level.
+    std::map<std::tuple<std::string, std::string, int, int>, std::int64_t> newSeriesRows;
+    std::size_t added = 0;
+    for (const WaitingAnswer& answer : answers) {
+        if (runsAlreadyAdded.contains(answer.run))
+            continue;
+        if (!runsToAdd.contains(answer.run)) {
+            if (hasRow(runAdded.bind(1, answer.run))) {
+                runsAlreadyAdded.insert(answer.run);
+                continue;
+            }
+            addRun.bind(1, answer.run).run();
+            runsToAdd.insert(answer.run);
+        }
+        const auto* press = std::get_if<JudgedPress>(&answer.event);
+        const auto* finished = std::get_if<FinishedSeries>(&answer.event);
+        const int scaleKind = press != nullptr ? press->scaleKind : finished->scaleKind;
+        const int level = press != nullptr ? levelCode(press->hardLevel, press->revision)
+                                           : levelCode(finished->hardLevel, finished->revision);
+        const std::string startedAt = isoLocalTime(answer.seriesStartedAt);
+        // A row of the series' own, unless a damaged history was set aside since.
+        std::int64_t seriesRow = 0;
+        if (answer.seriesRow
+            && hasRow(seriesStillThere.bind(1, *answer.seriesRow).bind(2, startedAt).bind(3, scaleKind).bind(4, level))) {
+            seriesRow = *answer.seriesRow;
+        } else {
+            const auto key = std::make_tuple(answer.run, startedAt, scaleKind, level);
+            if (const auto made = newSeriesRows.find(key); made != newSeriesRows.end()) {
+                seriesRow = made->second;
+            } else {
+                file_->insertSeries.bind(1, startedAt).bind(2, scaleKind).bind(3, level).run();
+                seriesRow = connection.lastInsertRowId();
+                newSeriesRows.emplace(key, seriesRow);
+            }
+        }
+        if (press != nullptr) {
+            file_->insertPress.insert({isoLocalTime(press->when), seriesRow, press->scaleKind, press->hardLevel,
+                                       press->tonicIndex, press->phase, press->degree, press->expected, press->given,
+                                       press->right, press->thinkingMs, press->revision});
+        } else {
+            finishSeriesRow(seriesRow, *finished);
+        }
+        ++added;
+    }
+    transaction.commit();
+    waitingAnswersAdded_ = true;
+
+    if (unreadable > 0)
+        report("lignes illisibles ignorées dans " + quotedPath(waitingFile) + " : " + std::to_string(unreadable) + ".");
+    if (added > 0)
+        report(std::to_string(added) + " enregistrements qui attendaient dans " + quotedPath(waitingFile)
+               + " sont ajoutés à l'historique.");
+    if (const int error = taken.remove(); error != 0)
+        report("impossible de retirer " + quotedPath(waitingFile) + " : " + systemReason(error) + ".");
 }
 
 } // namespace solvane

@@ -53,6 +53,12 @@ public:
     // opens the file, so that its problems show at once.
     Outcome write(std::span<const AnswerEvent> events);
 
+    // Keeps events that cannot be written before the program ends in the
+    // file of waiting answers beside the history (see WaitingAnswers), which
+    // the next writer to open the history adds to it once and removes. Tells
+    // the log either way; false when they could not be kept.
+    bool keepForNextStart(std::span<const AnswerEvent> events);
+
     // Tells the log, in the same way as the writer's own problems.
     void report(const std::string& line) const;
 
@@ -61,17 +67,24 @@ private:
     // The series being written: its row once it has one.
     struct SeriesState {
         std::optional<std::int64_t> rowId;
+        std::optional<LocalDateTime> startedAt; // its first press, or its end
     };
 
     void open();
+    void addWaitingAnswers();
     void setDamagedFileAside(const std::string& reason);
     void writeEvents(std::span<const AnswerEvent> events);
+    // Gives the series' row the figures of its results line.
+    void finishSeriesRow(std::int64_t row, const FinishedSeries& finished);
     void problem(const std::string& text);
 
     HistoryWriterSettings settings_;
     std::unique_ptr<OpenFile> file_;
     SeriesState series_;
     bool stopped_ = false;
+    bool waitingAnswersAdded_ = false;
+    // Names this run's lines in the file of waiting answers.
+    std::string run_;
     std::string currentProblem_;
 };
 

@@ -59,12 +59,12 @@ protected:
     }
 
     // Holds a key down: its press, then repeats as the window system sends
-    // them while the key stays down, then its release.
-    static void holdKey(Qt::Key key, std::uint32_t scanCode, int repeats)
+    // them while the key stays down, marked as repeats or not, then its release.
+    static void holdKey(Qt::Key key, std::uint32_t scanCode, int repeats, bool repeatsMarked = true)
     {
         sendKey(QEvent::KeyPress, key, scanCode);
         for (int repeat = 0; repeat < repeats; ++repeat)
-            sendKey(QEvent::KeyPress, key, scanCode, true);
+            sendKey(QEvent::KeyPress, key, scanCode, repeatsMarked);
         sendKey(QEvent::KeyRelease, key, scanCode);
         settle();
     }

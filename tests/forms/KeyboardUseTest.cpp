@@ -215,16 +215,51 @@ TEST_F(PictureKeys, KeysWithCommandModifiersPlayNothing)
     EXPECT_EQ(messagesSince(before).size(), 0U);
 }
 
-TEST_F(PictureKeys, AKeyHeldDownIsOnePress)
+struct HeldKeyCase {
+    const char* name;
+    bool repeatsMarked; // X does not always mark a held key's repeats
+};
+
+void PrintTo(const HeldKeyCase& heldKey, std::ostream* out)
+{
+    *out << heldKey.name;
+}
+
+class HeldPictureKey : public KeyboardFixture, public ::testing::WithParamInterface<HeldKeyCase> {};
+
+TEST_P(HeldPictureKey, IsOnePressUntilItsRelease)
 {
     click(questionButton());
     const int second = expectedKey(state().tonicNote, 1, 2);
     const std::size_t before = outputs.messages().size();
-    holdKey(qwertyKeyOf(second), scanCodeOf(second), 5);
+    holdKey(qwertyKeyOf(second), scanCodeOf(second), 5, GetParam().repeatsMarked);
     EXPECT_EQ(state().degree, 3);
     EXPECT_EQ(state().rightCount, 1);
     EXPECT_EQ(state().wrongCount, 0);
     EXPECT_EQ(messagesSince(before).size(), 2U) << "one note, no repeats";
+
+    const int wrong = state().tonicNote + 1;
+    holdKey(qwertyKeyOf(wrong), scanCodeOf(wrong), 5, GetParam().repeatsMarked);
+    EXPECT_EQ(state().wrongCount, 1);
+    typePictureKey(wrong);
+    EXPECT_EQ(state().wrongCount, 2) << "released, the key plays again";
+}
+
+INSTANTIATE_TEST_SUITE_P(Repeats, HeldPictureKey,
+                         ::testing::Values(HeldKeyCase{"Marked", true}, HeldKeyCase{"Unmarked", false}),
+                         [](const ::testing::TestParamInfo<HeldKeyCase>& info) { return std::string(info.param.name); });
+
+TEST_F(PictureKeys, AKeyWhoseReleaseWentToAnotherWindowPlaysAgain)
+{
+    const std::size_t before = outputs.messages().size();
+    sendKey(QEvent::KeyPress, Qt::Key_Q, scanCodeOf(65));
+    settle();
+    click(theoryButton());
+    activate(program->theoryPage);
+    typeReturn(); // the back button
+    activate(window());
+    typePictureKey(65);
+    EXPECT_EQ(messagesSince(before).size(), 4U) << "two notes";
 }
 
 TEST_F(PictureKeys, SpaceReturnTabEscapeAndArrowsOnTheKeyboardPlayNothing)

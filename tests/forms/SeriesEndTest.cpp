@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QMenu>
 
+#include <csignal>
 #include <ostream>
 
 namespace solvane::testing {
@@ -72,6 +73,68 @@ TEST_F(SeriesEnd, UnwritableResultsFileKeepsTheWindowOpenAndTheNextTryWorks)
     EXPECT_EQ(errors.size(), 1U);
     EXPECT_FALSE(window().isVisible());
     EXPECT_EQ(resultsLines().size(), 2);
+}
+
+struct EndSignalCase {
+    const char* name;
+    int signalNumber;
+};
+
+void PrintTo(const EndSignalCase& endSignal, std::ostream* out)
+{
+    *out << endSignal.name;
+}
+
+class SessionEndSignal : public SeriesEnd, public ::testing::WithParamInterface<EndSignalCase> {};
+
+TEST_P(SessionEndSignal, EndsTheSeriesAsTheQuitButtonDoesOnceTheJudgementUnderWayIsOver)
+{
+    click(questionButton());
+    const int tonic = state().tonicNote;
+    for (int degree = 2; degree < 8; ++degree)
+        pressKey(expectedKey(tonic, 1, degree));
+    // The signal comes as the octave sounds, before the scale is played.
+    clock.setWaitHook([signalNumber = GetParam().signalNumber, sent = false](std::int64_t) mutable {
+        if (!sent) {
+            sent = true;
+            ::raise(signalNumber);
+        }
+    });
+    pressKey(expectedKey(tonic, 1, 8));
+    clock.setWaitHook({});
+    EXPECT_TRUE(window().isVisible()) << "the end came inside the judgement";
+    EXPECT_TRUE(inPhase(Phase::Names));
+    settle();
+    EXPECT_FALSE(window().isVisible());
+    const QList<QByteArray> lines = resultsLines();
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(lines[1].contains("Questions: 1, Justes: 7, Fausses: 0, Note: 20\r")) << lines[1].toStdString();
+}
+
+TEST_P(SessionEndSignal, WithoutAQuestionClosesAndWritesNothing)
+{
+    ::raise(GetParam().signalNumber);
+    settle();
+    EXPECT_FALSE(window().isVisible());
+    EXPECT_FALSE(QFile::exists(resultsPath()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, SessionEndSignal,
+                         ::testing::Values(EndSignalCase{"Terminate", SIGTERM}, EndSignalCase{"HangUp", SIGHUP},
+                                           EndSignalCase{"Interrupt", SIGINT}),
+                         [](const ::testing::TestParamInfo<EndSignalCase>& info) { return std::string(info.param.name); });
+
+TEST_F(SeriesEnd, TheSessionsEndClosesTheWindowEvenWhenTheLineCannotBeWritten)
+{
+    click(questionButton());
+    blockResultsFile();
+    ::raise(SIGTERM);
+    settle();
+    EXPECT_FALSE(window().isVisible());
+    EXPECT_TRUE(errors.empty()) << "no box stands in the way of the session's end";
+    unblockResultsFile();
+    click(questionButton());
+    EXPECT_FALSE(QFile::exists(resultsPath())) << "the closed window takes no more questions";
 }
 
 TEST_F(SeriesEnd, MenuOpensAHundredPixelsAboveItsButton)

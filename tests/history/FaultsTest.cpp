@@ -1,10 +1,13 @@
 #include "HistoryTestSupport.h"
 
 #include "history/Sqlite.h"
+#include "history/WaitingAnswers.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <future>
 
 namespace solvane::test {
 namespace {
@@ -154,6 +157,183 @@ INSTANTIATE_TEST_SUITE_P(
         LockCase{"WriterLockHeldAfterOpening", false, "BEGIN IMMEDIATE; INSERT INTO series (started_at, scale_kind, "
                                                       "hard_level) VALUES ('2024-01-01T00:00:00.000', 4, 0);"}),
     [](const ::testing::TestParamInfo<LockCase>& info) { return std::string(info.param.name); });
+
+TEST_F(Faults, TheJudgingThreadNeverWaitsForALockHeldByAnotherProgram)
+{
+    // Far beyond the test's own bound: a call that waited for the lock would
+    // still be waiting when the test gives up on it.
+    busyTimeout = std::chrono::hours(1);
+    std::filesystem::create_directories(folder);
+    auto recorder = makeRecorder();
+    recorder->seriesStarted(2, false);
+    recorder->pressJudged(pressOf(2, false, 2, true));
+    ASSERT_TRUE(recorder->waitUntilWritten(writeLimit));
+
+    auto holder = std::make_unique<SqliteConnection>(database, SqliteConnection::Access::readWriteCreate);
+    holder->execute("BEGIN IMMEDIATE; INSERT INTO series (started_at, scale_kind, hard_level) "
+                    "VALUES ('2024-01-01T00:00:00.000', 4, 0);");
+    auto judging = std::async(std::launch::async, [&] {
+        recorder->pressJudged(pressOf(2, false, 3, false));
+        recorder->seriesFinished({{2024, 3, 14, 11, 0, 0, 0}, 2, false, 1, 1, 1, 10});
+    });
+    const bool returnedWhileHeld = judging.wait_for(writeLimit) == std::future_status::ready;
+    const std::vector<std::string> whileHeld = rows("SELECT COUNT(*) FROM press");
+
+    holder.reset();
+    judging.get();
+    EXPECT_TRUE(returnedWhileHeld) << "the calls waited for the other program's lock";
+    EXPECT_EQ(whileHeld, std::vector<std::string>{"1"});
+    ASSERT_TRUE(recorder->waitUntilWritten(writeLimit));
+    EXPECT_EQ(rows("SELECT degree, is_right FROM press ORDER BY id"), (std::vector<std::string>{"2|1", "3|0"}));
+    EXPECT_EQ(rows("SELECT scale_kind, questions, right_count, wrong_count FROM series WHERE finished_at IS NOT NULL"),
+              std::vector<std::string>{"2|1|1|1"});
+}
+
+// ---- Answers left when the program ends ----
+
+class WaitingAnswers : public HistoryTest {
+protected:
+    void SetUp() override
+    {
+        busyTimeout = std::chrono::milliseconds(20);
+        std::filesystem::create_directories(folder);
+    }
+
+    // Another program's write transaction, held until the connection goes.
+    [[nodiscard]] std::unique_ptr<SqliteConnection> holdWriteLock() const
+    {
+        auto holder = std::make_unique<SqliteConnection>(database, SqliteConnection::Access::readWriteCreate);
+        holder->execute("BEGIN IMMEDIATE");
+        return holder;
+    }
+
+    // A run of the program that ends while another holds the history: its
+    // series goes to the file of waiting answers.
+    void endWhileLocked(int scaleKind, int presses)
+    {
+        const auto holder = holdWriteLock();
+        auto recorder = makeRecorder();
+        recordSeries(*recorder, scaleKind, false, presses);
+        recorder.reset();
+    }
+
+    void startAndWrite()
+    {
+        const auto recorder = makeRecorder();
+        ASSERT_TRUE(recorder->waitUntilWritten(writeLimit));
+    }
+
+    // Presses and the figures of their series, by series.
+    [[nodiscard]] std::vector<std::string> seriesWithPresses() const
+    {
+        return rows("SELECT s.scale_kind, s.hard_level, s.questions, s.right_count, s.wrong_count, s.grade, "
+                    "COUNT(p.id), SUM(p.is_right) FROM series s LEFT JOIN press p ON p.series_id = s.id "
+                    "GROUP BY s.id ORDER BY s.id");
+    }
+
+    std::filesystem::path waitingFile = waitingAnswersPath(database);
+};
+
+TEST_F(WaitingAnswers, WhatCannotBeWrittenBeforeTheEndIsAddedOnceByTheNextStart)
+{
+    auto recorder = makeRecorder();
+    recorder->seriesStarted(1, false);
+    recorder->pressJudged(pressOf(1, false, 2, true));
+    recorder->pressJudged(pressOf(1, false, 3, false));
+    ASSERT_TRUE(recorder->waitUntilWritten(writeLimit));
+    auto holder = holdWriteLock();
+    // The end of a series that has its row already, and a series that has none.
+    recorder->pressJudged(pressOf(1, false, 3, true));
+    recorder->seriesFinished({{2024, 3, 14, 11, 0, 0, 0}, 1, false, 1, 2, 1, 13.3333333333333L});
+    recordSeries(*recorder, 2, true, 4);
+    recorder.reset();
+    EXPECT_TRUE(log.mentions("6 enregistrements n'ont pu être écrits avant la fin ; ils attendent dans « "
+                             + waitingFile.string() + " » et seront ajoutés à l'historique au prochain démarrage."))
+        << ::testing::PrintToString(log.lines());
+    EXPECT_EQ(seriesWithPresses(), std::vector<std::string>{"1|0|NULL|NULL|NULL|NULL|2|1"});
+
+    holder.reset();
+    startAndWrite();
+    EXPECT_FALSE(std::filesystem::exists(waitingFile));
+    EXPECT_TRUE(log.mentions("6 enregistrements qui attendaient dans « " + waitingFile.string()
+                             + " » sont ajoutés à l'historique."));
+    startAndWrite();
+    EXPECT_EQ(seriesWithPresses(), (std::vector<std::string>{"1|0|1|2|1|13.3333333333333|3|2", "2|1|NULL|NULL|NULL|NULL|4|2"}));
+}
+
+TEST_F(WaitingAnswers, ARevisionSeriesKeepsItsLevelThroughTheFile)
+{
+    auto recorder = makeRecorder();
+    auto holder = holdWriteLock();
+    recorder->seriesStarted(2, false);
+    JudgedPress press = pressOf(2, false, 2, false);
+    press.revision = true;
+    recorder->pressJudged(press);
+    recorder->seriesFinished({{2024, 3, 14, 11, 0, 0, 0}, 2, false, 1, 0, 1, 0.0L, true});
+    recorder.reset();
+
+    holder.reset();
+    startAndWrite();
+    EXPECT_EQ(rows("SELECT s.hard_level, p.hard_level FROM series s JOIN press p ON p.series_id = s.id"),
+              std::vector<std::string>{"2|2"});
+}
+
+TEST_F(WaitingAnswers, AStartThatStopsBeforeRemovingTheFileLeavesNothingToAddTwice)
+{
+    endWhileLocked(3, 5);
+    const std::string waiting = readBytes(waitingFile);
+    ASSERT_EQ(std::count(waiting.begin(), waiting.end(), '\n'), 5);
+    startAndWrite();
+    // As if that start had stopped between its commit and the removal.
+    writeBytes(waitingFile, waiting);
+    startAndWrite();
+    EXPECT_FALSE(std::filesystem::exists(waitingFile));
+    EXPECT_EQ(seriesWithPresses(), std::vector<std::string>{"3|0|NULL|NULL|NULL|NULL|5|3"});
+}
+
+TEST_F(WaitingAnswers, ALineCutShortByAStopIsLeftOutAndTheRestAdded)
+{
+    endWhileLocked(4, 2);
+    std::string waiting = readBytes(waitingFile);
+    waiting += waiting.substr(0, waiting.find('\t', waiting.find('\t') + 1));
+    writeBytes(waitingFile, waiting);
+    startAndWrite();
+    EXPECT_EQ(seriesWithPresses(), std::vector<std::string>{"4|0|NULL|NULL|NULL|NULL|2|1"});
+    EXPECT_TRUE(log.mentions("lignes illisibles ignorées dans « " + waitingFile.string() + " » : 1."))
+        << ::testing::PrintToString(log.lines());
+}
+
+TEST_F(WaitingAnswers, TwoProgramsEndingAndTwoStartingAtOnceLoseNothingAndAddNothingTwice)
+{
+    constexpr int pressesEach = 30;
+    {
+        const auto holder = holdWriteLock();
+        const auto endRun = [&](int scaleKind) {
+            return forkChild([&, scaleKind] {
+                HistoryRecorder recorder(database, quickOptions());
+                recordSeries(recorder, scaleKind, false, pressesEach);
+                return 0;
+            });
+        };
+        const pid_t first = endRun(1);
+        const pid_t second = endRun(2);
+        EXPECT_EQ(waitForChild(first), 0);
+        EXPECT_EQ(waitForChild(second), 0);
+    }
+    const auto startRun = [&] {
+        return forkChild([&] {
+            HistoryRecorder recorder(database, quickOptions());
+            return recorder.waitUntilWritten(writeLimit) ? 0 : 1;
+        });
+    };
+    const pid_t first = startRun();
+    const pid_t second = startRun();
+    EXPECT_EQ(waitForChild(first), 0);
+    EXPECT_EQ(waitForChild(second), 0);
+    EXPECT_FALSE(std::filesystem::exists(waitingFile));
+    EXPECT_EQ(rows("SELECT scale_kind, COUNT(*), COUNT(DISTINCT series_id) FROM press GROUP BY scale_kind"),
+              (std::vector<std::string>{"1|30|1", "2|30|1"}));
+}
 
 // ---- Places that cannot be written ----
 

@@ -18,13 +18,25 @@ Usage: program_entry_test.py PROGRAM CASE, CASE being
               an unknown option is refused with exit code 2
   revision    --revision over a history where RE major was missed last: the
               first question sounds RE, and the series line says "Révision"
+  signal-TERM, signal-HUP, signal-INT
+              the signal, sent while the tonic of a question sounds, ends the
+              program as the quit button does: the results line, the series
+              finished in the history, the 16 all-notes-off messages, exit code 0
+  locked-history
+              another program holds the history locked (BEGIN EXCLUSIVE) while
+              three keys are judged and the program quits: the presses wait
+              beside the history, and the next start adds them, once
 
 The machine must have no sound output for the program (the sound server is
-pointed at nothing). Needs Xvfb and xdotool, and jackd for jack-restarts (scripts/setup.sh installs them).
+pointed at nothing). Needs Xvfb and xdotool, jackd for jack-restarts, and for
+the boxes' texts a screen reader's view: dbus-launch, the AT-SPI bus and
+pyatspi (scripts/setup.sh installs them all).
 """
 
 import os
+import re
 import shutil
+import signal
 import sqlite3
 import subprocess
 import sys
@@ -37,6 +49,10 @@ NO_DEVICE = "Aucun instrument MIDI n'a été trouvé"
 QUESTION_BUTTON = (111 + 19, 436 + 18)
 QUIT_BUTTON = (596 + 17, 390 + 17)
 ALL_NOTES_OFF = ["%x" % (0x7BB0 + channel) for channel in range(16)]
+# The screen-reader library comes with the system's Python, which may not be the first on the path.
+SCREEN_READER_PYTHON = "/usr/bin/python3"
+ACCESSIBILITY_BUS_LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
+SCREEN_READER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "screen_reader.py")
 
 
 class Failure(Exception):
@@ -186,6 +202,142 @@ def start_display(work):
         raise
 
 
+def start_program(program_path, work, home, log_name="program.log", options=()):
+    trace = os.path.join(work, "trace.txt")
+    environment = dict(os.environ, HOME=home, XDG_DATA_HOME=os.path.join(home, "data"),
+                       SOLVANE_MIDI_TRACE=trace, QT_QPA_PLATFORM="xcb",
+                       PULSE_SERVER="unix:" + os.path.join(work, "no-sound-server"), JACK_NO_START_SERVER="1")
+    environment.pop("JACK_DEFAULT_SERVER", None)
+    log = open(os.path.join(work, log_name), "w")
+    return subprocess.Popen([program_path, *options], env=environment, stdout=log, stderr=subprocess.STDOUT), log
+
+
+def stop(program, log):
+    if program.poll() is None:
+        program.kill()
+        program.wait()
+    log.close()
+
+
+# Dismisses the no-device box that comes first and returns the main window.
+def main_window_after_notice(program):
+    notice = wait_for("no-device box", lambda: box(program.pid, None), program)
+    press_return(notice)
+    return wait_for("640 x 480 main window", lambda: main_window(program.pid), program)
+
+
+def note_ons(trace):
+    return [message for message in trace_messages(trace) if message.endswith("90")]
+
+
+def note_offs(trace):
+    return [message for message in trace_messages(trace) if message.endswith("80")]
+
+
+# The texts of the program's alerts (message boxes) as a screen reader reads them.
+def alert_texts(pid):
+    listing = subprocess.run([SCREEN_READER_PYTHON, SCREEN_READER, str(pid)], capture_output=True, text=True,
+                             timeout=WAIT_SECONDS)
+    texts = []
+    for line in listing.stdout.splitlines():
+        roles, _, name = line.partition("\t")
+        if "/alert/" in roles and roles.endswith("/label") and name:
+            texts.append(name)
+    return texts
+
+
+def results_lines(home):
+    with open(os.path.join(home, "Ardenza", "Résultats.txt"), "rb") as results:
+        return results.read().split(b"\r\n")
+
+
+def history_rows(home, sql):
+    connection = sqlite3.connect(os.path.join(home, "data", "solvane", "historique.sqlite"))
+    try:
+        return connection.execute(sql).fetchall()
+    finally:
+        connection.close()
+
+
+def run_signal(program_path, signal_name, work):
+    home = os.path.join(work, "home")
+    os.mkdir(home)
+    trace = os.path.join(work, "trace.txt")
+    program, log = start_program(program_path, work, home)
+    try:
+        window = main_window_after_notice(program)
+        click(window, QUESTION_BUTTON)
+        wait_for("the tonic's note", lambda: os.path.exists(trace) and note_ons(trace), program)
+        program.send_signal(getattr(signal, "SIG" + signal_name))
+        code = wait_for_exit(program)
+    finally:
+        stop(program, log)
+    if code != 0:
+        raise Failure("SIG%s ended the program with exit code %d" % (signal_name, code))
+    lines = results_lines(home)
+    if len(lines) != 3 or b"Questions: 1, Justes: 0, Fausses: 0, Pas de notation" not in lines[1]:
+        raise Failure("the results file holds %r" % lines)
+    messages = trace_messages(trace)
+    if messages[-16:] != ALL_NOTES_OFF:
+        raise Failure("the trace does not end with the 16 all-notes-off messages: %s" % messages)
+    series = history_rows(home, "SELECT questions, finished_at IS NOT NULL FROM series")
+    if series != [(1, 1)]:
+        raise Failure("the history's series are %r, not one finished series of one question" % series)
+
+
+def run_locked_history(program_path, work):
+    home = os.path.join(work, "home")
+    os.mkdir(home)
+    history = os.path.join(home, "data", "solvane", "historique.sqlite")
+    waiting = os.path.join(home, "data", "solvane", "historique.en-attente.txt")
+
+    def run_once(name, act):
+        program, log = start_program(program_path, work, home, name + ".log")
+        try:
+            act(program, main_window_after_notice(program))
+            code = wait_for_exit(program)
+        finally:
+            stop(program, log)
+        with open(os.path.join(work, name + ".log"), errors="replace") as output:
+            said = output.read()
+        if code != 0:
+            raise Failure("the %s run ended with exit code %d, saying:\n%s" % (name, code, said))
+        return said
+
+    def quit_at_once(program, window):
+        click(window, QUIT_BUTTON)
+
+    def answer_three_keys(program, window):
+        click(window, QUESTION_BUTTON)
+        # Presses held back while the question starts are judged after it, in order.
+        xdotool("windowfocus", "--sync", window, "key", "z", "x", "c")
+        click(window, QUIT_BUTTON)
+
+    run_once("first", quit_at_once)
+    holder = sqlite3.connect(history, isolation_level=None)
+    try:
+        holder.execute("BEGIN EXCLUSIVE")
+        output = run_once("locked", answer_three_keys)
+    finally:
+        holder.close()
+    if "attendent dans" not in output:
+        raise Failure("the program did not say where the answers wait: %r" % output)
+    with open(waiting, encoding="utf-8") as lines:
+        kinds = [line.split("\t")[1] for line in lines]
+    if kinds != ["press", "press", "press", "end"]:
+        raise Failure("the waiting file holds %r, not three presses and the series' end" % kinds)
+    if history_rows(home, "SELECT COUNT(*) FROM press") != [(0,)]:
+        raise Failure("presses reached the history although it was locked")
+
+    run_once("next", quit_at_once)
+    if os.path.exists(waiting):
+        raise Failure("the waiting file is still there after the next start")
+    rows = history_rows(home, "SELECT s.questions, COUNT(p.id) FROM series s JOIN press p ON p.series_id = s.id "
+                              "GROUP BY s.id")
+    if rows != [(1, 3)]:
+        raise Failure("the history holds %r, not the three presses of one finished series" % rows)
+
+
 def run(program_path, case, work):
     home = os.path.join(work, "home")
     os.mkdir(home)
@@ -194,22 +346,16 @@ def run(program_path, case, work):
     if case == "error-box":
         os.makedirs(results_file)  # a folder where the file should be
 
-    environment = dict(os.environ, HOME=home, XDG_DATA_HOME=os.path.join(home, "data"),
-                       SOLVANE_MIDI_TRACE=trace, QT_QPA_PLATFORM="xcb",
-                       PULSE_SERVER="unix:" + os.path.join(work, "no-sound-server"), JACK_NO_START_SERVER="1")
-    environment.pop("JACK_DEFAULT_SERVER", None)
-    arguments = [program_path]
+    options = []
     if case == "revision":
         prepare_history(os.path.join(home, "data", "solvane", "historique.sqlite"))
-        arguments.append("--revision")
-    log = open(os.path.join(work, "program.log"), "w")
-    program = subprocess.Popen(arguments, env=environment, stdout=log, stderr=subprocess.STDOUT)
+        options.append("--revision")
+    program, log = start_program(program_path, work, home, options=options)
     try:
         notice = wait_for("no-device box", lambda: box(program.pid, None), program)
         if main_window(program.pid) is not None:
             raise Failure("the main window came before the no-device box")
-        text = subprocess.run(["xdotool", "getwindowname", notice], capture_output=True, text=True).stdout
-        print("no-device box:", text.strip())
+        wait_for("the no-device text read out", lambda: NO_DEVICE in alert_texts(program.pid), program)
         if not os.path.exists(trace) or trace_messages(trace):
             raise Failure("the trace file should exist and be empty before any message")
         press_return(notice)
@@ -217,16 +363,19 @@ def run(program_path, case, work):
 
         if case == "revision":
             click(window, QUESTION_BUTTON)
-            time.sleep(2)  # the tonic sounds a second after the click, for half a second
-            note_ons = [message for message in trace_messages(trace) if message.endswith("90")]
-            if not note_ons or note_ons[0] != RE_NOTE_ON:
-                raise Failure("the first question sounded %s, not RE (%s)" % (note_ons[:1], RE_NOTE_ON))
+            wait_for("the tonic's note to end", lambda: note_offs(trace), program)
+            played = note_ons(trace)
+            if played[0] != RE_NOTE_ON:
+                raise Failure("the first question sounded %s, not RE (%s)" % (played[0], RE_NOTE_ON))
             click(window, QUIT_BUTTON)
         elif case == "error-box":
             click(window, QUESTION_BUTTON)
-            time.sleep(2)  # the tonic sounds a second after the click, for half a second
+            wait_for("the tonic's note to end", lambda: note_offs(trace), program)
             click(window, QUIT_BUTTON)
             error = wait_for("error box", lambda: box(program.pid, window), program)
+            expected = "Impossible de créer le fichier des résultats « %s »" % results_file
+            wait_for("the error read out", lambda: any(text.startswith(expected)
+                                                        for text in alert_texts(program.pid)), program)
             if main_window(program.pid) != window:
                 raise Failure("the main window closed although the line could not be written")
             press_return(error)
@@ -249,10 +398,7 @@ def run(program_path, case, work):
         if case == "revision":
             check_results_line(results_file, b"Gamme Majeure  R\xe9vision , Questions: 1, Justes: 0")
     finally:
-        if program.poll() is None:
-            program.kill()
-            program.wait()
-        log.close()
+        stop(program, log)
 
 
 # The X key names of the picture's keys on a US keymap (the README's table of key codes).
@@ -399,20 +545,59 @@ def run_export(program_path, work):
     environment = dict(os.environ, HOME=home, XDG_DATA_HOME=os.path.join(home, "data"))
     environment.pop("DISPLAY", None)
     environment.pop("QT_QPA_PLATFORM", None)
+
+    def export(*arguments):
+        return subprocess.run([program_path, "--export-historique", *arguments], env=environment,
+                              capture_output=True, text=True, timeout=WAIT_SECONDS)
+
     target = os.path.join(work, "historique.csv")
-    done = subprocess.run([program_path, "--export-historique", target], env=environment, capture_output=True,
-                          timeout=WAIT_SECONDS)
+    done = export(target)
     if done.returncode != 0:
         raise Failure("the export ended with exit code %d: %s" % (done.returncode, done.stderr))
     with open(target, "rb") as csv:
         if csv.read() != (b"\xef\xbb\xbf"
                           b"horodatage;serie;gamme;niveau;tonique;phase;degre;attendu;donne;juste;reflexion_ms\r\n"):
             raise Failure("an empty history should export its byte-order mark and header alone")
-    refused = subprocess.run([program_path, "--export-historique", work], env=environment, capture_output=True,
-                             text=True, timeout=WAIT_SECONDS)
-    if refused.returncode != 1 or not refused.stderr.strip():
-        raise Failure("a folder as the target gave exit code %d and %r" % (refused.returncode, refused.stderr))
-    print("refused:", refused.stderr.strip())
+
+    cannot_write = "solvane: Impossible d'écrire le fichier « %s » : %s.\n"
+    file_in_the_way = os.path.join(work, "file")
+    with open(file_in_the_way, "w") as in_the_way:
+        in_the_way.write("not a folder")
+    refusals = [
+        ("a folder", [work], 1, cannot_write % (work, "c'est un dossier")),
+        ("a missing folder", [os.path.join(work, "absent", "h.csv")], 1,
+         cannot_write % (os.path.join(work, "absent", "h.csv"), "fichier ou dossier introuvable")),
+        ("a file in place of the folder", [os.path.join(file_in_the_way, "h.csv")], 1,
+         cannot_write % (os.path.join(file_in_the_way, "h.csv"), "un fichier occupe la place d'un dossier")),
+        ("no argument", [], 2,
+         "solvane : --export-historique demande un seul argument, le fichier CSV à écrire\n"),
+    ]
+    for what, arguments, code, message in refusals:
+        refused = export(*arguments)
+        if (refused.returncode, refused.stderr) != (code, message):
+            raise Failure("%s as the target gave exit code %d and %r, not %d and %r"
+                          % (what, refused.returncode, refused.stderr, code, message))
+
+
+# A session bus and an accessibility bus of the test's own, which the program
+# and the screen reader find through the environment. Returns what to stop.
+def start_accessibility(work):
+    runtime = os.path.join(work, "runtime")
+    os.mkdir(runtime, 0o700)
+    os.environ["XDG_RUNTIME_DIR"] = runtime
+    launched = subprocess.run(["dbus-launch", "--sh-syntax"], capture_output=True, text=True, check=True)
+    values = dict(re.findall(r"(\w+)='?([^';\n]*)'?;", launched.stdout))
+    os.environ["DBUS_SESSION_BUS_ADDRESS"] = values["DBUS_SESSION_BUS_ADDRESS"]
+    bus = int(values["DBUS_SESSION_BUS_PID"])
+    launcher = subprocess.Popen([ACCESSIBILITY_BUS_LAUNCHER, "--launch-immediately"], stderr=subprocess.DEVNULL)
+    os.environ["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
+    return bus, launcher
+
+
+def stop_accessibility(bus, launcher):
+    launcher.terminate()
+    launcher.wait()
+    os.kill(bus, signal.SIGTERM)
 
 
 def run_options(program_path):
@@ -460,10 +645,17 @@ def main():
             return 1
     work = tempfile.mkdtemp(prefix="solvane-entry-")
     xvfb = None
+    accessibility = None
     try:
         xvfb = start_display(work)
+        if case in ("no-device", "error-box", "revision"):
+            accessibility = start_accessibility(work)
         if case == "jack-restarts":
             run_jack_restarts(program_path, work)
+        elif case.startswith("signal-"):
+            run_signal(program_path, case[len("signal-"):], work)
+        elif case == "locked-history":
+            run_locked_history(program_path, work)
         else:
             run(program_path, case, work)
         print("passed:", case)
@@ -475,6 +667,8 @@ def main():
             print("program output:\n" + open(log, errors="replace").read())
         return 1
     finally:
+        if accessibility is not None:
+            stop_accessibility(*accessibility)
         if xvfb is not None:
             xvfb.terminate()
             xvfb.wait()

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "platform/EndSignals.h"
+
+#include <QObject>
+
+namespace solvane {
+
+class MainWindow;
+
+// Ends the series as the quit button does when the computer's session ends:
+// on SIGTERM, SIGHUP or SIGINT, when the session manager asks the program to
+// commit its data, and when the event loop ends some other way than by the
+// quit button.
+class SessionEnd final : public QObject {
+public:
+    explicit SessionEnd(MainWindow& window);
+
+private:
+    EndSignals endSignals_;
+};
+
+} // namespace solvane
