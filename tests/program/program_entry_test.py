@@ -19,6 +19,7 @@ The machine must have no sound output for the program (the sound server is
 pointed at nothing). Needs Xvfb and xdotool, and jackd for jack-restarts (scripts/setup.sh installs them).
 """
 
+import glob
 import os
 import shutil
 import subprocess
@@ -302,6 +303,9 @@ def run_jack_restarts(program_path, work):
             program.wait()
         server.terminate()
         server.wait()
+        # A client whose server stopped under it leaves JACK's file for it behind.
+        for leftover in glob.glob("/dev/shm/jack_sem.*_%s_*" % JACK_SERVER):
+            os.remove(leftover)
         log.close()
         jack_log.close()
 
