@@ -33,6 +33,7 @@ the boxes' texts a screen reader's view: dbus-launch, the AT-SPI bus and
 pyatspi (scripts/setup.sh installs them all).
 """
 
+import glob
 import os
 import re
 import shutil
@@ -535,6 +536,9 @@ def run_jack_restarts(program_path, work):
             program.wait()
         server.terminate()
         server.wait()
+        # A client whose server stopped under it leaves JACK's file for it behind.
+        for leftover in glob.glob("/dev/shm/jack_sem.*_%s_*" % JACK_SERVER):
+            os.remove(leftover)
         log.close()
         jack_log.close()
 
