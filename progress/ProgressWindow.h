@@ -37,15 +37,14 @@ public:
     void addFiles(const std::vector<std::filesystem::path>& files);
     // Files are being read.
     [[nodiscard]] bool reading() const;
-
-signals:
-    // Every file asked for is read and shown.
-    void readingFinished();
-
     // How the "Réviser" button starts a revision series of the exercise; it
     // returns a French line when it could not. The button shows only with
     // this set, and only over the user's own history.
     void setRevisionStarter(std::function<std::string()> startRevision);
+
+signals:
+    // Every file asked for is read and shown.
+    void readingFinished();
 
 private:
     void chooseFiles();

@@ -120,7 +120,7 @@ TEST_F(ProgressWindowTest, FilesOpenedReplaceAnEmptyHistoryOfTheUser)
 TEST_F(ProgressWindowTest, OffersARevisionOverTheUsersOwnHistoryOnly)
 {
     recordSmall(database);
-    window.showUserHistory(database);
+    showUserHistory();
     render(QStringLiteral("progress-window-revision.png"));
     auto* button = child<QPushButton>("revisionButton");
     ASSERT_NE(button, nullptr);
@@ -143,7 +143,7 @@ TEST_F(ProgressWindowTest, OffersARevisionOverTheUsersOwnHistoryOnly)
     // A student's file is not the user's history: no revision of it.
     const std::filesystem::path other = root.path() / "eleve" / "historique.sqlite";
     recordSmall(other);
-    window.addFiles({other});
+    addFiles({other});
     auto* choice = child<QComboBox>("studentChoice");
     ASSERT_EQ(choice->count(), 3);
     EXPECT_FALSE(button->isVisible()) << "all students together";
