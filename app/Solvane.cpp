@@ -1,4 +1,5 @@
 #include "app/Program.h"
+#include "history/ClassFolderCopy.h"
 #include "history/HistoryExport.h"
 #include "history/HistoryPath.h"
 #include "history/HistoryRecorder.h"
@@ -15,6 +16,7 @@
 
 #include <cstdlib>
 #include <iostream>
+#include <memory>
 #include <string>
 
 namespace {
@@ -42,7 +44,7 @@ void showHandlerFailure(QWidget* window, const QString& message)
     QMessageBox::critical(window, programTitle, message);
 }
 
-void logOutputProblem(std::string_view problem)
+void logProblem(std::string_view problem)
 {
     std::cerr << "solvane: " << problem << '\n';
 }
@@ -66,7 +68,14 @@ int main(int argc, char** argv)
     solvane::ModuleOutputs outputs(moduleFolder + SOLVANE_OUTPUT_COUNTER, moduleFolder + SOLVANE_OUTPUT_MODULE);
 
     // Every answer also goes to the history; a history that fails only logs.
-    solvane::HistoryRecorder history(solvane::historyPath());
+    // The class folder, when the school set one, follows the history: it is
+    // made before the recorder and goes after it, taking its last answers.
+    const std::unique_ptr<solvane::ClassFolderCopy> classCopy = solvane::classFolderCopyFor(
+        solvane::historyPath(), [](const std::string& line) { logProblem(line); });
+    solvane::HistoryRecorderOptions historyOptions;
+    if (classCopy)
+        historyOptions.written = [&classCopy] { classCopy->historyWritten(); };
+    solvane::HistoryRecorder history(solvane::historyPath(), historyOptions);
 
     // Anything else on the command line is not read: the toolkit sees the program name only.
     int toolkitArgc = argc > 0 ? 1 : 0;
@@ -81,7 +90,7 @@ int main(int argc, char** argv)
     // Outputs that come and go are followed on the window's thread, where the
     // notes are played.
     solvane::OutputFollower outputFollower(
-        program.midi, outputs.probes(), [&outputs] { return outputs.openedSystemOutput(); }, logOutputProblem);
+        program.midi, outputs.probes(), [&outputs] { return outputs.openedSystemOutput(); }, logProblem);
     // Keys played on a MIDI keyboard and outputs that come and go reach the
     // window's thread from the input's own; the input goes first, before
     // the follower and the window it hands them to.

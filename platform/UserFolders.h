@@ -1,6 +1,8 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
+#include <string>
 
 namespace solvane {
 
@@ -12,5 +14,13 @@ namespace solvane {
 // path, otherwise ~/.local/share (the XDG base directory rules); %APPDATA% on
 // Windows.
 [[nodiscard]] std::filesystem::path userDataFolder();
+
+// The login of the account the program runs as (its effective user), from
+// the password database; nothing when the account has no entry there.
+[[nodiscard]] std::optional<std::string> accountLogin();
+
+// The full name of an account: the first comma-separated field of its
+// password entry's comment (GECOS); nothing when it is empty or unknown.
+[[nodiscard]] std::optional<std::string> accountFullName(const std::string& login);
 
 } // namespace solvane
