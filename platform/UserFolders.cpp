@@ -21,9 +21,25 @@ std::filesystem::path homeFolder()
     return profile != nullptr ? std::filesystem::path(profile) : std::filesystem::path();
 }
 
+std::filesystem::path userCacheFolder()
+{
+    const wchar_t* localAppData = _wgetenv(L"LOCALAPPDATA");
+    return localAppData != nullptr ? std::filesystem::path(localAppData) : homeFolder();
+}
+
 std::optional<std::string> accountLogin()
 {
     return std::nullopt; // class folders are shared by POSIX accounts only
+}
+
+std::optional<std::string> loginOfUser(std::uint32_t)
+{
+    return std::nullopt;
+}
+
+std::optional<std::uint32_t> userOfLogin(const std::string&)
+{
+    return std::nullopt;
 }
 
 std::optional<std::string> accountFullName(const std::string&)
@@ -75,6 +91,13 @@ std::optional<PasswordEntry> entryOfUser(uid_t user)
     });
 }
 
+std::optional<PasswordEntry> entryOfLogin(const std::string& login)
+{
+    return passwordEntry([&login](passwd* entry, char* buffer, std::size_t size, passwd** result) {
+        return getpwnam_r(login.c_str(), entry, buffer, size, result);
+    });
+}
+
 } // namespace
 
 std::filesystem::path homeFolder()
@@ -88,19 +111,38 @@ std::filesystem::path homeFolder()
     return {};
 }
 
+std::filesystem::path userCacheFolder()
+{
+    if (const char* cacheHome = std::getenv("XDG_CACHE_HOME"); cacheHome != nullptr && *cacheHome == '/') {
+        return cacheHome;
+    }
+    return homeFolder() / ".cache";
+}
+
+std::optional<std::string> loginOfUser(std::uint32_t user)
+{
+    if (const auto found = entryOfUser(static_cast<uid_t>(user)); found && found->entry.pw_name != nullptr) {
+        return std::string(found->entry.pw_name);
+    }
+    return std::nullopt;
+}
+
 std::optional<std::string> accountLogin()
 {
-    if (const auto found = entryOfUser(geteuid()); found && found->entry.pw_name != nullptr) {
-        return std::string(found->entry.pw_name);
+    return loginOfUser(geteuid());
+}
+
+std::optional<std::uint32_t> userOfLogin(const std::string& login)
+{
+    if (const auto found = entryOfLogin(login)) {
+        return found->entry.pw_uid;
     }
     return std::nullopt;
 }
 
 std::optional<std::string> accountFullName(const std::string& login)
 {
-    const auto found = passwordEntry([&login](passwd* entry, char* buffer, std::size_t size, passwd** result) {
-        return getpwnam_r(login.c_str(), entry, buffer, size, result);
-    });
+    const auto found = entryOfLogin(login);
     if (!found || found->entry.pw_gecos == nullptr) {
         return std::nullopt;
     }
