@@ -29,6 +29,12 @@ std::string printable(std::string text)
     return text;
 }
 
+std::string tooLong(std::int64_t lineNumber)
+{
+    return "la ligne " + std::to_string(lineNumber) + " dépasse " + std::to_string(longestLine)
+           + " octets : ce n'est pas un fichier de réponses";
+}
+
 std::string hexOf(std::string_view bytes)
 {
     static constexpr char digits[] = "0123456789abcdef";
@@ -107,11 +113,15 @@ std::size_t StudentTally::read(std::string_view bytes)
         const std::size_t end = bytes.find('\n', start);
         if (end == std::string_view::npos) {
             if (bytes.size() - start > longestLine)
-                fail("la ligne " + std::to_string(lines + 1) + " dépasse " + std::to_string(longestLine)
-                     + " octets : ce n'est pas un fichier de réponses");
+                fail(tooLong(lines + 1));
             break;
         }
         std::string_view line = bytes.substr(start, end - start);
+        // Tested on whole lines too, so that where the file is cut into pieces never matters.
+        if (line.size() > longestLine) {
+            fail(tooLong(lines + 1));
+            break;
+        }
         if (line.ends_with('\r'))
             line.remove_suffix(1);
         readLine(line);
@@ -119,8 +129,6 @@ std::size_t StudentTally::read(std::string_view bytes)
             break;
         start = end + 1;
     }
-    if (!error.empty())
-        return start;
     bytesRead += start;
     if (start >= checkedBytes) {
         bytesBeforeEnd = bytes.substr(start - checkedBytes, checkedBytes);
