@@ -1,5 +1,8 @@
 #include "progress/ProgressWindow.h"
 
+#include "history/ClassFolderCopy.h"
+#include "progress/ClassWindow.h"
+
 #include <QComboBox>
 #include <QFile>
 #include <QFileDialog>
@@ -66,6 +69,7 @@ ProgressWindow::ProgressWindow(QWidget* parent)
     : QWidget(parent),
       studentChoice_(new QComboBox),
       openButton_(new QPushButton(QStringLiteral("Ouvrir…"))),
+      classButton_(new QPushButton(QStringLiteral("Classe…"))),
       summaryLine_(new QLabel),
       pages_(new QStackedWidget),
       emptyMessage_(new QLabel(emptyText)),
@@ -82,6 +86,8 @@ ProgressWindow::ProgressWindow(QWidget* parent)
     studentChoice_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     openButton_->setObjectName(QStringLiteral("openButton"));
     openButton_->setToolTip(QStringLiteral("Ouvrir des historiques (.sqlite) ou des exports (.csv) d'élèves"));
+    classButton_->setObjectName(QStringLiteral("classButton"));
+    classButton_->setToolTip(QStringLiteral("Voir toute une classe dans un tableau, depuis son dossier de classe"));
     summaryLine_->setObjectName(QStringLiteral("summaryLine"));
     emptyMessage_->setObjectName(QStringLiteral("emptyMessage"));
     emptyMessage_->setAlignment(Qt::AlignCenter);
@@ -104,6 +110,7 @@ ProgressWindow::ProgressWindow(QWidget* parent)
     top->addWidget(studentLabel);
     top->addWidget(studentChoice_);
     top->addWidget(openButton_);
+    top->addWidget(classButton_);
     top->addStretch();
     top->addWidget(summaryLine_);
 
@@ -126,6 +133,7 @@ ProgressWindow::ProgressWindow(QWidget* parent)
 
     connect(studentChoice_, &QComboBox::currentIndexChanged, this, &ProgressWindow::showChosen);
     connect(openButton_, &QPushButton::clicked, this, &ProgressWindow::chooseFiles);
+    connect(classButton_, &QPushButton::clicked, this, &ProgressWindow::chooseClassFolder);
     fillStudentChoice();
 }
 
@@ -159,6 +167,20 @@ void ProgressWindow::chooseFiles()
         files.emplace_back(QFile::encodeName(name).toStdString());
     if (!files.empty())
         addFiles(files);
+}
+
+void ProgressWindow::chooseClassFolder()
+{
+    const auto configured = configuredClassFolder();
+    const QString start = configured ? QFile::decodeName(configured->c_str())
+                                     : QStandardPaths::writableLocation(QStandardPaths::HomeLocation);
+    const QString chosen = QFileDialog::getExistingDirectory(this, QStringLiteral("Choisir le dossier de classe"), start);
+    if (chosen.isEmpty())
+        return;
+    auto* classWindow = new ClassWindow;
+    classWindow->setAttribute(Qt::WA_DeleteOnClose);
+    classWindow->setReport(readClassWithCache(QFile::encodeName(chosen).toStdString()));
+    classWindow->show();
 }
 
 void ProgressWindow::fillStudentChoice()

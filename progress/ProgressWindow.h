@@ -33,6 +33,7 @@ public:
 
 private:
     void chooseFiles();
+    void chooseClassFolder();
     void fillStudentChoice();
     void showChosen();
 
@@ -40,6 +41,7 @@ private:
 
     QComboBox* studentChoice_;
     QPushButton* openButton_;
+    QPushButton* classButton_;
     QLabel* summaryLine_;
     QStackedWidget* pages_;
     QLabel* emptyMessage_;

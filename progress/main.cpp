@@ -1,6 +1,9 @@
 // solvane-progres: the student's progress in building scales, drawn from the
 // history that the exercise keeps, or from histories and exports given to it.
+#include "history/ClassFolderCopy.h"
+#include "history/ClassTable.h"
 #include "history/HistoryPath.h"
+#include "progress/ClassWindow.h"
 #include "progress/ProgressWindow.h"
 
 #include <QApplication>
@@ -8,8 +11,56 @@
 #include <QFile>
 
 #include <filesystem>
+#include <fstream>
 #include <future>
+#include <iostream>
 #include <vector>
+
+namespace {
+
+// `--classe [DOSSIER]`: the class folder's table, or with `--exporter FICHIER`
+// that table written as CSV with no window.
+int runClassView(const QStringList& arguments, const QString& exportTarget)
+{
+    std::optional<std::filesystem::path> folder;
+    if (arguments.size() > 1) {
+        std::cerr << "solvane-progres : --classe prend au plus un dossier\n";
+        return 2;
+    }
+    if (!arguments.isEmpty())
+        folder = QFile::encodeName(arguments.front()).toStdString();
+    else
+        folder = solvane::configuredClassFolder();
+    if (!folder) {
+        std::cerr << "solvane-progres : aucun dossier de classe n'est réglé (section [classe], clé dossier= de "
+                     "solvane.conf, ou SOLVANE_CLASSE) ; donnez-le après --classe\n";
+        return 2;
+    }
+    // The folder is read while the window is made.
+    std::future<solvane::ClassReport> reading =
+        std::async(std::launch::async, [folder] { return solvane::readClassWithCache(*folder); });
+    if (!exportTarget.isEmpty()) {
+        const solvane::ClassReport report = reading.get();
+        if (!report.error.empty()) {
+            std::cerr << "solvane-progres : " << report.error << '\n';
+            return 1;
+        }
+        std::ofstream out(QFile::encodeName(exportTarget).toStdString(), std::ios::binary | std::ios::trunc);
+        out << solvane::classTableCsv(report);
+        out.close();
+        if (!out) {
+            std::cerr << "solvane-progres : impossible d'écrire le fichier « " << exportTarget.toStdString() << " »\n";
+            return 1;
+        }
+        return 0;
+    }
+    solvane::ClassWindow window;
+    window.setReport(reading.get());
+    window.show();
+    return QApplication::exec();
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -24,9 +75,25 @@ int main(int argc, char** argv)
                        "l'historique de l'utilisateur."));
     parser.addHelpOption();
     parser.addPositionalArgument(QStringLiteral("fichiers"),
-                                 QStringLiteral("Historiques (.sqlite) ou exports (.csv) d'élèves, un par élève."),
+                                 QStringLiteral("Historiques (.sqlite) ou exports (.csv) d'élèves, un par élève ; "
+                                                "avec --classe, le dossier de classe."),
                                  QStringLiteral("[fichiers…]"));
+    const QCommandLineOption classOption(
+        QStringLiteral("classe"),
+        QStringLiteral("Montre toute la classe dans un tableau, depuis le dossier donné ou, sans dossier, celui "
+                       "que règle solvane.conf."));
+    const QCommandLineOption exportOption(QStringLiteral("exporter"),
+                                          QStringLiteral("Avec --classe : écrit le tableau en CSV, sans fenêtre."),
+                                          QStringLiteral("fichier"));
+    parser.addOption(classOption);
+    parser.addOption(exportOption);
     parser.process(application);
+    if (parser.isSet(classOption))
+        return runClassView(parser.positionalArguments(), parser.value(exportOption));
+    if (parser.isSet(exportOption)) {
+        std::cerr << "solvane-progres : --exporter ne s'emploie qu'avec --classe\n";
+        return 2;
+    }
 
     // A long history is read while the window is made, which takes about as long.
     const QStringList files = parser.positionalArguments();

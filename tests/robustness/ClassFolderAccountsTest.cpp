@@ -126,10 +126,10 @@ protected:
         std::filesystem::create_directory(folder);
         ASSERT_EQ(::chown(folder.c_str(), 0, groupId(teachers)), 0);
         ASSERT_EQ(::chmod(folder.c_str(), 03773), 0);
-        for (const std::string& student : {anne, bruno}) {
-            const std::filesystem::path home = homeOf(student);
+        for (const std::string& account : {anne, bruno, teacher}) {
+            const std::filesystem::path home = homeOf(account);
             std::filesystem::create_directory(home);
-            ASSERT_EQ(::chown(home.c_str(), userId(student), groupId(student)), 0);
+            ASSERT_EQ(::chown(home.c_str(), userId(account), groupId(account)), 0);
             ASSERT_EQ(::chmod(home.c_str(), 0755), 0);
         }
         if (as(anne, {helperProgram().string(), "--version"}).exitCode != 2)
@@ -167,8 +167,9 @@ protected:
         std::vector<std::string> command = {"setpriv", "--reuid=" + login, "--regid=" + login, "--init-groups"};
         command.insert(command.end(), words.begin(), words.end());
         const std::string home = homeOf(login).string();
-        return run(command, {"HOME=" + home, "XDG_DATA_HOME=" + home, "XDG_CONFIG_HOME=" + home + "/config",
-                             "XDG_CONFIG_DIRS=" + home + "/config", "SOLVANE_CLASSE=" + folder.string()});
+        return run(command, {"HOME=" + home, "XDG_DATA_HOME=" + home, "XDG_CACHE_HOME=" + home + "/cache",
+                             "XDG_CONFIG_HOME=" + home + "/config", "XDG_CONFIG_DIRS=" + home + "/config",
+                             "SOLVANE_CLASSE=" + folder.string(), "QT_QPA_PLATFORM=offscreen"});
     }
 
     // The student's program answers one question.
@@ -220,6 +221,23 @@ TEST_F(ClassFolderAccounts, EachStudentAddsToTheirOwnFileThatOnlyTheTeachersRead
     EXPECT_NE(as(bruno, {"sh", "-c", "echo faux >> \"$0\"", anneFile}).exitCode, 0) << "a classmate writes the file";
     EXPECT_NE(as(bruno, {"rm", "-f", anneFile}).exitCode, 0) << "a classmate removes the file";
     EXPECT_EQ(readBytes(anneFile), exportOf(anne));
+}
+
+// Through the built programs: two students answer a question each, and the
+// teacher's solvane-progres reads the class folder the school set.
+TEST_F(ClassFolderAccounts, TheTeachersTableHoldsBothStudentsFigures)
+{
+    ASSERT_EQ(answer(anne, 0).exitCode, 0);
+    ASSERT_EQ(answer(bruno, 1).exitCode, 0);
+    const std::string table = (homeOf(teacher) / "classe.csv").string();
+    const ProgramRun teacherRun = as(teacher, {SOLVANE_PROGRESS_PROGRAM, "--classe", "--exporter", table});
+    ASSERT_EQ(teacherRun.exitCode, 0) << teacherRun.output;
+    const std::string text = readBytes(table);
+    // One series each, on the day of the virtual clock; bruno's one wrong key
+    // of fifteen answers gives 20 × 14 / 15.
+    EXPECT_NE(text.find("\r\n" + anne + ";" + anne + ";1;14/12/2026;20,0;;"), std::string::npos) << text;
+    EXPECT_NE(text.find("\r\n" + bruno + ";" + bruno + ";1;14/12/2026;18,7;;"), std::string::npos) << text;
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 3) << text;
 }
 
 TEST_F(ClassFolderAccounts, AClassmatesLinkAtTheStudentsNameIsNeverFollowed)
