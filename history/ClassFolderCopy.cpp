@@ -183,10 +183,15 @@ bool ClassFolderCopy::copyPending()
         }
         history.execute(copyTable);
         std::int64_t copied = 0;
-        SqliteStatement mark = history.prepare("SELECT last_press_id FROM class_copy WHERE file = ?1");
-        mark.bind(1, fileKey);
-        if (mark.step())
-            copied = mark.integer(0);
+        {
+            // Finished before anything is written: a statement left open would
+            // keep an old snapshot, and the mark could not be written after the
+            // recorder's next answers.
+            SqliteStatement mark = history.prepare("SELECT last_press_id FROM class_copy WHERE file = ?1");
+            mark.bind(1, fileKey);
+            if (mark.step())
+                copied = mark.integer(0);
+        }
         SqliteStatement saveMark = history.prepare(
             "INSERT INTO class_copy (file, last_press_id) VALUES (?1, ?2) "
             "ON CONFLICT (file) DO UPDATE SET last_press_id = excluded.last_press_id");

@@ -91,7 +91,9 @@ std::optional<StudentTally> readKept(const std::filesystem::path& cache)
 void keep(const std::filesystem::path& cache, const StudentTally& tally)
 {
     std::filesystem::path written = cache;
-    written += "." + std::to_string(::getpid()) + ".new";
+    written += '.';
+    written += std::to_string(::getpid());
+    written += ".new";
     {
         std::ofstream out(written, std::ios::binary | std::ios::trunc);
         out << tally.toText();

@@ -6,6 +6,7 @@
 #include <charconv>
 #include <chrono>
 #include <cstdio>
+#include <iterator>
 #include <sstream>
 
 namespace solvane {
@@ -174,8 +175,12 @@ void StudentTally::readLine(std::string_view line)
     ++presses;
     if (row.at > lastPressAt)
         lastPressAt = row.at;
-    thinkingMsByDay[std::string(row.at.substr(0, isoDayLength))] +=
-        std::clamp<std::int64_t>(row.thinkingMs, 0, longestCountedThinkingMs);
+    // Lines come in time order: their day is nearly always the last one met.
+    const std::string_view day = row.at.substr(0, isoDayLength);
+    auto total = thinkingMsByDay.empty() ? thinkingMsByDay.end() : std::prev(thinkingMsByDay.end());
+    if (total == thinkingMsByDay.end() || total->first != day)
+        total = thinkingMsByDay.try_emplace(std::string(day)).first;
+    total->second += std::clamp<std::int64_t>(row.thinkingMs, 0, longestCountedThinkingMs);
     DegreeTally& tally = degrees[static_cast<std::size_t>(row.scaleKind)][static_cast<std::size_t>(row.degree)];
     ++tally.presses;
     tally.wrong += row.right ? 0 : 1;
