@@ -255,7 +255,7 @@ TEST_F(ClassFolderAccounts, AClassmatesLinkAtTheStudentsNameIsNeverFollowed)
     EXPECT_EQ(readBytes(trap), "piege\n");
     EXPECT_TRUE(std::filesystem::is_symlink(planted));
     EXPECT_EQ(std::count(anneRun.output.begin(), anneRun.output.end(), '\n'), 1) << "said once: " << anneRun.output;
-    EXPECT_EQ(pressLines(exportOf(anne)).size() > 0, true) << "the answers are in the student's own history";
+    EXPECT_FALSE(pressLines(exportOf(anne)).empty()) << "the answers are in the student's own history";
 }
 
 TEST_F(ClassFolderAccounts, AnotherAccountsFileIsLeftAloneAndTheAnswersArriveOnceItIsGone)
