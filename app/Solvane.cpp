@@ -1,5 +1,6 @@
 #include "app/CommandLine.h"
 #include "app/Program.h"
+#include "history/ClassFolderCopy.h"
 #include "history/HistoryExport.h"
 #include "history/HistoryPath.h"
 #include "history/HistoryRecorder.h"
@@ -21,6 +22,7 @@
 #include <cstdlib>
 #include <future>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -49,7 +51,7 @@ void showHandlerFailure(QWidget* window, const QString& message)
     QMessageBox::critical(window, programTitle, message);
 }
 
-void logOutputProblem(std::string_view problem)
+void logProblem(std::string_view problem)
 {
     std::cerr << "solvane: " << problem << '\n';
 }
@@ -77,7 +79,14 @@ int main(int argc, char** argv)
     solvane::ModuleOutputs outputs(moduleFolder + SOLVANE_OUTPUT_COUNTER, moduleFolder + SOLVANE_OUTPUT_MODULE);
 
     // Every answer also goes to the history; a history that fails only logs.
-    solvane::HistoryRecorder history(solvane::historyPath());
+    // The class folder, when the school set one, follows the history: it is
+    // made before the recorder and goes after it, taking its last answers.
+    const std::unique_ptr<solvane::ClassFolderCopy> classCopy = solvane::classFolderCopyFor(
+        solvane::historyPath(), [](const std::string& line) { logProblem(line); });
+    solvane::HistoryRecorderOptions historyOptions;
+    if (classCopy)
+        historyOptions.written = [&classCopy] { classCopy->historyWritten(); };
+    solvane::HistoryRecorder history(solvane::historyPath(), historyOptions);
 
     // A revision reads the history while the window comes up; the first
     // question waits for it. A normal series never reads it.
@@ -103,7 +112,7 @@ int main(int argc, char** argv)
     // Outputs that come and go are followed on the window's thread, where the
     // notes are played.
     solvane::OutputFollower outputFollower(
-        program.midi, outputs.probes(), [&outputs] { return outputs.openedSystemOutput(); }, logOutputProblem,
+        program.midi, outputs.probes(), [&outputs] { return outputs.openedSystemOutput(); }, logProblem,
         solvane::configuredValue(solvane::configuredOutputSetting));
     // Keys played on a MIDI keyboard and outputs that come and go reach the
     // window's thread from the input's own; the input goes first, before

@@ -51,30 +51,7 @@ std::string csvOfHistory(const std::filesystem::path& history)
     if (count.step())
         text.reserve(static_cast<std::size_t>(count.integer(0)) * typicalLineBytes);
 
-    SqliteStatement rows = connection->prepare(
-        "SELECT at, series_id, scale_kind, hard_level, tonic, phase, degree, expected, given, is_right, thinking_ms, id "
-        "FROM press ORDER BY id");
-    while (rows.step()) {
-        try {
-            PressRow row;
-            row.at = rows.text(0);
-            row.series = rows.integer(1);
-            row.scaleKind = smallNumber(rows.integer(2));
-            row.revision = rows.integer(3) == revisionLevelCode;
-            row.hardLevel = rows.integer(3) != 0 && !row.revision;
-            row.tonic = smallNumber(rows.integer(4));
-            row.phase = phaseOfCode(rows.integer(5));
-            row.degree = smallNumber(rows.integer(6));
-            row.expected = smallNumber(rows.integer(7));
-            row.given = smallNumber(rows.integer(8));
-            row.right = rows.integer(9) != 0;
-            row.thinkingMs = rows.integer(10);
-            appendCsvLine(text, row);
-        } catch (const std::out_of_range& fault) {
-            throw std::runtime_error("la réponse n° " + std::to_string(rows.integer(11))
-                                     + " est hors des valeurs connues (" + fault.what() + ")");
-        }
-    }
+    forEachPressLine(*connection, 0, -1, [&text](std::int64_t, std::string_view line) { text += line; });
     return text;
 }
 
@@ -97,6 +74,39 @@ std::optional<std::string> writeFile(const std::filesystem::path& target, const 
 }
 
 } // namespace
+
+void forEachPressLine(SqliteConnection& history, std::int64_t afterId, std::int64_t limit, const PressLineSink& take)
+{
+    SqliteStatement rows = history.prepare(
+        "SELECT at, series_id, scale_kind, hard_level, tonic, phase, degree, expected, given, is_right, thinking_ms, id "
+        "FROM press WHERE id > ?1 ORDER BY id LIMIT ?2");
+    rows.bind(1, afterId).bind(2, limit);
+    std::string line;
+    while (rows.step()) {
+        const std::int64_t id = rows.integer(11);
+        line.clear();
+        try {
+            PressRow row;
+            row.at = rows.text(0);
+            row.series = rows.integer(1);
+            row.scaleKind = smallNumber(rows.integer(2));
+            row.revision = rows.integer(3) == revisionLevelCode;
+            row.hardLevel = rows.integer(3) != 0 && !row.revision;
+            row.tonic = smallNumber(rows.integer(4));
+            row.phase = phaseOfCode(rows.integer(5));
+            row.degree = smallNumber(rows.integer(6));
+            row.expected = smallNumber(rows.integer(7));
+            row.given = smallNumber(rows.integer(8));
+            row.right = rows.integer(9) != 0;
+            row.thinkingMs = rows.integer(10);
+            appendCsvLine(line, row);
+        } catch (const std::out_of_range& fault) {
+            throw std::runtime_error("la réponse n° " + std::to_string(id) + " est hors des valeurs connues ("
+                                     + fault.what() + ")");
+        }
+        take(id, line);
+    }
+}
 
 std::optional<std::string> exportHistoryCsv(const std::filesystem::path& history, const std::filesystem::path& target)
 {

@@ -1,8 +1,13 @@
 #pragma once
 
+#include "history/Sqlite.h"
+
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace solvane {
 
@@ -12,6 +17,13 @@ namespace solvane {
 // Returns a French message naming the file when it fails.
 [[nodiscard]] std::optional<std::string> exportHistoryCsv(const std::filesystem::path& history,
                                                           const std::filesystem::path& target);
+
+// The presses of an open history recorded after the one numbered `afterId`,
+// in the order they were recorded, at most `limit` of them (all when
+// negative): `take` receives each one's number and CSV line, line end
+// included. Throws std::runtime_error naming a press outside the known values.
+using PressLineSink = std::function<void(std::int64_t id, std::string_view line)>;
+void forEachPressLine(SqliteConnection& history, std::int64_t afterId, std::int64_t limit, const PressLineSink& take);
 
 // `solvane --export-historique FICHIER`: exports the user's history to the
 // target, tells a failure on the standard error stream, and returns the exit

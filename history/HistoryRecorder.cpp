@@ -108,8 +108,12 @@ void HistoryRecorder::work()
         taken.clear();
         if (const auto lost = unqueued_.exchange(0, std::memory_order_relaxed); lost > 0)
             writer_.report(std::to_string(lost) + " enregistrements n'ont pu être mis en attente (mémoire insuffisante).");
-        if (writer_.write(waiting) != HistoryWriter::Outcome::retryLater)
+        const bool answersTaken = !waiting.empty();
+        const HistoryWriter::Outcome outcome = writer_.write(waiting);
+        if (outcome != HistoryWriter::Outcome::retryLater)
             waiting.clear();
+        if (outcome == HistoryWriter::Outcome::written && answersTaken && options_.written)
+            options_.written();
         // Only answers that wait for a file that cannot be written are bounded.
         if (waiting.size() > options_.maxWaitingAnswers) {
             const auto dropped = static_cast<std::ptrdiff_t>(waiting.size() - options_.maxWaitingAnswers);

@@ -26,6 +26,9 @@ struct HistoryRecorderOptions {
     HistoryLog log;
     // Dates the name of a damaged file set aside; by default the real local time.
     std::function<LocalDateTime()> now;
+    // Told on the recorder's thread each time answers have been written, so
+    // that what follows the history (the class folder's copy) need not poll.
+    std::function<void()> written;
 };
 
 // Keeps every judged answer in a history file. The engine's calls only queue

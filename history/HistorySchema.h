@@ -24,6 +24,8 @@ namespace solvane {
 //           phase (0 keys, 1 names), degree (2..8), expected, given (MIDI notes
 //           for keys, note-name indices for names), is_right (0/1), thinking_ms
 //   Times are ISO 8601 local times with milliseconds.
+//   A table class_copy (file, last_press_id) may be there besides: the class
+//   folder's copy makes it when first needed (see ClassFolderCopy.h).
 inline constexpr int historySchemaVersion = 1;
 
 inline constexpr int revisionLevelCode = 2;

@@ -2,6 +2,9 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include "history/ClassFolderCopy.h"
+#include "progress/ClassWindow.h"
+
 #include <QComboBox>
 #include <QFile>
 #include <QFileDialog>
@@ -104,6 +107,7 @@ ProgressWindow::ProgressWindow(QWidget* parent, BackgroundReader::ReadFile readF
       studentChoice_(new QComboBox),
       openButton_(new QPushButton(QStringLiteral("Ouvrir…"))),
       revisionButton_(new QPushButton(QStringLiteral("Réviser"))),
+      classButton_(new QPushButton(QStringLiteral("Classe…"))),
       summaryLine_(new QLabel),
       setAsideNotice_(new QWidget),
       setAsideText_(new QLabel),
@@ -128,6 +132,8 @@ ProgressWindow::ProgressWindow(QWidget* parent, BackgroundReader::ReadFile readF
     studentChoice_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     openButton_->setObjectName(QStringLiteral("openButton"));
     openButton_->setToolTip(QStringLiteral("Ouvrir des historiques (.sqlite) ou des exports (.csv) d'élèves"));
+    classButton_->setObjectName(QStringLiteral("classButton"));
+    classButton_->setToolTip(QStringLiteral("Voir toute une classe dans un tableau, depuis son dossier de classe"));
     summaryLine_->setObjectName(QStringLiteral("summaryLine"));
     setAsideNotice_->setObjectName(QStringLiteral("setAsideNotice"));
     setAsideText_->setObjectName(QStringLiteral("setAsideText"));
@@ -170,6 +176,7 @@ ProgressWindow::ProgressWindow(QWidget* parent, BackgroundReader::ReadFile readF
     top->addWidget(studentChoice_);
     top->addWidget(openButton_);
     top->addWidget(revisionButton_);
+    top->addWidget(classButton_);
     top->addStretch();
     top->addWidget(summaryLine_);
 
@@ -214,6 +221,7 @@ ProgressWindow::ProgressWindow(QWidget* parent, BackgroundReader::ReadFile readF
         emit readingFinished();
     });
     connect(revisionButton_, &QPushButton::clicked, this, &ProgressWindow::startRevision);
+    connect(classButton_, &QPushButton::clicked, this, &ProgressWindow::chooseClassFolder);
     fillStudentChoice();
 }
 
@@ -268,6 +276,20 @@ void ProgressWindow::chooseFiles()
         files.emplace_back(QFile::encodeName(name).toStdString());
     if (!files.empty())
         addFiles(files);
+}
+
+void ProgressWindow::chooseClassFolder()
+{
+    const auto configured = configuredClassFolder();
+    const QString start = configured ? QFile::decodeName(configured->c_str())
+                                     : QStandardPaths::writableLocation(QStandardPaths::HomeLocation);
+    const QString chosen = QFileDialog::getExistingDirectory(this, QStringLiteral("Choisir le dossier de classe"), start);
+    if (chosen.isEmpty())
+        return;
+    auto* classWindow = new ClassWindow;
+    classWindow->setAttribute(Qt::WA_DeleteOnClose);
+    classWindow->setReport(readClassWithCache(QFile::encodeName(chosen).toStdString()));
+    classWindow->show();
 }
 
 void ProgressWindow::fillStudentChoice()

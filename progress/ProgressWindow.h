@@ -51,6 +51,7 @@ private:
     void openSetAside();
     void fileRead(const StudentFile& file);
     void showReadingProgress(const QString& fileName, double done);
+    void chooseClassFolder();
     void fillStudentChoice();
     void showChosen();
     void startRevision();
@@ -62,6 +63,7 @@ private:
     QPushButton* openButton_;
     QPushButton* revisionButton_;
     std::function<std::string()> startRevision_;
+    QPushButton* classButton_;
     QLabel* summaryLine_;
     QWidget* setAsideNotice_;
     QLabel* setAsideText_;

@@ -1,7 +1,10 @@
 // solvane-progres: the student's progress in building scales, drawn from the
 // history that the exercise keeps, or from histories and exports given to it.
+#include "history/ClassFolderCopy.h"
+#include "history/ClassTable.h"
 #include "history/HistoryPath.h"
 #include "platform/UserAccount.h"
+#include "progress/ClassWindow.h"
 #include "progress/ProgressWindow.h"
 #include "toolkit/FrenchToolkit.h"
 
@@ -12,7 +15,10 @@
 #include <QProcess>
 
 #include <filesystem>
+#include <fstream>
+#include <future>
 #include <iostream>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -26,14 +32,22 @@ public:
     CommandLine()
         : help_({QStringLiteral("h"), QStringLiteral("help")},
                 QStringLiteral("Affiche cette aide sur les options de la ligne de commande."))
+        , class_(QStringLiteral("classe"),
+                 QStringLiteral("Montre toute la classe dans un tableau, depuis le dossier donné ou, sans dossier, "
+                                "celui que règle solvane.conf."))
+        , export_(QStringLiteral("exporter"), QStringLiteral("Avec --classe : écrit le tableau en CSV, sans fenêtre."),
+                  QStringLiteral("fichier"))
     {
         parser_.setApplicationDescription(
             QStringLiteral("Montre les progrès en construction de gammes : la note de chaque série, les erreurs par "
                            "degré, les erreurs les plus fréquentes et le temps de réflexion. Sans fichier, lit "
                            "l'historique de l'utilisateur."));
         parser_.addOption(help_);
+        parser_.addOption(class_);
+        parser_.addOption(export_);
         parser_.addPositionalArgument(QStringLiteral("fichiers"),
-                                      QStringLiteral("Historiques (.sqlite) ou exports (.csv) d'élèves, un par élève."),
+                                      QStringLiteral("Historiques (.sqlite) ou exports (.csv) d'élèves, un par élève ; "
+                                                     "avec --classe, le dossier de classe."),
                                       QStringLiteral("[fichiers…]"));
     }
 
@@ -43,10 +57,15 @@ public:
     [[nodiscard]] QString helpText() const { return parser_.helpText(); }
     [[nodiscard]] QString errorText() const { return parser_.errorText(); }
     [[nodiscard]] QStringList files() const { return parser_.positionalArguments(); }
+    [[nodiscard]] bool asksForClass() const { return parser_.isSet(class_); }
+    [[nodiscard]] bool asksForExport() const { return parser_.isSet(export_); }
+    [[nodiscard]] QString exportTarget() const { return parser_.value(export_); }
 
 private:
     QCommandLineParser parser_;
     QCommandLineOption help_;
+    QCommandLineOption class_;
+    QCommandLineOption export_;
 };
 
 QStringList argumentsOf(int argc, char** argv)
@@ -66,6 +85,48 @@ int showHelp(int argc, char** argv)
     line.read(QCoreApplication::arguments());
     std::cout << line.helpText().toStdString();
     return 0;
+}
+
+// `--classe [DOSSIER]`: the class folder's table, or with `--exporter FICHIER`
+// that table written as CSV with no window.
+int runClassView(const QStringList& arguments, const QString& exportTarget)
+{
+    std::optional<std::filesystem::path> folder;
+    if (arguments.size() > 1) {
+        std::cerr << "solvane-progres : --classe prend au plus un dossier\n";
+        return 2;
+    }
+    if (!arguments.isEmpty())
+        folder = QFile::encodeName(arguments.front()).toStdString();
+    else
+        folder = solvane::configuredClassFolder();
+    if (!folder) {
+        std::cerr << "solvane-progres : aucun dossier de classe n'est réglé (section [classe], clé dossier= de "
+                     "solvane.conf, ou SOLVANE_CLASSE) ; donnez-le après --classe\n";
+        return 2;
+    }
+    // The folder is read while the window is made.
+    std::future<solvane::ClassReport> reading =
+        std::async(std::launch::async, [folder] { return solvane::readClassWithCache(*folder); });
+    if (!exportTarget.isEmpty()) {
+        const solvane::ClassReport report = reading.get();
+        if (!report.error.empty()) {
+            std::cerr << "solvane-progres : " << report.error << '\n';
+            return 1;
+        }
+        std::ofstream out(QFile::encodeName(exportTarget).toStdString(), std::ios::binary | std::ios::trunc);
+        out << solvane::classTableCsv(report);
+        out.close();
+        if (!out) {
+            std::cerr << "solvane-progres : impossible d'écrire le fichier « " << exportTarget.toStdString() << " »\n";
+            return 1;
+        }
+        return 0;
+    }
+    solvane::ClassWindow window;
+    window.setReport(reading.get());
+    window.show();
+    return QApplication::exec();
 }
 
 } // namespace
@@ -92,6 +153,12 @@ int main(int argc, char** argv)
     if (line.asksForHelp()) {
         std::cout << line.helpText().toStdString();
         return 0;
+    }
+    if (line.asksForClass())
+        return runClassView(line.files(), line.exportTarget());
+    if (line.asksForExport()) {
+        std::cerr << "solvane-progres : --exporter ne s'emploie qu'avec --classe\n";
+        return 2;
     }
 
     // The window shows at once; the files are read on a thread of its own.

@@ -1,0 +1,278 @@
+#include "history/ClassFolderCopy.h"
+
+#include "history/FrenchReasons.h"
+#include "history/HistoryCsv.h"
+#include "history/HistoryExport.h"
+#include "history/HistorySchema.h"
+#include "platform/Configuration.h"
+#include "platform/OwnAppendFile.h"
+#include "platform/UserFolders.h"
+
+#include <system_error>
+#include <vector>
+
+namespace solvane {
+
+namespace {
+
+constexpr SettingName classFolderSetting{"classe", "dossier", "SOLVANE_CLASSE"};
+
+// Not part of the history's layout proper: older programs neither read it nor
+// mind it, so its presence does not change the history's version.
+constexpr const char* copyTable =
+    "CREATE TABLE IF NOT EXISTS class_copy (file TEXT PRIMARY KEY, last_press_id INTEGER NOT NULL)";
+
+constexpr std::string_view waitingInHistory = " ; les réponses restent dans l'historique et y seront copiées dès que possible.";
+
+struct PendingPress {
+    std::int64_t id = 0;
+    std::string line;
+};
+
+} // namespace
+
+std::optional<std::filesystem::path> configuredClassFolder()
+{
+    if (auto folder = configuredValue(classFolderSetting))
+        return std::filesystem::path(*folder);
+    return std::nullopt;
+}
+
+std::string classFileName(std::string_view login)
+{
+    return std::string(login) + ".csv";
+}
+
+bool usableLogin(std::string_view login)
+{
+    return !login.empty() && login.front() != '.' && login.find('/') == std::string_view::npos
+           && login.find('\0') == std::string_view::npos;
+}
+
+std::size_t linesAlreadyThere(std::string_view tail, std::span<const std::string> lines)
+{
+    std::size_t found = 0;
+    for (const std::string& line : lines) {
+        // A whole line: at the very start of the file's text, or after a line end.
+        bool whole = tail.starts_with(line);
+        for (std::size_t at = tail.find(line, 1); !whole && at != std::string_view::npos; at = tail.find(line, at + 1))
+            whole = tail[at - 1] == '\n';
+        if (!whole)
+            break;
+        ++found;
+    }
+    return found;
+}
+
+std::unique_ptr<ClassFolderCopy> classFolderCopyFor(const std::filesystem::path& history, const HistoryLog& log)
+{
+    const auto folder = configuredClassFolder();
+    if (!folder)
+        return nullptr;
+    const auto login = accountLogin();
+    if (!login || !usableLogin(*login)) {
+        log("le compte n'a pas de nom utilisable comme nom de fichier : les réponses ne sont pas copiées dans le "
+            "dossier de classe " + quotedPath(*folder) + ".");
+        return nullptr;
+    }
+    return std::make_unique<ClassFolderCopy>(ClassFolderCopySettings{history, *folder, *login, log});
+}
+
+ClassFolderCopy::ClassFolderCopy(ClassFolderCopySettings settings)
+    : settings_(std::move(settings)), worker_([this] { work(); })
+{
+}
+
+ClassFolderCopy::~ClassFolderCopy()
+{
+    {
+        const std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_one();
+    worker_.join();
+}
+
+void ClassFolderCopy::historyWritten()
+{
+    {
+        const std::lock_guard lock(mutex_);
+        woken_ = true;
+    }
+    wake_.notify_one();
+}
+
+bool ClassFolderCopy::waitUntilCopied(std::chrono::milliseconds limit)
+{
+    std::unique_lock lock(mutex_);
+    // The attempt under way may have read the history before this call.
+    const std::uint64_t needed = attemptsStarted_ + 1;
+    woken_ = true;
+    wake_.notify_one();
+    attemptFinished_.wait_for(lock, limit, [&] { return attemptsFinished_ >= needed; });
+    return attemptsFinished_ >= needed && allCopied_;
+}
+
+void ClassFolderCopy::work()
+{
+    bool first = true; // copies what earlier sessions left waiting
+    bool pending = false;
+    for (;;) {
+        bool stop = false;
+        {
+            std::unique_lock lock(mutex_);
+            if (!first) {
+                const auto woken = [this] { return stopping_ || woken_; };
+                if (pending)
+                    wake_.wait_for(lock, settings_.retryInterval, woken);
+                else
+                    wake_.wait(lock, woken);
+            }
+            first = false;
+            woken_ = false;
+            stop = stopping_;
+            ++attemptsStarted_;
+        }
+        pending = !copyPending();
+        {
+            const std::lock_guard lock(mutex_);
+            allCopied_ = !pending;
+            ++attemptsFinished_;
+        }
+        attemptFinished_.notify_all();
+        if (stop)
+            return;
+    }
+}
+
+std::filesystem::path ClassFolderCopy::file() const
+{
+    return settings_.folder / classFileName(settings_.login);
+}
+
+void ClassFolderCopy::problem(const std::string& text)
+{
+    if (text == currentProblem_)
+        return;
+    currentProblem_ = text;
+    if (settings_.log)
+        settings_.log(text);
+}
+
+bool ClassFolderCopy::copyPending()
+{
+    if (stopped_)
+        return false;
+    std::error_code missing;
+    if (!std::filesystem::exists(settings_.history, missing))
+        return !missing; // nothing answered yet
+    const std::string fileKey = file().string();
+    try {
+        // A fresh connection each time: the recorder may have set a damaged
+        // history aside and started another under the same name.
+        SqliteConnection history(settings_.history, SqliteConnection::Access::readWriteCreate);
+        history.setBusyTimeout(settings_.busyTimeout);
+        const int version = history.userVersion();
+        if (version == 0)
+            return true;
+        if (version > historySchemaVersion) {
+            stopped_ = true;
+            problem("l'historique " + quotedPath(settings_.history) + " n'est pas copié dans le dossier de classe : "
+                    + newerVersionText(version) + ".");
+            return false;
+        }
+        history.execute(copyTable);
+        std::int64_t copied = 0;
+        {
+            // Finished before anything is written: a statement left open would
+            // keep an old snapshot, and the mark could not be written after the
+            // recorder's next answers.
+            SqliteStatement mark = history.prepare("SELECT last_press_id FROM class_copy WHERE file = ?1");
+            mark.bind(1, fileKey);
+            if (mark.step())
+                copied = mark.integer(0);
+        }
+        SqliteStatement saveMark = history.prepare(
+            "INSERT INTO class_copy (file, last_press_id) VALUES (?1, ?2) "
+            "ON CONFLICT (file) DO UPDATE SET last_press_id = excluded.last_press_id");
+
+        for (;;) {
+            std::vector<std::int64_t> ids;
+            std::vector<std::string> lines;
+            forEachPressLine(history, copied, linesPerAppend, [&](std::int64_t id, std::string_view line) {
+                ids.push_back(id);
+                lines.emplace_back(line);
+            });
+            if (lines.empty())
+                break;
+            const OwnAppendResult result = appendToOwnFile(
+                settings_.folder, classFileName(settings_.login), fileMode, tailBytes,
+                [&](std::string_view tail, std::uint64_t size) {
+                    std::string bytes;
+                    if (size == 0) {
+                        bytes = csvByteOrderMark;
+                        bytes += csvHeader;
+                        bytes += csvLineEnd;
+                    } else if (!tail.ends_with('\n')) {
+                        bytes = csvLineEnd; // after a half line that could not be undone
+                    }
+                    const std::size_t there = checkTail_ ? linesAlreadyThere(tail, lines) : 0;
+                    for (std::size_t index = there; index < lines.size(); ++index)
+                        bytes += lines[index];
+                    return bytes;
+                });
+            if (result.status != OwnAppendStatus::appended) {
+                checkTail_ = true;
+                const std::string reason = frenchReason(std::error_code(result.error, std::generic_category()));
+                switch (result.status) {
+                case OwnAppendStatus::folderUnreachable:
+                    problem("le dossier de classe " + quotedPath(settings_.folder) + " n'est pas accessible ("
+                            + reason + ")" + std::string(waitingInHistory));
+                    break;
+                case OwnAppendStatus::symbolicLink:
+                    problem("le fichier " + quotedPath(file()) + " du dossier de classe est un lien symbolique : il "
+                            "n'est pas suivi" + std::string(waitingInHistory) + " Le professeur doit retirer ce lien.");
+                    break;
+                case OwnAppendStatus::notRegularFile:
+                    problem("le nom " + quotedPath(file()) + " du dossier de classe n'est pas celui d'un fichier "
+                            "ordinaire" + std::string(waitingInHistory) + " Le professeur doit le retirer.");
+                    break;
+                case OwnAppendStatus::ownedByAnother:
+                    problem("le fichier " + quotedPath(file()) + " du dossier de classe appartient à un autre "
+                            "compte : il n'est pas modifié" + std::string(waitingInHistory)
+                            + " Le professeur doit retirer ce fichier.");
+                    break;
+                case OwnAppendStatus::failed:
+                case OwnAppendStatus::appended:
+                    problem("le fichier " + quotedPath(file()) + " du dossier de classe ne peut être écrit ("
+                            + reason + ")" + std::string(waitingInHistory));
+                    break;
+                }
+                return false;
+            }
+            if (result.groupDiffersFromFolder && !groupToldOnce_ && settings_.log) {
+                groupToldOnce_ = true;
+                settings_.log("le fichier " + quotedPath(file()) + " n'a pas pris le groupe du dossier de classe (le "
+                              "dossier n'a pas le bit set-group-ID) : les professeurs ne pourront peut-être pas le lire.");
+            }
+            copied = ids.back();
+            // Until the mark is kept, the next append looks for these lines first.
+            checkTail_ = true;
+            saveMark.bind(1, fileKey).bind(2, copied).run();
+            checkTail_ = false;
+        }
+    } catch (const std::exception& error) {
+        problem("l'historique " + quotedPath(settings_.history) + " ne peut être copié dans le dossier de classe ("
+                + error.what() + ")" + std::string(waitingInHistory));
+        return false;
+    }
+    if (!currentProblem_.empty()) {
+        currentProblem_.clear();
+        if (settings_.log)
+            settings_.log("le dossier de classe " + quotedPath(settings_.folder)
+                          + " est de nouveau écrit : les réponses en attente y sont copiées.");
+    }
+    return true;
+}
+
+} // namespace solvane

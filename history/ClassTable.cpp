@@ -1,0 +1,174 @@
+#include "history/ClassTable.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace solvane {
+
+namespace {
+
+constexpr std::int64_t millisecondsPerMinute = 60'000;
+constexpr std::int64_t minutesPerHour = 60;
+constexpr double noMark = -1; // sorts below every mark
+
+std::string oneDecimal(double value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f", value);
+    std::string result(text);
+    for (char& c : result) {
+        if (c == '.')
+            c = ',';
+    }
+    return result;
+}
+
+std::string_view trendArrow(Trend trend)
+{
+    switch (trend) {
+    case Trend::up:
+        return " ↑";
+    case Trend::down:
+        return " ↓";
+    case Trend::flat:
+        return " →";
+    case Trend::none:
+        break;
+    }
+    return "";
+}
+
+std::string_view trendWord(Trend trend)
+{
+    switch (trend) {
+    case Trend::up:
+        return "hausse";
+    case Trend::down:
+        return "baisse";
+    case Trend::flat:
+        return "stable";
+    case Trend::none:
+        break;
+    }
+    return "";
+}
+
+// A field for the spreadsheet, quoted when it holds a separator or a quote.
+std::string csvField(const std::string& text)
+{
+    if (text.find_first_of(";\"\r\n") == std::string::npos)
+        return text;
+    std::string quoted = "\"";
+    for (const char c : text) {
+        quoted += c;
+        if (c == '"')
+            quoted += '"';
+    }
+    return quoted + "\"";
+}
+
+} // namespace
+
+const std::vector<std::string>& classColumns()
+{
+    static const std::vector<std::string> columns = {"Élève",         "Séries",        "Dernier jour",
+                                                      "Majeure",       "Mineure harm.", "Mélod. asc.",
+                                                      "Mélod. desc.",  "Cette semaine", "Point faible"};
+    return columns;
+}
+
+const std::vector<std::string>& classColumnDescriptions()
+{
+    static const std::vector<std::string> descriptions = {
+        "Le nom complet du compte, ou son identifiant",
+        "Le nombre de séries faites",
+        "Le dernier jour où l'élève a répondu",
+        "La note de la dernière série de gamme majeure, et sa tendance sur les cinq dernières",
+        "La note de la dernière série de gamme mineure harmonique, et sa tendance sur les cinq dernières",
+        "La note de la dernière série de gamme mineure mélodique ascendante, et sa tendance sur les cinq dernières",
+        "La note de la dernière série de gamme mineure mélodique descendante, et sa tendance sur les cinq dernières",
+        "Le temps passé à répondre depuis lundi",
+        "Le degré le plus souvent manqué"};
+    return descriptions;
+}
+
+std::string markText(const KindMark& mark)
+{
+    if (!mark.latest)
+        return "";
+    return oneDecimal(*mark.latest) + std::string(trendArrow(mark.trend));
+}
+
+std::string durationText(std::int64_t milliseconds)
+{
+    const std::int64_t minutes = milliseconds / millisecondsPerMinute;
+    if (minutes < minutesPerHour)
+        return std::to_string(minutes) + " min";
+    char text[32];
+    std::snprintf(text, sizeof text, "%lld h %02lld", static_cast<long long>(minutes / minutesPerHour),
+                  static_cast<long long>(minutes % minutesPerHour));
+    return text;
+}
+
+std::string frenchDay(const std::string& isoDay)
+{
+    if (isoDay.size() != 10)
+        return isoDay;
+    return isoDay.substr(8, 2) + "/" + isoDay.substr(5, 2) + "/" + isoDay.substr(0, 4);
+}
+
+std::vector<ClassRow> classRows(const ClassReport& report)
+{
+    std::vector<ClassRow> rows;
+    rows.reserve(report.students.size());
+    for (const ClassStudent& student : report.students) {
+        const StudentSummary& summary = student.summary;
+        ClassRow row;
+        row.file = student.file;
+        row.unreadable = student.unreadable;
+        row.inactive = summary.inactive;
+        row.cells.push_back({student.name, student.name});
+        if (!student.unreadable.empty() && summary.presses == 0) {
+            // Nothing to show but the reason.
+            for (std::size_t column = 1; column + 1 < classColumns().size(); ++column)
+                row.cells.push_back({"", noMark});
+            row.cells.push_back({"fichier illisible", std::string("fichier illisible")});
+            rows.push_back(std::move(row));
+            continue;
+        }
+        row.cells.push_back({std::to_string(summary.series), static_cast<double>(summary.series)});
+        row.cells.push_back({frenchDay(summary.lastDay), summary.lastDay});
+        for (int kind = firstScaleKind; kind <= lastScaleKind; ++kind) {
+            const KindMark& mark = summary.marks[static_cast<std::size_t>(kind)];
+            row.cells.push_back({markText(mark), mark.latest.value_or(noMark)});
+        }
+        row.cells.push_back({durationText(summary.thinkingMsThisWeek), static_cast<double>(summary.thinkingMsThisWeek)});
+        const std::string weakest = student.unreadable.empty() ? summary.weakestPoint : "fichier illisible";
+        row.cells.push_back({weakest, weakest});
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+std::string classTableCsv(const ClassReport& report)
+{
+    std::string text = "eleve;compte;series;dernier_jour;majeure;tendance_majeure;mineure_harmonique;"
+                       "tendance_mineure_harmonique;melodique_ascendante;tendance_melodique_ascendante;"
+                       "melodique_descendante;tendance_melodique_descendante;minutes_cette_semaine;point_faible;"
+                       "illisible\r\n";
+    for (const ClassStudent& student : report.students) {
+        const StudentSummary& summary = student.summary;
+        text += csvField(student.name) + ';' + csvField(student.login) + ';' + std::to_string(summary.series) + ';'
+                + frenchDay(summary.lastDay);
+        for (int kind = firstScaleKind; kind <= lastScaleKind; ++kind) {
+            const KindMark& mark = summary.marks[static_cast<std::size_t>(kind)];
+            text += ';' + (mark.latest ? oneDecimal(*mark.latest) : std::string()) + ';'
+                    + std::string(trendWord(mark.trend));
+        }
+        text += ';' + std::to_string(summary.thinkingMsThisWeek / millisecondsPerMinute) + ';'
+                + csvField(summary.weakestPoint) + ';' + csvField(student.unreadable) + "\r\n";
+    }
+    return text;
+}
+
+} // namespace solvane

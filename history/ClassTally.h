@@ -1,0 +1,112 @@
+#pragma once
+
+#include "exercise/MusicTables.h"
+#include "history/ProgressData.h"
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace solvane {
+
+// What is kept of one student's file of the class folder once read: enough
+// to sum the student up, and to go on reading where it was left when the
+// file has only grown. The files are untrusted: whatever they hold, reading
+// them costs at most an error on their own tally.
+struct StudentTally {
+    static constexpr std::size_t marksKept = 5;   // the trend looks at the last five series of a kind
+    static constexpr std::size_t checkedBytes = 64; // what must still be there for the file to have only grown
+
+    // The file as it was read.
+    std::uint64_t size = 0;
+    std::int64_t modified = 0;
+    std::uint64_t bytesRead = 0;   // through the last whole line
+    std::string bytesBeforeEnd;    // the last checkedBytes bytes of those
+    std::int64_t lines = 0;        // lines read, the header included
+    bool partialLastLine = false;  // the file ends within a line
+    std::string error;             // French: why the file cannot be read; once set, it stays
+
+    std::int64_t presses = 0;
+    std::int64_t finishedSeries = 0;
+    // The series being read: a run of lines with the same series, kind and level.
+    bool inSeries = false;
+    std::int64_t seriesId = 0;
+    int seriesKind = 0;
+    bool seriesHard = false;
+    std::int64_t seriesPresses = 0;
+    std::int64_t seriesRight = 0;
+    // The marks of the last finished series of each kind, oldest first.
+    std::array<std::vector<double>, lastScaleKind + 1> recentMarks;
+    std::string lastPressAt;
+    std::map<std::string, std::int64_t> thinkingMsByDay; // "2026-12-14" → milliseconds
+    // [kind][degree], keys and names together.
+    std::array<std::array<DegreeTally, lastDegree + 1>, lastScaleKind + 1> degrees{};
+
+    // Reads the whole lines of `bytes`, the file's contents from bytesRead on
+    // (ending anywhere), and returns how many bytes they took; stops at the
+    // first line that is not one of the export's.
+    std::size_t read(std::string_view bytes);
+
+    // The tally as text for the cache, and back; nothing when the text is
+    // not one that toText wrote.
+    [[nodiscard]] std::string toText() const;
+    [[nodiscard]] static std::optional<StudentTally> fromText(std::string_view text);
+
+private:
+    void readLine(std::string_view line);
+    void fail(const std::string& reason);
+    void finishSeries();
+};
+
+enum class Trend { none, up, flat, down };
+
+struct KindMark {
+    std::optional<double> latest;
+    Trend trend = Trend::none;
+};
+
+struct CalendarDay {
+    int year = 2000;
+    int month = 1;
+    int day = 1;
+};
+
+// One row of the teacher's table, before it is put in words.
+struct StudentSummary {
+    std::int64_t series = 0;
+    std::int64_t presses = 0;
+    std::string lastDay;  // "2026-12-14"; empty when nothing was answered
+    bool inactive = true; // nothing answered in the last seven days
+    std::array<KindMark, lastScaleKind + 1> marks{};
+    std::int64_t thinkingMsThisWeek = 0; // since Monday
+    std::string weakestPoint;            // "7e degré du mineur harmonique"; empty when none stands out
+};
+
+// Thinking times beyond this are a student away from the keyboard.
+inline constexpr std::int64_t longestCountedThinkingMs = 5 * 60 * 1000;
+// A degree is a weak point only with this many answers at least.
+inline constexpr std::int64_t fewestAnswersForAWeakPoint = 5;
+// A longer line is not one of the export's (they are under a hundred bytes).
+inline constexpr std::size_t longestLine = 4096;
+
+[[nodiscard]] StudentSummary summarise(const StudentTally& tally, const CalendarDay& today);
+
+// The trend of marks, oldest first: the slope of the line through them, up or
+// down from a quarter of a point per series.
+[[nodiscard]] Trend trendOf(const std::vector<double>& marks);
+
+// "7e degré du mineur harmonique".
+[[nodiscard]] std::string degreeInWords(int scaleKind, int degree);
+
+// "2026-12-14".
+[[nodiscard]] std::string isoDay(const CalendarDay& day);
+// The day `days` days before.
+[[nodiscard]] CalendarDay daysBefore(const CalendarDay& day, int days);
+// 0 for Monday to 6 for Sunday.
+[[nodiscard]] int weekdayFromMonday(const CalendarDay& day);
+
+} // namespace solvane

@@ -1,0 +1,162 @@
+#include "progress/ClassWindow.h"
+
+#include "history/ClassTable.h"
+#include "platform/Clock.h"
+#include "platform/UserFolders.h"
+#include "progress/ProgressWindow.h"
+
+#include <QBrush>
+#include <QColor>
+#include <QFile>
+#include <QFileDialog>
+#include <QFont>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include <fstream>
+
+namespace solvane {
+
+namespace {
+
+constexpr QSize firstSize(1100, 560);
+constexpr int fileRole = Qt::UserRole + 1;
+const QColor inactiveBackground(0xFF, 0xE4, 0xC4);
+const QColor unreadableText(0xB0, 0x00, 0x00);
+
+QString fromUtf8(const std::string& text)
+{
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QVariant sortValue(const ClassCell& cell)
+{
+    if (const auto* number = std::get_if<double>(&cell.sortKey))
+        return *number;
+    return fromUtf8(std::get<std::string>(cell.sortKey));
+}
+
+} // namespace
+
+CalendarDay localToday()
+{
+    const LocalDateTime now = RealClock().localNow();
+    return {now.year, now.month, now.day};
+}
+
+ClassReport readClassWithCache(const std::filesystem::path& folder)
+{
+    return readClassFolder(folder, localToday(), {userCacheFolder(), 64ULL << 20, 0});
+}
+
+ClassWindow::ClassWindow(QWidget* parent)
+    : QWidget(parent),
+      folderLine_(new QLabel),
+      table_(new QTableView),
+      model_(new QStandardItemModel(this)),
+      exportButton_(new QPushButton(QStringLiteral("Exporter en CSV…"))),
+      problemLine_(new QLabel)
+{
+    setWindowTitle(QStringLiteral("Classe — Progrès en gammes"));
+    resize(firstSize);
+    folderLine_->setObjectName(QStringLiteral("classFolderLine"));
+    table_->setObjectName(QStringLiteral("classTable"));
+    exportButton_->setObjectName(QStringLiteral("exportClassButton"));
+    exportButton_->setToolTip(QStringLiteral("Enregistrer le tableau pour un tableur"));
+    problemLine_->setObjectName(QStringLiteral("classProblemLine"));
+    problemLine_->setWordWrap(true);
+    problemLine_->setStyleSheet(QStringLiteral("color: #B00000"));
+    problemLine_->hide();
+
+    model_->setSortRole(Qt::UserRole);
+    QStringList headers;
+    for (const std::string& column : classColumns())
+        headers << fromUtf8(column);
+    model_->setHorizontalHeaderLabels(headers);
+    for (std::size_t column = 0; column < classColumnDescriptions().size(); ++column)
+        model_->horizontalHeaderItem(static_cast<int>(column))->setToolTip(fromUtf8(classColumnDescriptions()[column]));
+    table_->setModel(model_);
+    table_->setSortingEnabled(true);
+    table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table_->verticalHeader()->hide();
+    table_->setWordWrap(false);
+    table_->setToolTip(QStringLiteral("Double-cliquez sur un élève pour voir ses graphiques"));
+
+    auto* top = new QHBoxLayout;
+    top->addWidget(folderLine_, 1);
+    top->addWidget(exportButton_);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addWidget(table_, 1);
+    layout->addWidget(problemLine_);
+
+    connect(table_, &QTableView::doubleClicked, this, [this](const QModelIndex& index) { openStudent(index.row()); });
+    connect(exportButton_, &QPushButton::clicked, this, &ClassWindow::exportTable);
+}
+
+void ClassWindow::setReport(ClassReport report)
+{
+    report_ = std::move(report);
+    folderLine_->setText(QStringLiteral("Dossier de classe : %1 — %2 élèves")
+                             .arg(fromUtf8(report_.folder.string()))
+                             .arg(report_.students.size()));
+    problemLine_->setText(fromUtf8(report_.error));
+    problemLine_->setVisible(!report_.error.empty());
+
+    model_->removeRows(0, model_->rowCount());
+    for (const ClassRow& row : classRows(report_)) {
+        QList<QStandardItem*> items;
+        for (const ClassCell& cell : row.cells) {
+            auto* item = new QStandardItem(fromUtf8(cell.text));
+            item->setData(sortValue(cell), Qt::UserRole);
+            item->setData(fromUtf8(row.file.string()), fileRole);
+            if (!row.unreadable.empty()) {
+                item->setToolTip(QStringLiteral("Fichier illisible : ") + fromUtf8(row.unreadable));
+                item->setForeground(unreadableText);
+            } else if (row.inactive) {
+                item->setToolTip(QStringLiteral("Aucune réponse depuis une semaine"));
+            }
+            if (row.inactive)
+                item->setBackground(inactiveBackground);
+            items << item;
+        }
+        model_->appendRow(items);
+    }
+    table_->sortByColumn(0, Qt::AscendingOrder);
+    table_->resizeColumnsToContents();
+}
+
+void ClassWindow::openStudent(int row)
+{
+    const QString file = model_->data(model_->index(row, 0), fileRole).toString();
+    if (file.isEmpty())
+        return;
+    auto* charts = new ProgressWindow;
+    charts->setAttribute(Qt::WA_DeleteOnClose);
+    charts->addFiles({std::filesystem::path(QFile::encodeName(file).toStdString())});
+    charts->setWindowTitle(model_->data(model_->index(row, 0)).toString() + QStringLiteral(" — Progrès en gammes"));
+    charts->show();
+}
+
+void ClassWindow::exportTable()
+{
+    const QString target = QFileDialog::getSaveFileName(this, QStringLiteral("Exporter le tableau de la classe"),
+                                                        QStringLiteral("classe.csv"),
+                                                        QStringLiteral("Tableur CSV (*.csv)"));
+    if (target.isEmpty())
+        return;
+    std::ofstream out(QFile::encodeName(target).toStdString(), std::ios::binary | std::ios::trunc);
+    out << classTableCsv(report_);
+    out.close();
+    if (!out)
+        QMessageBox::warning(this, windowTitle(), QStringLiteral("Impossible d'écrire le fichier « %1 ».").arg(target));
+}
+
+} // namespace solvane

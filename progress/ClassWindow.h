@@ -1,0 +1,47 @@
+#pragma once
+
+#include "history/ClassReport.h"
+
+#include <QWidget>
+
+#include <filesystem>
+
+class QLabel;
+class QPushButton;
+class QStandardItemModel;
+class QTableView;
+
+namespace solvane {
+
+// The teacher's view of a class folder: one row per student, sortable by any
+// column, the students without an answer for a week standing out, the
+// unreadable files marked with their reason. A double click opens that
+// student's charts; the table can be exported as CSV.
+class ClassWindow final : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit ClassWindow(QWidget* parent = nullptr);
+
+    void setReport(ClassReport report);
+
+private:
+    void openStudent(int row);
+    void exportTable();
+
+    ClassReport report_;
+
+    QLabel* folderLine_;
+    QTableView* table_;
+    QStandardItemModel* model_;
+    QPushButton* exportButton_;
+    QLabel* problemLine_;
+};
+
+// Today's date on this machine, for the figures of the week.
+[[nodiscard]] CalendarDay localToday();
+
+// Reads a class folder with the teacher's cache, for the class window.
+[[nodiscard]] ClassReport readClassWithCache(const std::filesystem::path& folder);
+
+} // namespace solvane

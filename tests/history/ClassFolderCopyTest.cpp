@@ -1,0 +1,227 @@
+// The copy of the history to the class folder, as the student's own account:
+// the file holds exactly what the export writes, presses that wait while the
+// folder is away arrive once each, and the file is never taken through a
+// link or from another account. (The same cases between real accounts are in
+// the robustness tests.)
+#include "HistoryTestSupport.h"
+
+#include "history/ClassFolderCopy.h"
+#include "history/HistoryCsv.h"
+#include "history/HistoryExport.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace solvane::test {
+namespace {
+
+// Presses a millisecond apart from `first` on, so that no two lines are alike.
+void recordPresses(AnswerListener& listener, int count, int first = 0)
+{
+    listener.seriesStarted(1, false);
+    for (int index = first; index < first + count; ++index) {
+        JudgedPress press = pressOf(1, false, 2 + index % 7, index % 3 != 0);
+        press.when.second = index / 1000 % 60;
+        press.when.millisecond = index % 1000;
+        listener.pressJudged(press);
+    }
+}
+
+class ClassCopy : public HistoryTest {
+protected:
+    void SetUp() override { std::filesystem::create_directory(classFolder); }
+
+    [[nodiscard]] std::unique_ptr<ClassFolderCopy> makeCopy()
+    {
+        return std::make_unique<ClassFolderCopy>(
+            ClassFolderCopySettings{database, classFolder, "anne", log.sink(), std::chrono::milliseconds(10)});
+    }
+
+    // The recorder tells the copy, as the program wires them.
+    [[nodiscard]] std::unique_ptr<HistoryRecorder> makeRecorderFor(ClassFolderCopy& copy)
+    {
+        HistoryRecorderOptions options = quickOptions();
+        options.written = [&copy] { copy.historyWritten(); };
+        return std::make_unique<HistoryRecorder>(database, options);
+    }
+
+    [[nodiscard]] std::string exported() const
+    {
+        const std::filesystem::path csv = root.path() / "export.csv";
+        EXPECT_EQ(exportHistoryCsv(database, csv), std::nullopt);
+        return readBytes(csv);
+    }
+
+    std::filesystem::path classFolder = root.path() / "classe";
+    std::filesystem::path studentFile = classFolder / "anne.csv";
+};
+
+TEST(ClassFileLines, FindsTheLinesAlreadyAtTheEndFromTheFirst)
+{
+    const std::vector<std::string> lines = {"a;1\r\n", "b;2\r\n", "c;3\r\n"};
+    struct Case {
+        const char* name;
+        std::string tail;
+        std::size_t expected;
+    };
+    const Case cases[] = {
+        {"empty file", "", 0},
+        {"none of them", "x;0\r\n", 0},
+        {"the first two", "x;0\r\na;1\r\nb;2\r\n", 2},
+        {"all, then another program's lines", "a;1\r\nb;2\r\nc;3\r\nz;9\r\n", 3},
+        {"the second without the first", "b;2\r\nc;3\r\n", 0},
+        {"only as the end of a longer line", "xa;1\r\n", 0},
+        {"the first in the middle of a line, then whole", "xa;1\r\na;1\r\n", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(linesAlreadyThere(c.tail, lines), c.expected);
+    }
+}
+
+TEST_F(ClassCopy, TheStudentsFileIsTheExportMadeWithMode0640)
+{
+    const auto copy = makeCopy();
+    {
+        const auto recorder = makeRecorderFor(*copy);
+        recordSmallHistory(*recorder);
+        ASSERT_TRUE(recorder->waitUntilWritten(writeLimit));
+    }
+    ASSERT_TRUE(copy->waitUntilCopied(writeLimit)) << ::testing::PrintToString(log.lines());
+    EXPECT_EQ(readBytes(studentFile), exported());
+    struct stat status {};
+    ASSERT_EQ(::stat(studentFile.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0640u);
+    EXPECT_TRUE(log.lines().empty()) << ::testing::PrintToString(log.lines());
+}
+
+TEST_F(ClassCopy, PressesRecordedWhileTheFolderIsAwayArriveOnceWhenItIsBack)
+{
+    std::filesystem::remove(classFolder);
+    const auto copy = makeCopy();
+    const auto recorder = makeRecorderFor(*copy);
+    recordPresses(*recorder, 40);
+    ASSERT_TRUE(recorder->waitUntilWritten(writeLimit));
+    EXPECT_FALSE(copy->waitUntilCopied(writeLimit));
+    recordPresses(*recorder, 30, 40);
+    ASSERT_TRUE(recorder->waitUntilWritten(writeLimit));
+    EXPECT_FALSE(copy->waitUntilCopied(writeLimit));
+
+    std::filesystem::create_directory(classFolder);
+    ASSERT_TRUE(copy->waitUntilCopied(writeLimit));
+    recordPresses(*recorder, 5, 70);
+    ASSERT_TRUE(recorder->waitUntilWritten(writeLimit));
+    ASSERT_TRUE(copy->waitUntilCopied(writeLimit));
+    EXPECT_EQ(readBytes(studentFile), exported());
+
+    const std::vector<std::string> lines = log.lines();
+    ASSERT_EQ(lines.size(), 2u) << ::testing::PrintToString(lines);
+    EXPECT_NE(lines[0].find("n'est pas accessible"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[1].find("est de nouveau écrit"), std::string::npos) << lines[1];
+}
+
+TEST_F(ClassCopy, AnAppendWhoseMarkWasLostIsNotMadeTwice)
+{
+    {
+        const auto copy = makeCopy();
+        const auto recorder = makeRecorderFor(*copy);
+        recordPresses(*recorder, 1200); // more than one append's worth
+        ASSERT_TRUE(recorder->waitUntilWritten(writeLimit));
+        ASSERT_TRUE(copy->waitUntilCopied(writeLimit));
+    }
+    // The program stopped after its last append, before marking it.
+    {
+        SqliteConnection history(database, SqliteConnection::Access::readWriteCreate);
+        history.execute("UPDATE class_copy SET last_press_id = last_press_id - 150");
+    }
+    const auto copy = makeCopy();
+    const auto recorder = makeRecorderFor(*copy);
+    recordPresses(*recorder, 3, 1200);
+    ASSERT_TRUE(recorder->waitUntilWritten(writeLimit));
+    ASSERT_TRUE(copy->waitUntilCopied(writeLimit));
+    EXPECT_EQ(readBytes(studentFile), exported());
+}
+
+TEST_F(ClassCopy, AHalfLineLeftAtTheEndIsFollowedByWholeLines)
+{
+    writeBytes(studentFile, std::string(csvHeader) + "\r\n2024-03-14T10:20:00.000;1;Gam");
+    const auto copy = makeCopy();
+    {
+        const auto recorder = makeRecorderFor(*copy);
+        recordPresses(*recorder, 2);
+        ASSERT_TRUE(recorder->waitUntilWritten(writeLimit));
+    }
+    ASSERT_TRUE(copy->waitUntilCopied(writeLimit));
+    const std::string csv = exported();
+    EXPECT_EQ(readBytes(studentFile), std::string(csvHeader) + "\r\n2024-03-14T10:20:00.000;1;Gam\r\n"
+                                          + csv.substr(csvHeader.size() + 2));
+}
+
+struct RefusedCase {
+    const char* name;
+    std::function<void(const std::filesystem::path& file, const std::filesystem::path& elsewhere)> plant;
+    const char* said;
+};
+
+class ClassCopyRefuses : public ClassCopy, public ::testing::WithParamInterface<RefusedCase> {};
+
+// Root's own tests of the refusals; the accounts' tests show the same for a student.
+TEST_P(ClassCopyRefuses, LeavesWhatIsAtTheStudentsNameAsItIsAndSaysSoOnce)
+{
+    const std::filesystem::path elsewhere = root.path() / "ailleurs.csv";
+    writeBytes(elsewhere, "rien\n");
+    GetParam().plant(studentFile, elsewhere);
+    struct stat before {};
+    ASSERT_EQ(::lstat(studentFile.c_str(), &before), 0);
+
+    const auto copy = makeCopy();
+    {
+        const auto recorder = makeRecorderFor(*copy);
+        recordPresses(*recorder, 3);
+        ASSERT_TRUE(recorder->waitUntilWritten(writeLimit));
+    }
+    EXPECT_FALSE(copy->waitUntilCopied(writeLimit));
+    EXPECT_FALSE(copy->waitUntilCopied(writeLimit));
+
+    EXPECT_EQ(readBytes(elsewhere), "rien\n");
+    struct stat after {};
+    ASSERT_EQ(::lstat(studentFile.c_str(), &after), 0);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    EXPECT_EQ(after.st_uid, before.st_uid);
+    EXPECT_EQ(after.st_size, before.st_size);
+    const std::vector<std::string> lines = log.lines();
+    ASSERT_EQ(lines.size(), 1u) << ::testing::PrintToString(lines);
+    EXPECT_NE(lines[0].find(GetParam().said), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find("restent dans l'historique"), std::string::npos) << lines[0];
+    EXPECT_EQ(rows("SELECT COUNT(*) FROM press"), std::vector<std::string>{"3"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Plants, ClassCopyRefuses,
+    ::testing::Values(
+        RefusedCase{"symbolic_link",
+                    [](const auto& file, const auto& elsewhere) { std::filesystem::create_symlink(elsewhere, file); },
+                    "lien symbolique"},
+        RefusedCase{"dangling_symbolic_link",
+                    [](const auto& file, const auto& elsewhere) {
+                        std::filesystem::create_symlink(elsewhere.parent_path() / "nulle-part.csv", file);
+                    },
+                    "lien symbolique"},
+        RefusedCase{"another_accounts_file",
+                    [](const auto& file, const auto&) {
+                        writeBytes(file, "fichier d'un autre\n");
+                        ASSERT_EQ(::chmod(file.c_str(), 0666), 0);
+                        ASSERT_EQ(::chown(file.c_str(), 65534, 65534), 0);
+                    },
+                    "appartient à un autre compte"},
+        RefusedCase{"fifo",
+                    [](const auto& file, const auto&) { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); },
+                    "fichier ordinaire"},
+        RefusedCase{"folder", [](const auto& file, const auto&) { std::filesystem::create_directory(file); },
+                    "fichier ordinaire"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace solvane::test

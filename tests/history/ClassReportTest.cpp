@@ -1,0 +1,270 @@
+// The teacher's reading of the class folder: one student's figures from their
+// file, the faults of untrusted files costing only their own row, and the
+// reading of a file that only grew from where it was left.
+#include "HistoryTestSupport.h"
+
+#include "history/ClassReport.h"
+#include "history/HistoryCsv.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace solvane::test {
+namespace {
+
+const CalendarDay today{2026, 12, 17}; // a Thursday
+
+// One line of the export: a key press at the degree, right or wrong.
+std::string line(const std::string& at, int series, const std::string& kind, int degree, bool right, int thinkingMs)
+{
+    return at + ";" + std::to_string(series) + ";" + kind + ";Facile;DO;clavier;" + std::to_string(degree) + ";62;"
+           + (right ? "62" : "63") + ";" + (right ? "1" : "0") + ";" + std::to_string(thinkingMs) + "\r\n";
+}
+
+const std::string major = "Gamme Majeure";
+const std::string harmonic = "Gamme mineure harmonique";
+
+std::string header()
+{
+    return std::string(csvHeader) + "\r\n";
+}
+
+// Two harmonic series then a major one: marks 10, 20 then 20 on the major.
+std::string smallFile()
+{
+    return header() + line("2026-12-07T10:00:00.000", 1, harmonic, 7, false, 1000)
+           + line("2026-12-07T10:00:01.000", 1, harmonic, 7, true, 2000)
+           + line("2026-12-14T10:00:00.000", 2, harmonic, 3, true, 3000)
+           + line("2026-12-15T10:00:00.000", 3, major, 2, true, 4000);
+}
+
+TEST(ClassSummary, SumsUpAStudentsFile)
+{
+    StudentTally tally;
+    const std::string text = smallFile();
+    EXPECT_EQ(tally.read(text), text.size());
+    const StudentSummary summary = summarise(tally, today);
+    EXPECT_EQ(summary.series, 3);
+    EXPECT_EQ(summary.presses, 4);
+    EXPECT_EQ(summary.lastDay, "2026-12-15");
+    EXPECT_FALSE(summary.inactive);
+    EXPECT_EQ(summary.marks[2].latest, 20.0);
+    EXPECT_EQ(summary.marks[2].trend, Trend::up);
+    EXPECT_EQ(summary.marks[1].latest, 20.0);
+    EXPECT_EQ(summary.marks[1].trend, Trend::none);
+    EXPECT_FALSE(summary.marks[3].latest);
+    EXPECT_EQ(summary.thinkingMsThisWeek, 3000 + 4000) << "the week begins on Monday the 14th";
+    EXPECT_EQ(summary.weakestPoint, "") << "two answers are too few for a weak point";
+}
+
+TEST(ClassSummary, TheWeakestPointIsTheDegreeMostOftenWrong)
+{
+    std::string text = header();
+    for (int index = 0; index < 10; ++index) {
+        const std::string at = "2026-12-16T10:00:0" + std::to_string(index) + ".000";
+        text += line(at, 1, harmonic, 7, index % 2 == 0, 500);
+        text += line(at, 1, harmonic, 3, index % 5 != 0, 500);
+    }
+    StudentTally tally;
+    static_cast<void>(tally.read(text));
+    EXPECT_EQ(summarise(tally, today).weakestPoint, "7e degré du mineur harmonique");
+}
+
+TEST(ClassSummary, StudentsWithoutAnAnswerThisWeekStandOut)
+{
+    struct Case {
+        const char* name;
+        std::string lastAt;
+        bool inactive;
+    };
+    const Case cases[] = {
+        {"yesterday", "2026-12-16T18:00:00.000", false},
+        {"six days ago", "2026-12-11T08:00:00.000", false},
+        {"seven days ago", "2026-12-10T23:59:59.999", true},
+        {"last month", "2026-11-02T10:00:00.000", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StudentTally tally;
+        static_cast<void>(tally.read(header() + line(c.lastAt, 1, major, 2, true, 100)));
+        EXPECT_EQ(summarise(tally, today).inactive, c.inactive);
+    }
+    EXPECT_TRUE(summarise(StudentTally{}, today).inactive) << "nothing answered at all";
+}
+
+TEST(ClassSummary, TrendOfTheLastMarks)
+{
+    struct Case {
+        const char* name;
+        std::vector<double> marks;
+        Trend trend;
+    };
+    const Case cases[] = {
+        {"one series", {12}, Trend::none},
+        {"rising", {8, 10, 12, 14, 16}, Trend::up},
+        {"falling at the end", {16, 16, 16, 12, 10}, Trend::down},
+        {"steady with noise", {14, 15, 14, 15, 14}, Trend::flat},
+        {"up by one point over five", {14, 14.25, 14.5, 14.75, 15}, Trend::up},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(trendOf(c.marks), c.trend);
+    }
+}
+
+TEST(ClassSummary, OnlyTheLastFiveSeriesOfAKindMakeItsTrend)
+{
+    std::string text = header();
+    // Eight series of the major: 0, 0, 0 then five at 20.
+    for (int series = 1; series <= 8; ++series)
+        text += line("2026-12-16T10:00:0" + std::to_string(series) + ".000", series, major, 2, series > 3, 100);
+    StudentTally tally;
+    static_cast<void>(tally.read(text));
+    EXPECT_EQ(summarise(tally, today).marks[1].trend, Trend::flat);
+    EXPECT_EQ(summarise(tally, today).series, 8);
+}
+
+TEST(ClassSummary, TheTallyKeptInTheCacheComesBackAlike)
+{
+    StudentTally tally;
+    static_cast<void>(tally.read(smallFile() + "2026-12-15T10:00:01.000;3;Gam"));
+    tally.size = 1234;
+    tally.modified = 5678;
+    const std::optional<StudentTally> back = StudentTally::fromText(tally.toText());
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->toText(), tally.toText());
+    const std::string text = tally.toText();
+    EXPECT_FALSE(StudentTally::fromText(text.substr(0, text.size() / 2))) << "a cache cut short";
+    EXPECT_FALSE(StudentTally::fromText("solvane-classe 1\nmarks 9 1\n")) << "a kind out of range";
+}
+
+class ClassFolder : public ::testing::Test {
+protected:
+    void SetUp() override { std::filesystem::create_directory(folder); }
+
+    [[nodiscard]] ClassReport read(std::uint64_t largestFile = 64ULL << 20) const
+    {
+        return readClassFolder(folder, today, {cache, largestFile, 2});
+    }
+
+    [[nodiscard]] static const ClassStudent& row(const ClassReport& report, const std::string& login)
+    {
+        for (const ClassStudent& student : report.students) {
+            if (student.login == login)
+                return student;
+        }
+        throw std::runtime_error("no row for " + login);
+    }
+
+    TemporaryFolder root;
+    std::filesystem::path folder = root.path() / "classe";
+    std::optional<std::filesystem::path> cache = root.path() / "cache";
+};
+
+struct UntrustedCase {
+    const char* name;
+    std::function<void(const std::filesystem::path& file)> make;
+    const char* reason;
+};
+
+class UntrustedFiles : public ClassFolder, public ::testing::WithParamInterface<UntrustedCase> {};
+
+TEST_P(UntrustedFiles, CostOnlyTheirOwnRow)
+{
+    writeBytes(folder / "anne.csv", smallFile());
+    GetParam().make(folder / "zoe.csv");
+    const ClassReport report = read(1 << 20);
+    ASSERT_EQ(report.error, "");
+    ASSERT_EQ(report.students.size(), 2u);
+    EXPECT_EQ(row(report, "anne").unreadable, "");
+    EXPECT_EQ(row(report, "anne").summary.series, 3);
+    EXPECT_NE(row(report, "zoe").unreadable.find(GetParam().reason), std::string::npos)
+        << row(report, "zoe").unreadable;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, UntrustedFiles,
+    ::testing::Values(
+        UntrustedCase{"malformed_line",
+                      [](const auto& file) { writeBytes(file, smallFile() + "2026-12-16;1;2;3\r\n"); },
+                      "ligne 6 : la ligne a 4 colonnes"},
+        UntrustedCase{"truncated",
+                      [](const auto& file) { writeBytes(file, smallFile() + "2026-12-16T10:00:00.000;4;Ga"); },
+                      "la dernière ligne est incomplète"},
+        UntrustedCase{"binary",
+                      [](const auto& file) { writeBytes(file, std::string("\x7F" "ELF\0\1\2\n\3\4", 10)); },
+                      "la première ligne n'est pas l'en-tête"},
+        UntrustedCase{"one_endless_line",
+                      [](const auto& file) { writeBytes(file, header() + std::string(5000, 'x')); },
+                      "dépasse"},
+        UntrustedCase{"enormous", [](const auto& file) { writeBytes(file, std::string(5 << 20, '\n')); },
+                      "le fichier fait 5 Mo"},
+        UntrustedCase{"symbolic_link",
+                      [](const auto& file) { std::filesystem::create_symlink(file.parent_path() / "anne.csv", file); },
+                      "lien symbolique"},
+        UntrustedCase{"fifo", [](const auto& file) { ASSERT_EQ(::mkfifo(file.c_str(), 0644), 0); },
+                      "fichier ordinaire"},
+        UntrustedCase{"empty", [](const auto& file) { writeBytes(file, ""); }, "vide"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ClassFolder, AFileAtAnAccountsNameMustBeThatAccounts)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root gives a file to another account";
+    const std::filesystem::path file = folder / "daemon.csv"; // an account of every Debian system
+    writeBytes(file, smallFile());
+    ASSERT_EQ(::chown(file.c_str(), 65534, 65534), 0);
+    const ClassReport report = read();
+    ASSERT_EQ(report.students.size(), 1u);
+    EXPECT_EQ(report.students[0].unreadable, "le fichier appartient à un autre compte (nobody)");
+}
+
+TEST_F(ClassFolder, AFileThatOnlyGrewIsReadFromWhereItWasLeft)
+{
+    const std::filesystem::path file = folder / "anne.csv";
+    const std::string first = smallFile();
+    writeBytes(file, first);
+    EXPECT_EQ(row(read(), "anne").summary.series, 3);
+
+    // The lines read are spoilt but the end is kept: were they read again,
+    // the row would be unreadable.
+    std::string spoilt = first;
+    spoilt.replace(header().size(), 4, "XXXX");
+    writeBytes(file, spoilt + line("2026-12-16T10:00:00.000", 4, major, 2, false, 1000));
+    const ClassStudent grown = row(read(), "anne");
+    EXPECT_EQ(grown.unreadable, "");
+    EXPECT_EQ(grown.summary.series, 4);
+    EXPECT_EQ(grown.summary.marks[1].latest, 0.0);
+    EXPECT_EQ(grown.summary.lastDay, "2026-12-16");
+
+    // Without the cache the whole file is read, and its fault shows.
+    cache.reset();
+    EXPECT_NE(row(read(), "anne").unreadable.find("ligne 2"), std::string::npos);
+}
+
+TEST_F(ClassFolder, AFileRewrittenOtherwiseIsReadAgainWhole)
+{
+    const std::filesystem::path file = folder / "anne.csv";
+    writeBytes(file, smallFile());
+    static_cast<void>(read());
+    writeBytes(file, header() + line("2026-12-16T10:00:00.000", 9, major, 2, true, 1000)
+                         + line("2026-12-16T10:00:01.000", 9, major, 3, true, 1000)
+                         + line("2026-12-16T10:00:02.000", 9, major, 4, true, 1000)
+                         + line("2026-12-16T10:00:03.000", 9, major, 5, true, 1000)
+                         + line("2026-12-16T10:00:04.000", 9, major, 6, true, 1000));
+    const ClassStudent again = row(read(), "anne");
+    EXPECT_EQ(again.summary.series, 1);
+    EXPECT_EQ(again.summary.presses, 5);
+}
+
+TEST_F(ClassFolder, AFolderThatCannotBeReadIsSaid)
+{
+    const ClassReport report = readClassFolder(root.path() / "absent", today, {});
+    EXPECT_NE(report.error.find("Impossible de lire le dossier de classe"), std::string::npos) << report.error;
+    EXPECT_TRUE(report.students.empty());
+}
+
+} // namespace
+} // namespace solvane::test

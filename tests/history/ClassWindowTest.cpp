@@ -1,0 +1,111 @@
+// The teacher's table drawn from a class folder: one row per student with the
+// figures in words, the students idle for a week standing out, an unreadable
+// file marked with its reason, sorting by any column.
+#include "HistoryTestSupport.h"
+
+#include "history/HistoryCsv.h"
+#include "progress/ClassWindow.h"
+#include "progress/ProgressWindow.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QImage>
+#include <QPushButton>
+#include <QStandardItemModel>
+#include <QTableView>
+
+#include <gtest/gtest.h>
+
+namespace solvane::test {
+namespace {
+
+const CalendarDay today{2026, 12, 17};
+
+std::string pressLine(const std::string& at, int series, int degree, bool right)
+{
+    return at + ";" + std::to_string(series) + ";Gamme mineure harmonique;Facile;LA;clavier;" + std::to_string(degree)
+           + ";68;" + (right ? "68" : "67") + ";" + (right ? "1" : "0") + ";90000\r\n";
+}
+
+class ClassWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::filesystem::create_directory(folder);
+        const std::string header = std::string(csvHeader) + "\r\n";
+        // Anne: two series this week, the second better; SOL# often missed.
+        std::string anne = header;
+        for (int index = 0; index < 6; ++index)
+            anne += pressLine("2026-12-15T10:00:0" + std::to_string(index) + ".000", 1, 7, index >= 3);
+        for (int index = 0; index < 6; ++index)
+            anne += pressLine("2026-12-16T10:00:0" + std::to_string(index) + ".000", 2, 7, index >= 1);
+        writeBytes(folder / "anne.csv", anne);
+        // Bruno: nothing for three weeks.
+        writeBytes(folder / "bruno.csv", header + pressLine("2026-11-25T10:00:00.000", 1, 2, true));
+        // Zoé's file was spoilt.
+        writeBytes(folder / "zoe.csv", header + "n'importe quoi\r\n");
+        window.setReport(readClassFolder(folder, today, {}));
+        window.resize(1100, 420);
+        window.show();
+        QApplication::processEvents();
+    }
+
+    [[nodiscard]] QString cell(int row, int column) const { return model()->index(row, column).data().toString(); }
+    [[nodiscard]] QAbstractItemModel* model() const { return table()->model(); }
+    [[nodiscard]] QTableView* table() const { return window.findChild<QTableView*>(QStringLiteral("classTable")); }
+
+    TemporaryFolder root;
+    std::filesystem::path folder = root.path() / "classe";
+    ClassWindow window;
+};
+
+TEST_F(ClassWindowTest, OneRowPerStudentWithTheFiguresInWords)
+{
+    const QImage picture = window.grab().toImage();
+    QDir().mkpath(QStringLiteral(SOLVANE_PICTURES_DIR));
+    picture.save(QStringLiteral(SOLVANE_PICTURES_DIR "/class-window.png"));
+
+    ASSERT_EQ(model()->rowCount(), 3);
+    const QStringList anne = {QStringLiteral("anne"), QStringLiteral("2"), QStringLiteral("16/12/2026"), QString(),
+                              QStringLiteral("16,7 ↑"), QString(), QString(), QStringLiteral("18 min"),
+                              QStringLiteral("7e degré du mineur harmonique")};
+    for (int column = 0; column < anne.size(); ++column)
+        EXPECT_EQ(cell(0, column), anne[column]) << "column " << column;
+    EXPECT_EQ(cell(1, 0), QStringLiteral("bruno"));
+    EXPECT_EQ(cell(1, 2), QStringLiteral("25/11/2026"));
+    EXPECT_EQ(cell(2, 8), QStringLiteral("fichier illisible"));
+    EXPECT_EQ(model()->index(2, 0).data(Qt::ToolTipRole).toString(),
+              QStringLiteral("Fichier illisible : ligne 2 : la ligne a 1 colonnes au lieu de 11"));
+
+    const QColor idle = model()->index(1, 3).data(Qt::BackgroundRole).value<QBrush>().color();
+    EXPECT_EQ(idle, QColor(0xFF, 0xE4, 0xC4)) << "a student idle for a week stands out";
+    EXPECT_FALSE(model()->index(0, 3).data(Qt::BackgroundRole).isValid());
+}
+
+TEST_F(ClassWindowTest, SortsByAnyColumnByItsValue)
+{
+    table()->sortByColumn(1, Qt::DescendingOrder); // series: 2, 1, none
+    EXPECT_EQ(cell(0, 0), QStringLiteral("anne"));
+    EXPECT_EQ(cell(1, 0), QStringLiteral("bruno"));
+    table()->sortByColumn(2, Qt::DescendingOrder); // last day, most recent first
+    EXPECT_EQ(cell(0, 0), QStringLiteral("anne"));
+    EXPECT_EQ(cell(2, 0), QStringLiteral("zoe"));
+    table()->sortByColumn(7, Qt::AscendingOrder); // this week
+    EXPECT_EQ(cell(2, 0), QStringLiteral("anne"));
+}
+
+TEST(ClassButton, StandsBesideTheOpenButton)
+{
+    ProgressWindow progress;
+    progress.show();
+    QApplication::processEvents();
+    const auto* open = progress.findChild<QPushButton*>(QStringLiteral("openButton"));
+    const auto* classButton = progress.findChild<QPushButton*>(QStringLiteral("classButton"));
+    ASSERT_NE(classButton, nullptr);
+    EXPECT_EQ(classButton->text(), QStringLiteral("Classe…"));
+    EXPECT_EQ(classButton->geometry().top(), open->geometry().top());
+    EXPECT_GT(classButton->geometry().left(), open->geometry().right());
+}
+
+} // namespace
+} // namespace solvane::test
