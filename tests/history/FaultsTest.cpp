@@ -264,6 +264,7 @@ TEST_F(WaitingAnswers, WhatCannotBeWrittenBeforeTheEndIsAddedOnceByTheNextStart)
 TEST_F(WaitingAnswers, ARevisionSeriesKeepsItsLevelThroughTheFile)
 {
     auto recorder = makeRecorder();
+    ASSERT_TRUE(recorder->waitUntilWritten(writeLimit));
     auto holder = holdWriteLock();
     recorder->seriesStarted(2, false);
     JudgedPress press = pressOf(2, false, 2, false);

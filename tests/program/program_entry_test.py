@@ -574,7 +574,8 @@ def run_export(program_path, work):
         ("a file in place of the folder", [os.path.join(file_in_the_way, "h.csv")], 1,
          cannot_write % (os.path.join(file_in_the_way, "h.csv"), "un fichier occupe la place d'un dossier")),
         ("no argument", [], 2,
-         "solvane : --export-historique demande un seul argument, le fichier CSV à écrire\n"),
+         "solvane : --export-historique demande un seul argument, le fichier CSV à écrire"
+         " (« solvane --help » donne les options)\n"),
     ]
     for what, arguments, code, message in refusals:
         refused = export(*arguments)
