@@ -113,7 +113,7 @@ int main(int argc, char** argv)
     const std::filesystem::path resultsFolder = std::filesystem::temp_directory_path() / "played_to_sound_bench";
     std::filesystem::create_directories(resultsFolder);
     solvane::Program program(clock, outputs, [](std::string_view) {}, [](QWidget*, const QString&) {},
-                             {{}, {resultsFolder, resultsFolder / "results.txt"}, nullptr});
+                             {{}, {resultsFolder, resultsFolder / "results.txt"}, nullptr, std::nullopt});
     solvane::MidiKeyboardInput input({[&program](int note) { program.mainWindow.postPlayedNote(note); }, {}, {}});
     JackMidiSource piano(server.name(), "Piano", "out");
     if (!piano.ready()) {

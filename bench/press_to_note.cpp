@@ -50,7 +50,7 @@ int main(int argc, char** argv)
     solvane::RealClock clock;
     bench::StampingOutputs outputs;
     solvane::Program program(clock, outputs, [](std::string_view) {}, [](QWidget*, const QString&) {},
-                             {{}, {solvane::resultsFolder(), solvane::resultsFile()}, nullptr});
+                             {{}, {solvane::resultsFolder(), solvane::resultsFile()}, nullptr, std::nullopt});
     auto* keyboard = program.mainWindow.findChild<QWidget*>(QStringLiteral("keyboardPicture"));
     if (keyboard == nullptr)
         throw std::runtime_error("the main window has no keyboard picture");

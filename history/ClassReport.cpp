@@ -108,7 +108,7 @@ void keep(const std::filesystem::path& cache, const StudentTally& tally)
 
 } // namespace
 
-ClassStudent readStudentFile(const std::filesystem::path& file, const CalendarDay& today,
+ClassStudent readClassStudentFile(const std::filesystem::path& file, const CalendarDay& today,
                              std::optional<StudentTally>& kept, std::uint64_t largestFile)
 {
     ClassStudent student;
@@ -200,7 +200,7 @@ ClassReport readClassFolder(const std::filesystem::path& folder, const CalendarD
                                                      : std::filesystem::path();
             std::optional<StudentTally> tally = cache ? readKept(kept) : std::nullopt;
             const std::string before = tally ? tally->toText() : std::string();
-            report.students[index] = readStudentFile(files[index], today, tally, options.largestFile);
+            report.students[index] = readClassStudentFile(files[index], today, tally, options.largestFile);
             if (cache && tally && tally->toText() != before)
                 keep(kept, *tally);
         }

@@ -43,7 +43,7 @@ struct ClassReadOptions {
 
 // Reads one student's file, going on from `kept` when the file only grew
 // since; the tally to keep comes back in `kept`.
-[[nodiscard]] ClassStudent readStudentFile(const std::filesystem::path& file, const CalendarDay& today,
+[[nodiscard]] ClassStudent readClassStudentFile(const std::filesystem::path& file, const CalendarDay& today,
                                            std::optional<StudentTally>& kept, std::uint64_t largestFile);
 
 // The cache folder of one class folder, under the user's cache folder.
