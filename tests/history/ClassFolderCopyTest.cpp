@@ -146,7 +146,8 @@ TEST_F(ClassCopy, AnAppendWhoseMarkWasLostIsNotMadeTwice)
 
 TEST_F(ClassCopy, AHalfLineLeftAtTheEndIsFollowedByWholeLines)
 {
-    writeBytes(studentFile, std::string(csvHeader) + "\r\n2024-03-14T10:20:00.000;1;Gam");
+    const std::string header = std::string(csvByteOrderMark) + std::string(csvHeader) + "\r\n";
+    writeBytes(studentFile, header + "2024-03-14T10:20:00.000;1;Gam");
     const auto copy = makeCopy();
     {
         const auto recorder = makeRecorderFor(*copy);
@@ -155,8 +156,7 @@ TEST_F(ClassCopy, AHalfLineLeftAtTheEndIsFollowedByWholeLines)
     }
     ASSERT_TRUE(copy->waitUntilCopied(writeLimit));
     const std::string csv = exported();
-    EXPECT_EQ(readBytes(studentFile), std::string(csvHeader) + "\r\n2024-03-14T10:20:00.000;1;Gam\r\n"
-                                          + csv.substr(csvHeader.size() + 2));
+    EXPECT_EQ(readBytes(studentFile), header + "2024-03-14T10:20:00.000;1;Gam\r\n" + csv.substr(header.size()));
 }
 
 struct RefusedCase {
