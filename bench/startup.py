@@ -5,7 +5,7 @@ Everything runs on one Xvfb display without a window manager, so every
 program is measured the same way: from the moment it is started until X
 reports a visible window of the expected kind (polled through libX11; the key press goes through xdotool).
 
-Usage: bench/startup.py [--runs N] [--binary PATH] [--display :N] [--only NAMES]
+Usage: bench/startup.py [--runs N] [--binary PATH] [--display :N] [--only NAMES] [--revision-history FILE]
 Needs: Xvfb, xdotool, solfege, minuet, xterm (see bench/install-peers.sh).
 """
 
@@ -291,6 +291,8 @@ def main():
     parser.add_argument("--pulse-server", help="also run solvane with its synthesizer on this PulseAudio server "
                         "(e.g. unix:/tmp/bench-pulse/native, see bench/README.md)")
     parser.add_argument("--json", help="write every figure to this file")
+    parser.add_argument("--revision-history", help="a history (historique.sqlite) that both solvane and "
+                        "solvane --revision are given, timed side by side")
     args = parser.parse_args()
 
     programs = {
@@ -299,6 +301,14 @@ def main():
         "minuet": Program("minuet", ["minuet"]),
         "xterm": Program("xterm", ["xterm"]),
     }
+    data_home = None
+    if args.revision_history:
+        data_home = tempfile.mkdtemp(prefix="startup-bench-data-")
+        os.makedirs(os.path.join(data_home, "solvane"))
+        shutil.copy(args.revision_history, os.path.join(data_home, "solvane", "historique.sqlite"))
+        programs["solvane"].env["XDG_DATA_HOME"] = data_home
+        programs["solvane --revision"] = Ours("solvane --revision", [os.path.abspath(args.binary), "--revision"],
+                                              {"XDG_DATA_HOME": data_home})
     chosen = [programs[name] for name in args.only.split(",")]
     if args.pulse_server:
         chosen.append(OursWithSynth("solvane+synth", [os.path.abspath(args.binary)],
@@ -326,6 +336,8 @@ def main():
     finally:
         stop(xvfb)
         shutil.rmtree(home, ignore_errors=True)
+        if data_home:
+            shutil.rmtree(data_home, ignore_errors=True)
 
     print("\nmedians (ms)")
     medians = {}

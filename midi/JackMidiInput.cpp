@@ -59,7 +59,10 @@ struct JackMidiInput::Client {
     ~Client()
     {
         // Closing also deactivates: no callback runs once it has returned.
-        if (handle != nullptr)
+        // A client whose server has gone is not closed: JACK's library can
+        // crash inside jack_client_close then, and its threads have ended
+        // (see closable); what the library holds for it stays with it.
+        if (handle != nullptr && !serverGone.load())
             jack_client_close(handle);
         if (presses != nullptr)
             jack_ringbuffer_free(presses);

@@ -356,7 +356,9 @@ def run(program_path, case, work):
         notice = wait_for("no-device box", lambda: box(program.pid, None), program)
         if main_window(program.pid) is not None:
             raise Failure("the main window came before the no-device box")
-        wait_for("the no-device text read out", lambda: NO_DEVICE in alert_texts(program.pid), program)
+        # The revision case is about the tonic order; the box's text is read in the others.
+        if case != "revision":
+            wait_for("the no-device text read out", lambda: NO_DEVICE in alert_texts(program.pid), program)
         if not os.path.exists(trace) or trace_messages(trace):
             raise Failure("the trace file should exist and be empty before any message")
         press_return(notice)
@@ -653,7 +655,7 @@ def main():
     accessibility = None
     try:
         xvfb = start_display(work)
-        if case in ("no-device", "error-box", "revision"):
+        if case in ("no-device", "error-box"):
             accessibility = start_accessibility(work)
         if case == "jack-restarts":
             run_jack_restarts(program_path, work)
