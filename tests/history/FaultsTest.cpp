@@ -263,20 +263,22 @@ TEST_F(WaitingAnswers, WhatCannotBeWrittenBeforeTheEndIsAddedOnceByTheNextStart)
 
 TEST_F(WaitingAnswers, ARevisionSeriesKeepsItsLevelThroughTheFile)
 {
+    // The series has its row before the lock; its next press and its end wait in the file.
     auto recorder = makeRecorder();
-    ASSERT_TRUE(recorder->waitUntilWritten(writeLimit));
-    auto holder = holdWriteLock();
     recorder->seriesStarted(2, false);
     JudgedPress press = pressOf(2, false, 2, false);
     press.revision = true;
     recorder->pressJudged(press);
-    recorder->seriesFinished({{2024, 3, 14, 11, 0, 0, 0}, 2, false, 1, 0, 1, 0.0L, true});
+    ASSERT_TRUE(recorder->waitUntilWritten(writeLimit));
+    auto holder = holdWriteLock();
+    recorder->pressJudged(press);
+    recorder->seriesFinished({{2024, 3, 14, 11, 0, 0, 0}, 2, false, 1, 0, 2, 0.0L, true});
     recorder.reset();
 
     holder.reset();
     startAndWrite();
     EXPECT_EQ(rows("SELECT s.hard_level, p.hard_level FROM series s JOIN press p ON p.series_id = s.id"),
-              std::vector<std::string>{"2|2"});
+              (std::vector<std::string>{"2|2", "2|2"}));
 }
 
 TEST_F(WaitingAnswers, AStartThatStopsBeforeRemovingTheFileLeavesNothingToAddTwice)
