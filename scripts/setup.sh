@@ -14,7 +14,6 @@ packages=(
   libsqlite3-dev
   locales
   qt6-translations-l10n
-  at-spi2-core python3-pyatspi dbus-x11
 )
 
 as_root() {
