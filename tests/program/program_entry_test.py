@@ -596,15 +596,27 @@ def start_accessibility(work):
     values = dict(re.findall(r"(\w+)='?([^';\n]*)'?;", launched.stdout))
     os.environ["DBUS_SESSION_BUS_ADDRESS"] = values["DBUS_SESSION_BUS_ADDRESS"]
     bus = int(values["DBUS_SESSION_BUS_PID"])
-    launcher = subprocess.Popen([ACCESSIBILITY_BUS_LAUNCHER, "--launch-immediately"], stderr=subprocess.DEVNULL)
+    launcher = subprocess.Popen([ACCESSIBILITY_BUS_LAUNCHER, "--launch-immediately"], stdout=subprocess.DEVNULL,
+                                stderr=subprocess.DEVNULL)
     os.environ["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
+    ask_address = ["dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus", "/org/a11y/bus",
+                   "org.a11y.Bus.GetAddress"]
+    deadline = time.monotonic() + WAIT_SECONDS
+    while subprocess.run(ask_address, capture_output=True).returncode != 0:
+        if time.monotonic() > deadline:
+            stop_accessibility(bus, launcher)
+            raise Failure("the accessibility bus did not start")
+        time.sleep(0.1)
     return bus, launcher
 
 
 def stop_accessibility(bus, launcher):
     launcher.terminate()
     launcher.wait()
-    os.kill(bus, signal.SIGTERM)
+    try:
+        os.kill(bus, signal.SIGTERM)
+    except ProcessLookupError:
+        pass
 
 
 def run_options(program_path):

@@ -15,39 +15,12 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from program_entry_test import (WAIT_SECONDS, Failure, box, main_window, press_return, start_display,  # noqa: E402
-                                wait_for)
+from program_entry_test import (ACCESSIBILITY_BUS_LAUNCHER, WAIT_SECONDS, Failure, box, main_window,  # noqa: E402
+                                press_return, start_accessibility, start_display, stop_accessibility, wait_for)
 
-BUS_LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
 WINDOW_TITLE = "Construction de gammes"
-
-
-def start_session_bus(work):
-    """A private session bus and accessibility bus for this process and the program."""
-    runtime = os.path.join(work, "runtime")
-    os.mkdir(runtime, 0o700)
-    os.environ["XDG_RUNTIME_DIR"] = runtime
-    launched = subprocess.run(["dbus-launch", "--sh-syntax"], capture_output=True, text=True, check=True).stdout
-    values = {}
-    for line in launched.splitlines():
-        if "=" in line:
-            name, value = line.split("=", 1)
-            values[name.strip()] = value.split(";")[0].strip().strip("'")
-    os.environ["DBUS_SESSION_BUS_ADDRESS"] = values["DBUS_SESSION_BUS_ADDRESS"]
-    bus_pid = int(values["DBUS_SESSION_BUS_PID"])
-    launcher = subprocess.Popen([BUS_LAUNCHER, "--launch-immediately"], stdout=subprocess.DEVNULL,
-                                stderr=subprocess.DEVNULL)
-    ask_address = ["dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus", "/org/a11y/bus",
-                   "org.a11y.Bus.GetAddress"]
-    deadline = time.monotonic() + WAIT_SECONDS
-    while subprocess.run(ask_address, capture_output=True).returncode != 0:
-        if time.monotonic() > deadline:
-            raise Failure("the accessibility bus did not start")
-        time.sleep(0.1)
-    return bus_pid, launcher
 
 
 def walk(node, depth=0):
@@ -177,16 +150,15 @@ def run(program_path, work):
 
 def main():
     program_path = sys.argv[1]
-    for tool in ("Xvfb", "xdotool", "dbus-launch", BUS_LAUNCHER):
+    for tool in ("Xvfb", "xdotool", "dbus-launch", ACCESSIBILITY_BUS_LAUNCHER):
         if shutil.which(tool) is None:
             print("%s is missing (scripts/setup.sh installs it)" % tool)
             return 1
     work = tempfile.mkdtemp(prefix="solvane-reader-")
-    xvfb = launcher = None
-    bus_pid = None
+    xvfb = accessibility = None
     try:
         xvfb = start_display(work)
-        bus_pid, launcher = start_session_bus(work)
+        accessibility = start_accessibility(work)
         run(program_path, work)
         print("passed")
         return 0
@@ -197,14 +169,8 @@ def main():
             print("program output:\n" + open(log, errors="replace").read())
         return 1
     finally:
-        if launcher is not None:
-            launcher.terminate()
-            launcher.wait()
-        if bus_pid is not None:
-            try:
-                os.kill(bus_pid, 15)
-            except ProcessLookupError:
-                pass
+        if accessibility is not None:
+            stop_accessibility(*accessibility)
         if xvfb is not None:
             xvfb.terminate()
             xvfb.wait()
