@@ -27,9 +27,9 @@ using ThreadId = std::int64_t;
 // Names the calling thread, for debuggers and process lists; a name only
 // helps to tell threads apart, so a system that refuses it is not told.
 void nameThisThread(const char* name);
-// Makes the calling thread the last to get a processor, for work that must
-// not hold up the window (a SoundFont read at start-up); threads that it
-// starts afterwards inherit that. A refusal only leaves the work less polite.
+// Makes the calling thread the last to get a processor for good, for a thread
+// of its own whose work must not hold up the window (a SoundFont read at
+// start-up). A refusal only leaves the work less polite.
 void lowerThisThreadPriority();
 
 } // namespace solvane

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <future>
 #include <iostream>
 #include <limits>
 #include <mutex>
@@ -193,21 +194,33 @@ FluidSynthPort::Created FluidSynthPort::create(const std::string& soundFontPath,
     if (!engine->synth)
         return {nullptr, failure("the FluidSynth synthesizer cannot be made")};
     const std::string notLoaded = "the SoundFont " + soundFontPath + " does not load";
+    fluid_synth_t* synth = engine->synth.get();
     constexpr int resetPresets = 1;
-    if (output == Output::AudioDevice) {
-        // The cheap checks come first, so that a machine without audio
-        // output learns it without reading the SoundFont.
-        if (fluid_is_soundfont(soundFontPath.c_str()) == 0)
+    const auto loadSoundFont = [synth, &soundFontPath] {
+        return fluid_synth_sfload(synth, soundFontPath.c_str(), resetPresets) != FLUID_FAILED;
+    };
+    if (output == Output::Offline) {
+        if (!loadSoundFont())
             return {nullptr, failure(notLoaded)};
-        engine->audio = std::make_unique<IdleClosingOutput>(engine->settings.get(), engine->synth.get());
-        if (!engine->audio->use())
-            return {nullptr, failure("no audio output opens")};
-        // The audio threads are made: only the reading below, which takes
-        // longer than anything else at start-up, lets the window go first.
-        lowerThisThreadPriority();
+        return {std::unique_ptr<FluidSynthPort>(new FluidSynthPort(std::move(engine))), {}};
     }
-    if (fluid_synth_sfload(engine->synth.get(), soundFontPath.c_str(), resetPresets) == FLUID_FAILED)
+    // The cheap checks come first, so that a machine without audio output
+    // learns it without reading the SoundFont.
+    if (fluid_is_soundfont(soundFontPath.c_str()) == 0)
         return {nullptr, failure(notLoaded)};
+    engine->audio = std::make_unique<IdleClosingOutput>(engine->settings.get(), synth);
+    if (!engine->audio->use())
+        return {nullptr, failure("no audio output opens")};
+    // Reading the SoundFont takes longer than anything else at start-up: a
+    // thread of the lowest priority does it, so that the window goes first
+    // and the caller keeps its own priority.
+    const bool loaded = std::async(std::launch::async, [&loadSoundFont] {
+                            lowerThisThreadPriority();
+                            return loadSoundFont();
+                        }).get();
+    // The output's three seconds of silence count from now, not from its opening.
+    if (!loaded || !engine->audio->use())
+        return {nullptr, failure(loaded ? "no audio output opens" : notLoaded)};
     return {std::unique_ptr<FluidSynthPort>(new FluidSynthPort(std::move(engine))), {}};
 }
 

@@ -25,9 +25,8 @@ public:
     };
     // Usable only when the SoundFont loads and, for AudioDevice, the audio
     // output opens. Reading the SoundFont takes the longest: for AudioDevice
-    // the file is first checked to be one and the output opened, then the
-    // calling thread gives way to others while it reads (see
-    // lowerThisThreadPriority), so call it on a thread of its own.
+    // the file is first checked to be one and the output opened, then it is
+    // read at the lowest priority; call it on a thread of its own.
     [[nodiscard]] static Created create(const std::string& soundFontPath, Output output);
 
     // Whether create(soundFontPath, AudioDevice) would make a port, learnt
