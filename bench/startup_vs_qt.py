@@ -140,6 +140,9 @@ def report(medians):
     memory = ours["rss_mib"] - bare["rss_mib"]
     print(f"  memory, no device - bare = {memory:+.1f} MiB"
           f"   goal <= +{NO_DEVICE_MEMORY_GOAL_MIB:.0f}: {verdict(memory <= NO_DEVICE_MEMORY_GOAL_MIB)}")
+    memory = ours["rss_mib"] - medians["bare box"]["rss_mib"]
+    print(f"  memory, no device - bare box = {memory:+.1f} MiB"
+          f"   goal <= +{NO_DEVICE_MEMORY_GOAL_MIB:.0f}: {verdict(memory <= NO_DEVICE_MEMORY_GOAL_MIB)}")
     if "solvane+synth" in medians:
         synth = medians["solvane+synth"]
         start = synth['first_frame_ms'] / bare['first_frame_ms']
