@@ -3,6 +3,7 @@
 #include "forms/PlayedNoteEvent.h"
 #include "forms/SessionEndEvent.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QWidget>
 
@@ -67,6 +68,7 @@ void InputGate::processPendingMessages()
     // Input coming from the window system waits in its own queue; input
     // delivered as posted events is caught by the filter below.
     ++holding_;
+    windowSystemInputMayWait_ = true;
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     --holding_;
 }
@@ -84,6 +86,15 @@ void InputGate::scheduleRelease()
 {
     if (!heldBack_.empty())
         QMetaObject::invokeMethod(this, &InputGate::releaseHeldBack, Qt::QueuedConnection);
+    // The window system's queue keeps the input it was told to leave, but
+    // the wake-up that came with it has been spent: without another, a key
+    // pressed while a note sounded would wait for the next event of any kind
+    // (the X11 platform with GLib's event loop does).
+    if (windowSystemInputMayWait_) {
+        windowSystemInputMayWait_ = false;
+        if (QAbstractEventDispatcher* dispatcher = QCoreApplication::eventDispatcher())
+            dispatcher->wakeUp();
+    }
 }
 
 void InputGate::releaseHeldBack()

@@ -52,6 +52,8 @@ private:
     int handlerDepth_ = 0;
     int holding_ = 0;
     bool releasing_ = false;
+    // Input was left in the window system's queue since the last release.
+    bool windowSystemInputMayWait_ = false;
     std::deque<HeldEvent> heldBack_;
 };
 

@@ -22,6 +22,10 @@ Usage: program_entry_test.py PROGRAM CASE, CASE being
               the signal, sent while the tonic of a question sounds, ends the
               program as the quit button does: the results line, the series
               finished in the history, the 16 all-notes-off messages, exit code 0
+  fast-keys   the seven keys of a question typed on the computer keyboard at
+              once, while the notes of the first ones still sound: every key is
+              judged without waiting for another input, the name grid takes the
+              focus, and the names chosen with the arrow keys finish the question
   locked-history
               another program holds the history locked (BEGIN EXCLUSIVE) while
               three keys are judged and the program quits: the presses wait
@@ -339,6 +343,12 @@ def run_locked_history(program_path, work):
         raise Failure("the history holds %r, not the three presses of one finished series" % rows)
 
 
+def sound_module_loaded(pid):
+    """Whether the program mapped its sound module, the one library that links the sound libraries."""
+    with open("/proc/%d/maps" % pid) as maps:
+        return any(line.rstrip().endswith("/libsolvane-sound.so") for line in maps)
+
+
 def run(program_path, case, work):
     home = os.path.join(work, "home")
     os.mkdir(home)
@@ -361,6 +371,8 @@ def run(program_path, case, work):
             wait_for("the no-device text read out", lambda: NO_DEVICE in alert_texts(program.pid), program)
         if not os.path.exists(trace) or trace_messages(trace):
             raise Failure("the trace file should exist and be empty before any message")
+        if sound_module_loaded(program.pid):
+            raise Failure("the sound module was loaded on a machine with nothing to play on")
         press_return(notice)
         window = wait_for("640 x 480 main window", lambda: main_window(program.pid), program)
 
@@ -473,8 +485,8 @@ def press_keys(keys):
 
 
 def wait_until_idle(trace, program):
-    # Each answer is given once the program waits for it: a press that comes
-    # while it plays is held back, and is judged only when another input comes.
+    # Each answer is given once the program waits for it, so that its sound
+    # can be told apart from the one before.
     last = {"lines": -1, "since": time.monotonic()}
 
     def quiet():
@@ -493,6 +505,19 @@ def answer(keys, trace, program):
     wait_until_idle(trace, program)
 
 
+def name_the_scale_and_quit(window, tonic, trace, program, results_file):
+    """The name phase of an easy major question on the grid with the arrow keys, then
+    the quit button: the results line counts the question's 14 right answers."""
+    for name in grid_moves(EASY_MAJOR_TONICS[tonic % 12]):
+        answer(name, trace, program)
+    time.sleep(EXACT_SECONDS)
+    click(window, QUIT_BUTTON)
+    code = wait_for_exit(program)
+    if code != 0:
+        raise Failure("the program ended with exit code %d" % code)
+    check_results_line(results_file, b"Questions: 1, Justes: 14, Fausses: 0")
+
+
 def run_jack_restarts(program_path, work):
     home = os.path.join(work, "home")
     os.mkdir(home)
@@ -509,6 +534,8 @@ def run_jack_restarts(program_path, work):
         press_return(wait_for("no-device box", lambda: box(program.pid, None), program))
         window = wait_for("640 x 480 main window", lambda: main_window(program.pid), program)
         wait_for("the program's JACK input", lambda: PROGRAM_INPUT_PORT in (jack_ports() or []), program)
+        if not sound_module_loaded(program.pid):
+            raise Failure("the JACK server was heard without the sound module")
         xdotool("windowfocus", "--sync", window)
         click(window, QUESTION_BUTTON)
         tonic = wait_for("the tonic", lambda: next(iter(notes_played(trace)), None), program)
@@ -524,14 +551,7 @@ def run_jack_restarts(program_path, work):
                 server = start_jack(jack_log)
                 wait_for("the program back on the new JACK server",
                          lambda: PROGRAM_INPUT_PORT in (jack_ports() or []), program)
-        for name in grid_moves(EASY_MAJOR_TONICS[tonic % 12]):
-            answer(name, trace, program)
-        time.sleep(EXACT_SECONDS)
-        click(window, QUIT_BUTTON)
-        code = wait_for_exit(program)
-        if code != 0:
-            raise Failure("the program ended with exit code %d" % code)
-        check_results_line(results_file, b"Questions: 1, Justes: 14, Fausses: 0")
+        name_the_scale_and_quit(window, tonic, trace, program, results_file)
     finally:
         if program.poll() is None:
             program.kill()
@@ -543,6 +563,28 @@ def run_jack_restarts(program_path, work):
             os.remove(leftover)
         log.close()
         jack_log.close()
+
+
+def run_fast_keys(program_path, work):
+    home = os.path.join(work, "home")
+    os.mkdir(home)
+    trace = os.path.join(work, "trace.txt")
+    program, log = start_program(program_path, work, home)
+    try:
+        window = main_window_after_notice(program)
+        xdotool("windowfocus", "--sync", window)
+        click(window, QUESTION_BUTTON)
+        tonic = wait_for("the tonic", lambda: next(iter(notes_played(trace)), None), program)
+        keys = [tonic + step for step in MAJOR_STEPS]
+        wait_until_idle(trace, program)
+        # 100 ms apart: each key comes while the sound of the one before lasts.
+        press_keys([PICTURE_KEYS[key] for key in keys])
+        wait_for("every key judged without another input",
+                 lambda: notes_played(trace)[1:8] == keys or None, program)
+        wait_until_idle(trace, program)
+        name_the_scale_and_quit(window, tonic, trace, program, os.path.join(home, "Ardenza", "Résultats.txt"))
+    finally:
+        stop(program, log)
 
 
 def run_export(program_path, work):
@@ -675,6 +717,8 @@ def main():
             run_signal(program_path, case[len("signal-"):], work)
         elif case == "locked-history":
             run_locked_history(program_path, work)
+        elif case == "fast-keys":
+            run_fast_keys(program_path, work)
         else:
             run(program_path, case, work)
         print("passed:", case)
