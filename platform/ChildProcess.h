@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -33,7 +34,7 @@ public:
 private:
     void reap();
 
-    int process_ = -1;
+    std::intptr_t process_ = -1; // a process id, or Windows' handle of the process
     int output_ = -1;
     std::string problem_;
 };

@@ -1,14 +1,44 @@
 #include "platform/Processes.h"
 
+#if defined(_WIN32)
+#include <windows.h>
+#else
 #include <cerrno>
 #include <csignal>
 #include <unistd.h>
+#endif
 
 #if defined(__linux__)
 #include <sys/syscall.h>
 #endif
 
 namespace solvane {
+
+#if defined(_WIN32)
+
+ProcessId currentProcessId()
+{
+    return ::GetCurrentProcessId();
+}
+
+bool processHasEnded(ProcessId process)
+{
+    if (process <= 0 || static_cast<DWORD>(process) != process) {
+        return false;
+    }
+    const HANDLE handle = ::OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(process));
+    if (handle == nullptr) {
+        // Windows says "invalid parameter" for a number no process has; a
+        // process of another account that may not be opened still exists.
+        return ::GetLastError() == ERROR_INVALID_PARAMETER;
+    }
+    // A process that has ended stays known while handles to it remain.
+    const bool ended = ::WaitForSingleObject(handle, 0) == WAIT_OBJECT_0;
+    ::CloseHandle(handle);
+    return ended;
+}
+
+#else
 
 ProcessId currentProcessId()
 {
@@ -24,6 +54,8 @@ bool processHasEnded(ProcessId process)
     }
     return ::kill(static_cast<pid_t>(process), 0) != 0 && errno == ESRCH;
 }
+
+#endif
 
 #if defined(__linux__)
 ThreadId currentThreadId()
