@@ -70,11 +70,48 @@ run_unit_tests() {
   return "$failed"
 }
 
+# A private X display for Wine and the Linux program; stopped when the script ends.
+start_display() {
+  local display_file="$test_out/display"
+  rm -f "$display_file"
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$display_file" 2>/dev/null &
+  xvfb=$!
+  trap 'kill "$xvfb" 2>/dev/null || true' EXIT
+  for _ in $(seq 100); do
+    [ -s "$display_file" ] && break
+    sleep 0.1
+  done
+  export DISPLAY=":$(cat "$display_file")"
+}
+
+run_installed_program() {
+  local setup="$out/solvane-$version-setup.exe"
+  if [ ! -f "$setup" ]; then
+    echo "No $setup: run scripts/windows-build.sh first." >&2
+    return 1
+  fi
+  # The Linux program, built as windows-build.sh built its icon tool, writes
+  # the results line that the Windows one must match.
+  "$root/scripts/setup.sh"
+  cmake -S "$root" -B "$out/host" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DSOLVANE_TESTS=OFF -DSOLVANE_BENCH=OFF >/dev/null
+  nice -n 10 cmake --build "$out/host" --target solvane
+  start_display
+  python3 "$root/tests/windows/installed_program_test.py" "$setup" "$out/host/app/solvane" "$test_out"
+}
+
 main() {
   install_packages "${cross_packages[@]}" googletest wine64 wine xvfb xdotool python3 x11-apps netpbm
   build_sqlite
   start_wine
-  run_unit_tests
+  local failed=0
+  run_unit_tests || failed=1
+  run_installed_program || failed=1
+  if [ "$failed" -ne 0 ]; then
+    echo "Windows tests: FAILED" >&2
+    return 1
+  fi
+  echo "Windows tests: passed"
 }
 
 main "$@"
