@@ -3,7 +3,7 @@
 ; It installs for every account of the computer (Program Files, the common
 ; Start menu), and runs without a question with /S. Uninstalling leaves what
 ; the programs wrote: C:\Ardenza and each account's history.
-Unicode true
+Target amd64-unicode
 !include "MUI2.nsh"
 !include "x64.nsh"
 

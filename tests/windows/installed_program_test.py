@@ -16,97 +16,42 @@ regional settings are French). On a private X display:
      byte what the Linux program writes for the same series (the date and time
      aside, which must only have the French form), and the history in
      %LOCALAPPDATA%\\solvane holds the finished series;
-  4. "Progrès en gammes" from the Start menu opens its window on that history.
+  4. "Progrès en gammes" from the Start menu opens its window on that history;
+  5. the uninstaller, silent too, removes the programs and the Start-menu
+     entries and leaves the results file.
 Screenshots of each step go to WORK.
 """
 
 import glob
 import os
 import re
-import shutil
 import sqlite3
 import subprocess
 import sys
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "program"))
+from program_entry_test import (MAJOR_NAME_OFFSETS, MAJOR_STEPS, QUESTION_BUTTON, QUIT_BUTTON, RE,  # noqa: E402
+                                Failure, geometry, prepare_history, xdotool)
+
 WAIT_SECONDS = 60
 TITLE = "Construction de gammes"
 PROGRESS_TITLE = "Progrès en gammes"
-QUESTION_BUTTON = (111 + 19, 436 + 18)
-QUIT_BUTTON = (596 + 17, 390 + 17)
 KEYBOARD_ORIGIN = (66, 116)
 SEMITONE_WIDTH = 21
 LOWEST_NOTE = 53
 GRID_ORIGIN = (96, 279)
 GRID_CELL = (64, 24)
 GRID_TOP_LEFT = 29  # FAx
-RE = 18  # note-name index
 RE_NOTE = 62
-MAJOR_STEPS = [2, 4, 5, 7, 9, 11, 12]
-MAJOR_NAME_OFFSETS = [2, 4, -1, 1, 3, 5, 0]
 IDLE_SECONDS = 1.5
 HEADER = b"R\xe9sultat des tests"
 DATE_TIME = re.compile(rb"\d\d/\d\d/\d{4} \d\d:\d\d:\d\d ")
-
-HISTORY_TABLES = """
-CREATE TABLE series (id INTEGER PRIMARY KEY AUTOINCREMENT, started_at TEXT NOT NULL, finished_at TEXT,
-    scale_kind INTEGER NOT NULL, hard_level INTEGER NOT NULL, questions INTEGER, right_count INTEGER,
-    wrong_count INTEGER, grade REAL);
-CREATE TABLE press (id INTEGER PRIMARY KEY AUTOINCREMENT, at TEXT NOT NULL, series_id INTEGER NOT NULL,
-    scale_kind INTEGER NOT NULL, hard_level INTEGER NOT NULL, tonic INTEGER NOT NULL, phase INTEGER NOT NULL,
-    degree INTEGER NOT NULL, expected INTEGER NOT NULL, given INTEGER NOT NULL, is_right INTEGER NOT NULL,
-    thinking_ms INTEGER NOT NULL);
-PRAGMA user_version = 1;
-"""
-
-
-class Failure(Exception):
-    pass
-
-
-def prepare_history(database):
-    """Two clean rounds of the major tonics, then RE with a wrong key, then two more (as the Linux tests do)."""
-    os.makedirs(os.path.dirname(database), exist_ok=True)
-    connection = sqlite3.connect(database)
-    connection.executescript(HISTORY_TABLES)
-    connection.execute("INSERT INTO series (started_at, scale_kind, hard_level) VALUES ('2026-12-14T17:00:00.000', 1, 0)")
-    order = list(range(9, 24)) * 2 + [RE, 9, 10]
-    rows = []
-    for question, tonic in enumerate(order):
-        at = "2026-12-14T17:%02d:%02d.000" % (question // 60, question % 60)
-        tonic_note = 53 + (7 * tonic - 45) % 12
-        if question == len(order) - 3:
-            rows.append((at, 1, 1, 0, tonic, 0, 2, tonic_note + 2, tonic_note, 0, 800))
-        for degree in range(2, 9):
-            key = tonic_note + MAJOR_STEPS[degree - 2]
-            rows.append((at, 1, 1, 0, tonic, 0, degree, key, key, 1, 800))
-        for degree in range(2, 9):
-            name = tonic + MAJOR_NAME_OFFSETS[degree - 2]
-            rows.append((at, 1, 1, 0, tonic, 1, degree, name, name, 1, 800))
-    connection.executemany("INSERT INTO press (at, series_id, scale_kind, hard_level, tonic, phase, degree, expected, "
-                           "given, is_right, thinking_ms) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)", rows)
-    connection.commit()
-    connection.close()
-
-
-def xdotool(*args, check=True):
-    result = subprocess.run(["xdotool", *args], capture_output=True, text=True)
-    if check and result.returncode != 0:
-        raise Failure("xdotool %s failed: %s" % (" ".join(args), result.stderr.strip()))
-    return result.stdout.strip()
 
 
 def windows_named(title):
     listing = xdotool("search", "--onlyvisible", "--name", "^%s$" % re.escape(title), check=False)
     return [window for window in listing.split() if window]
-
-
-def geometry(window):
-    listing = xdotool("getwindowgeometry", "--shell", window, check=False)
-    values = dict(line.split("=", 1) for line in listing.splitlines() if "=" in line)
-    if "WIDTH" not in values or "HEIGHT" not in values:
-        return None
-    return int(values["WIDTH"]), int(values["HEIGHT"])
 
 
 def wait_for(what, condition, program=None, seconds=WAIT_SECONDS):
@@ -298,7 +243,17 @@ def run_windows(setup, work):
         subprocess.run(["wineserver", "-k"])
         progress.wait()
         progress_log.close()
-    return results_lines(os.path.join(drive, "Ardenza", "Résultats.txt"))
+    results = results_lines(os.path.join(drive, "Ardenza", "Résultats.txt"))
+
+    # The uninstaller goes on from a copy of itself once it has started.
+    if subprocess.run(["wine", "C:\\Program Files\\Solvane\\Désinstaller.exe", "/S"]).returncode != 0:
+        raise Failure("the silent uninstallation failed")
+    wait_for("the uninstallation", lambda: not os.path.exists(installed)
+             and not os.path.exists(os.path.join(links, TITLE + ".lnk")))
+    subprocess.run(["wineserver", "--wait"])
+    if results_lines(os.path.join(drive, "Ardenza", "Résultats.txt")) != results:
+        raise Failure("the uninstallation changed the results file")
+    return results
 
 
 def main():
