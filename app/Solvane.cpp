@@ -5,13 +5,13 @@
 #include "history/HistoryPath.h"
 #include "history/HistoryRecorder.h"
 #include "history/RevisionReader.h"
-#include "midi/ModuleKeyboardInput.h"
 #include "midi/MidiPortRules.h"
-#include "midi/ModuleOutputs.h"
 #include "midi/OutputFollower.h"
-#include "platform/ChildProcess.h"
+#include "midi/module/SoundModule.h"
+#include "midi/module/SoundSystem.h"
 #include "platform/Clock.h"
 #include "platform/Configuration.h"
+#include "platform/Processes.h"
 #include "platform/ResultsPath.h"
 #include "toolkit/FrenchToolkit.h"
 
@@ -20,6 +20,7 @@
 #include <QMessageBox>
 
 #include <cstdlib>
+#include <functional>
 #include <future>
 #include <iostream>
 #include <memory>
@@ -74,9 +75,9 @@ int main(int argc, char** argv)
     }
 
     // Asking the system for its MIDI and audio outputs takes as long as starting
-    // the window toolkit: both go on at once, the asking by a helper program.
-    const std::string moduleFolder = solvane::runningProgramFolder() + "/" + SOLVANE_MODULE_FOLDER + "/";
-    solvane::ModuleOutputs outputs(moduleFolder + SOLVANE_OUTPUT_COUNTER, moduleFolder + SOLVANE_OUTPUT_MODULE);
+    // the window toolkit: both go on at once, the asking on a thread of its own.
+    solvane::SoundModule sound(solvane::runningProgramFolder() + "/" + SOLVANE_SOUND_MODULE,
+                               solvane::machineMayHaveSound());
 
     // Every answer also goes to the history; a history that fails only logs.
     // The class folder, when the school set one, follows the history: it is
@@ -101,28 +102,29 @@ int main(int argc, char** argv)
     int toolkitArgc = argc > 0 ? 1 : 0;
     QApplication application(toolkitArgc, argv);
     solvane::installFrenchToolkitTexts(application);
-    // The font list is read while the helper may still be counting: the
+    // The font list is read while the outputs may still be counted: the
     // notice and the main window both need it, whichever comes.
     static_cast<void>(QFontDatabase::families());
 
     solvane::RealClock clock;
-    solvane::Program program(clock, outputs, showNoDeviceNotice, showHandlerFailure,
+    solvane::Program program(clock, sound, showNoDeviceNotice, showHandlerFailure,
                              {midiTracePath(), {solvane::resultsFolder(), solvane::resultsFile()}, &history,
                               std::move(revision)});
     // Outputs that come and go are followed on the window's thread, where the
-    // notes are played.
-    solvane::OutputFollower outputFollower(
-        program.midi, outputs.probes(), [&outputs] { return outputs.openedSystemOutput(); }, logProblem,
-        solvane::configuredValue(solvane::configuredOutputSetting));
+    // notes are played; without a sound system nothing comes or goes.
+    std::optional<solvane::OutputFollower> outputFollower;
+    if (solvane::SoundSystem* system = sound.system())
+        outputFollower.emplace(
+            program.midi.port(), *system, [&sound] { return sound.openedSystemOutput(); }, logProblem,
+            solvane::configuredValue(solvane::configuredOutputSetting));
     // Keys played on a MIDI keyboard and outputs that come and go reach the
     // window's thread from the input's own; the input goes first, before
     // the follower and the window it hands them to.
-    solvane::ModuleKeyboardInput keyboardInput(
-        moduleFolder + SOLVANE_INPUT_MODULE,
-        {[&program](int note) { program.mainWindow.postPlayedNote(note); },
+    const solvane::KeyboardListening keyboard = sound.listen(
+        {std::bind_front(&solvane::MainWindow::postPlayedNote, &program.mainWindow),
          [&program, &outputFollower](const solvane::MidiOutputChange& change) {
              QMetaObject::invokeMethod(
-                 &program.mainWindow, [&outputFollower, change] { outputFollower.outputChanged(change); },
+                 &program.mainWindow, [&outputFollower, change] { outputFollower->outputChanged(change); },
                  Qt::QueuedConnection);
          },
          {}});

@@ -1,7 +1,7 @@
 // A MIDI output for the benchmarks that writes down when each message reaches it.
 #pragma once
 
-#include "midi/MidiPort.h"
+#include "midi/OutputPort.h"
 
 #include <chrono>
 #include <cstdint>
@@ -18,7 +18,7 @@ struct Stamp {
 };
 
 // Writes down when each message reaches it.
-class StampingPort final : public solvane::MidiPort {
+class StampingPort final : public solvane::OutputPort {
 public:
     explicit StampingPort(std::vector<Stamp>& stamps)
         : stamps_(stamps)
@@ -29,7 +29,6 @@ public:
         stamps_.push_back({std::chrono::steady_clock::now(), packedMessage});
         return true;
     }
-    void close() override { }
 
 private:
     std::vector<Stamp>& stamps_;
@@ -39,7 +38,7 @@ private:
 class StampingOutputs final : public solvane::MidiOutputs {
 public:
     int deviceCount() override { return 1; }
-    Opened openMapper() override { return {std::make_unique<StampingPort>(stamps), 0}; }
+    Opened openFirst() override { return {solvane::readyPort(std::make_unique<StampingPort>(stamps)), 0}; }
 
     std::vector<Stamp> stamps;
 };

@@ -13,7 +13,7 @@
 
 #include "Summary.h"
 
-#include "midi/MidiKeyboardInput.h"
+#include "midi/keyboard/MidiKeyboardInput.h"
 #include "tests/midi/DefaultJackServer.h"
 
 #include <algorithm>
@@ -179,7 +179,8 @@ int main(int argc, char** argv)
     // Idle, no MIDI system: no JACK server under the name the input looks for.
     ::setenv("JACK_DEFAULT_SERVER", serverName("absent").c_str(), 1);
     {
-        MidiKeyboardInput input({});
+        const auto listening = MidiKeyboardInput::start({});
+        const MidiKeyboardInput& input = *listening;
         reportIdle("idle, no MIDI system");
     }
 
@@ -189,7 +190,8 @@ int main(int argc, char** argv)
         ::setenv("JACK_DEFAULT_SERVER", server.name().c_str(), 1);
         if (!startServer(server))
             return 1;
-        MidiKeyboardInput input({});
+        const auto listening = MidiKeyboardInput::start({});
+        const MidiKeyboardInput& input = *listening;
         std::printf("JACK period %d frames at %d Hz: %.1f periods/s\n", jackDefaultPeriodFrames,
                     PrivateJackServer::sampleRate, double(PrivateJackServer::sampleRate) / jackDefaultPeriodFrames);
         reportIdle("idle, JACK server running");
@@ -202,7 +204,8 @@ int main(int argc, char** argv)
     std::printf("JACK period %d frames at %d Hz (%.2f ms)\n", periodFrames, PrivateJackServer::sampleRate,
                 1000.0 * periodFrames / PrivateJackServer::sampleRate);
     Arrivals arrivals;
-    MidiKeyboardInput input(arrivals.handlers());
+    const auto listening = MidiKeyboardInput::start(arrivals.handlers());
+    const MidiKeyboardInput& input = *listening;
     JackMidiSource piano(server.name(), "Piano", "out");
     if (!piano.ready()) {
         std::fprintf(stderr, "no source: %s\n", piano.problem().c_str());

@@ -13,7 +13,7 @@
 
 #include "app/Program.h"
 #include "exercise/MusicTables.h"
-#include "midi/MidiKeyboardInput.h"
+#include "midi/keyboard/MidiKeyboardInput.h"
 #include "midi/ShortMessage.h"
 #include "platform/Clock.h"
 #include "tests/midi/DefaultJackServer.h"
@@ -114,7 +114,8 @@ int main(int argc, char** argv)
     std::filesystem::create_directories(resultsFolder);
     solvane::Program program(clock, outputs, [](std::string_view) {}, [](QWidget*, const QString&) {},
                              {{}, {resultsFolder, resultsFolder / "results.txt"}, nullptr, std::nullopt});
-    solvane::MidiKeyboardInput input({[&program](int note) { program.mainWindow.postPlayedNote(note); }, {}, {}});
+    const auto listening = solvane::MidiKeyboardInput::start({[&program](int note) { program.mainWindow.postPlayedNote(note); }, {}, {}});
+    const solvane::MidiKeyboardInput& input = *listening;
     JackMidiSource piano(server.name(), "Piano", "out");
     if (!piano.ready()) {
         std::fprintf(stderr, "no source: %s\n", piano.problem().c_str());

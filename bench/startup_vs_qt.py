@@ -1,13 +1,15 @@
 #!/usr/bin/env python3
-"""Start-up and resident memory of solvane beside a bare Qt Widgets window.
+"""Start-up and resident memory of solvane beside bare Qt Widgets programs.
 
-The bare program (bare_window_bench: QApplication, one frameless 640 x 480
-QLabel, show, exec) is the floor that every Qt Widgets program pays. It and
-solvane run alternately on one Xvfb display without a window manager, timed
-as startup.py times them (X polled through libX11 for a viewable window of
-the process):
+The bare programs are the floor that every Qt Widgets program pays:
+bare_window_bench (QApplication, one frameless 640 x 480 QLabel, show, exec)
+and bare_box_bench (QApplication and the no-device box, with the same title,
+text and button, exec). They and solvane run alternately on one Xvfb display
+without a window manager, timed as startup.py times them (X polled through
+libX11 for a viewable window of the process):
 
 - bare: start -> its 640 x 480 window;
+- bare box: start -> its box;
 - solvane, no sound device: start -> its first window, the "Aucun instrument
   MIDI" box; then Return -> the 640 x 480 main window (printed too: start ->
   box plus Return -> main window, the scripted focus and key press left out);
@@ -19,8 +21,12 @@ every run; with the synthesizer it is read again 1 s after a click on the
 question button has sounded a note, so that the SoundFont and the open audio
 output are counted.
 
-Usage: bench/startup_vs_qt.py [--runs 7] [--binary PATH] [--bare PATH]
-       [--pulse-server ADDRESS | --no-synth] [--json FILE]
+With --before PATH, a second build of solvane (the same program before a
+change) runs in the same alternation, with and without the synthesizer, and
+the report compares the two.
+
+Usage: bench/startup_vs_qt.py [--runs 7] [--binary PATH] [--bare PATH] [--bare-box PATH]
+       [--before PATH] [--pulse-server ADDRESS | --no-synth] [--json FILE]
 Needs: Xvfb, xdotool, pulseaudio (bench/install-peers.sh).
 """
 
@@ -42,6 +48,7 @@ NOTE_SOUNDING_S = 1.0
 # Centre of the question button in the main window.
 QUESTION_BUTTON = (130, 454)
 START_GOAL = 1.2
+BOX_START_GOAL = 1.1
 NO_DEVICE_MEMORY_GOAL_MIB = 5.0
 SYNTH_MEMORY_GOAL_MIB = 20.0
 
@@ -57,6 +64,12 @@ def main_window(display, proc):
 class Bare(common.Program):
     def until_shown(self, display, proc, t0):
         t, _ = common.wait_for(display, proc, common.is_main)
+        return {"first_frame_ms": (t - t0) * 1000}
+
+
+class BareBox(common.Program):
+    def until_shown(self, display, proc, t0):
+        t, _ = common.wait_for(display, proc, common.is_box)
         return {"first_frame_ms": (t - t0) * 1000}
 
 
@@ -120,6 +133,9 @@ def report(medians):
     start = ours["first_frame_ms"] / bare["first_frame_ms"]
     print(f"  first frame, no device (start -> box) / bare = {start:.2f}"
           f"   goal <= {START_GOAL}: {verdict(start <= START_GOAL)}")
+    box = ours["first_frame_ms"] / medians["bare box"]["first_frame_ms"]
+    print(f"  first frame, no device (start -> box) / bare box = {box:.2f}"
+          f"   goal <= {BOX_START_GOAL}: {verdict(box <= BOX_START_GOAL)}")
     print(f"    (start -> box + Return -> main window / bare = {ours['box_and_main_ms'] / bare['first_frame_ms']:.2f})")
     memory = ours["rss_mib"] - bare["rss_mib"]
     print(f"  memory, no device - bare = {memory:+.1f} MiB"
@@ -132,6 +148,13 @@ def report(medians):
         memory = max(synth["rss_mib"], synth["rss_after_note_mib"]) - bare["rss_mib"]
         print(f"  memory, synthesizer open with its SoundFont (after a note) - bare = {memory:+.1f} MiB"
               f"   goal <= +{SYNTH_MEMORY_GOAL_MIB:.0f}: {verdict(memory <= SYNTH_MEMORY_GOAL_MIB)}")
+    for name in ("solvane", "solvane+synth"):
+        if "before " + name not in medians or name not in medians:
+            continue
+        after, before = medians[name], medians["before " + name]
+        print(f"\n{name}, this build against the build before")
+        for key in after:
+            print(f"  {key}: {after[key]:.1f} against {before[key]:.1f} ({after[key] - before[key]:+.1f})")
 
 
 def main():
@@ -139,6 +162,8 @@ def main():
     parser.add_argument("--runs", type=int, default=7)
     parser.add_argument("--binary", default=os.path.join(HERE, "..", "build-bench", "app", "solvane"))
     parser.add_argument("--bare", default=os.path.join(HERE, "..", "build-bench", "bench", "bare_window_bench"))
+    parser.add_argument("--bare-box", default=os.path.join(HERE, "..", "build-bench", "bench", "bare_box_bench"))
+    parser.add_argument("--before", help="a build of solvane from before a change, run in the same alternation")
     parser.add_argument("--display", default=":96")
     parser.add_argument("--pulse-server", help="PulseAudio server for the synthesizer runs; by default a private "
                         "one with a null sink is started (bench/pulse-null-sink.sh) and stopped at the end")
@@ -148,14 +173,18 @@ def main():
 
     # Without a device no sound server may be reachable.
     os.environ.pop("PULSE_SERVER", None)
-    programs = [Bare("bare", [os.path.abspath(args.bare)]), NoDevice("solvane", [os.path.abspath(args.binary)])]
+    builds = [("", os.path.abspath(args.binary))]
+    if args.before:
+        builds.append(("before ", os.path.abspath(args.before)))
+    programs = [Bare("bare", [os.path.abspath(args.bare)]), BareBox("bare box", [os.path.abspath(args.bare_box)])]
+    programs += [NoDevice(prefix + "solvane", [binary]) for prefix, binary in builds]
     pulse_folder = None
     if not args.no_synth:
         server = args.pulse_server
         if server is None:
             pulse_folder = tempfile.mkdtemp(prefix="startup-vs-qt-pulse-")
             server = start_pulse(pulse_folder)
-        programs.append(WithSynth("solvane+synth", [os.path.abspath(args.binary)], {"PULSE_SERVER": server}))
+        programs += [WithSynth(prefix + "solvane+synth", [binary], {"PULSE_SERVER": server}) for prefix, binary in builds]
 
     home = tempfile.mkdtemp(prefix="startup-vs-qt-home-")
     xvfb = subprocess.Popen(["Xvfb", args.display, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],

@@ -6,7 +6,7 @@
 // Run with PULSE_SERVER pointing at a server (see pulse-null-sink.sh).
 #include "Summary.h"
 
-#include "midi/FluidSynthPort.h"
+#include "midi/outputs/FluidSynthPort.h"
 
 #include <pulse/error.h>
 #include <pulse/simple.h>

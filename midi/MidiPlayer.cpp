@@ -75,8 +75,8 @@ std::int32_t MidiPlayer::openDevice(const NoDeviceNotice& noDeviceNotice)
             noDeviceNotice(noDeviceMessage);
         return noDeviceResult;
     }
-    MidiOutputs::Opened opened = outputs_.openMapper();
-    port_ = std::move(opened.port);
+    MidiOutputs::Opened opened = outputs_.openFirst();
+    port_.use(std::move(opened.port));
     // Silenced even when the open failed: the messages then go nowhere.
     for (std::uint8_t channel = firstChannel; channel <= lastChannel; ++channel)
         allNotesOff(channel);
@@ -90,67 +90,14 @@ void MidiPlayer::shutdown()
     shutDown_ = true;
     for (std::uint8_t channel = firstChannel; channel <= lastChannel; ++channel)
         allNotesOff(channel);
-    replacePort(nullptr);
-    cancelSwitchAtNextQuestion();
-    // A synthesizer still being made is waited for, then closed.
-    if (nextNotePort_.valid()) {
-        if (const std::unique_ptr<MidiPort> madeLate = nextNotePort_.get())
-            madeLate->close();
-    }
-}
-
-void MidiPlayer::switchAtNextNote(PortInTheMaking port)
-{
-    if (shutDown_)
-        return;
-    nextNotePort_ = std::move(port);
-}
-
-void MidiPlayer::switchAtNextQuestion(std::unique_ptr<MidiPort> port)
-{
-    if (shutDown_) {
-        if (port)
-            port->close();
-        return;
-    }
-    cancelSwitchAtNextQuestion();
-    nextQuestionPort_ = std::move(port);
-}
-
-void MidiPlayer::cancelSwitchAtNextQuestion()
-{
-    if (nextQuestionPort_) {
-        nextQuestionPort_->close();
-        nextQuestionPort_.reset();
-    }
-}
-
-void MidiPlayer::questionStarts()
-{
-    noteStarts();
-    if (nextQuestionPort_)
-        replacePort(std::move(nextQuestionPort_));
-}
-
-void MidiPlayer::noteStarts()
-{
-    if (nextNotePort_.valid())
-        replacePort(nextNotePort_.get());
-}
-
-void MidiPlayer::replacePort(std::unique_ptr<MidiPort> port)
-{
-    if (port_)
-        port_->close();
-    port_ = std::move(port);
+    port_.close();
 }
 
 void MidiPlayer::sendShort(std::uint32_t message)
 {
     // A message the output refuses is dropped without a word, like every
     // other MIDI failure after start-up: the student simply hears nothing.
-    if (port_)
-        static_cast<void>(port_->send(message));
+    static_cast<void>(port_.send(message));
     trace(message);
 }
 
@@ -177,7 +124,6 @@ void MidiPlayer::allNotesOff(std::uint8_t channel)
 
 void MidiPlayer::playNote(std::uint8_t note, std::int32_t milliseconds)
 {
-    noteStarts();
     sendShort(noteOnMessage(note));
     clock_.sleepUntilUs(clock_.elapsedUs() + lengthUs(milliseconds));
     sendShort(noteOffMessage(note));
@@ -195,7 +141,6 @@ void MidiPlayer::playNotes(std::span<const std::uint8_t> notes, std::int32_t mil
     std::int64_t deadlineUs = 0;
     bool first = true;
     for (const std::uint8_t note : notes) {
-        noteStarts();
         sendShort(noteOnMessage(note));
         if (first) {
             deadlineUs = clock_.elapsedUs();

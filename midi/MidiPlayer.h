@@ -1,11 +1,11 @@
 #pragma once
 
-#include "midi/MidiPort.h"
+#include "midi/OutputPort.h"
+#include "midi/SwitchablePort.h"
 
 #include <cstdint>
 #include <fstream>
 #include <functional>
-#include <future>
 #include <memory>
 #include <span>
 #include <string>
@@ -49,35 +49,20 @@ public:
     // there was no output at all.
     [[nodiscard]] std::int32_t openResult() const { return openResult_; }
 
-    // A port still being made: the built-in synthesizer loads its SoundFont
-    // on a thread of its own.
-    using PortInTheMaking = std::future<std::unique_ptr<MidiPort>>;
-
-    // Another output while the program runs (see OutputFollower): the port in
-    // use is closed and the new one takes over when the next note starts,
-    // waiting for it to be made if need be; or when the next question starts.
-    // A later switch for the same moment replaces the earlier one. After
-    // shutdown() switches are dropped.
-    void switchAtNextNote(PortInTheMaking port);
-    void switchAtNextQuestion(std::unique_ptr<MidiPort> port);
-    // The switch waiting for the next question is dropped and its port closed.
-    void cancelSwitchAtNextQuestion();
-    [[nodiscard]] bool switchWaitsForNextQuestion() const { return nextQuestionPort_ != nullptr; }
+    // The port the notes go to, for switching to another output while the
+    // program runs (see OutputFollower).
+    [[nodiscard]] SwitchablePort& port() { return port_; }
     // Called by the exercise before a question sounds anything.
-    void questionStarts();
+    void questionStarts() { port_.questionStarts(); }
 
 private:
     std::int32_t openDevice(const NoDeviceNotice& noDeviceNotice);
     void playNotes(std::span<const std::uint8_t> notes, std::int32_t milliseconds);
-    void noteStarts();
-    void replacePort(std::unique_ptr<MidiPort> port);
     void trace(std::uint32_t message);
 
     Clock& clock_;
     MidiOutputs& outputs_;
-    std::unique_ptr<MidiPort> port_;
-    PortInTheMaking nextNotePort_;
-    std::unique_ptr<MidiPort> nextQuestionPort_;
+    SwitchablePort port_;
     std::int32_t openResult_ = 0;
     bool shutDown_ = false;
     std::string tracePath_;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
 #include <string_view>
 
 namespace solvane {
@@ -66,7 +67,9 @@ bool aliasStandsFor(std::string_view alias, const AlsaPortFacts& source)
     if (source.card < 0)
         return false;
     const std::string rawStart = "in-hw-" + std::to_string(source.card) + "-";
-    const std::string rawEnd = "-" + withDashes(source.portName, "");
+    // Built in two steps: GCC 12 takes "-" + a temporary for an overlapping copy (-Wrestrict).
+    std::string rawEnd = "-";
+    rawEnd += withDashes(source.portName, "");
     return alias.size() > rawStart.size() + rawEnd.size() && alias.starts_with(rawStart) && alias.ends_with(rawEnd);
 }
 
@@ -140,6 +143,19 @@ bool mayBeJackServerSocket(std::string_view fileName)
 {
     return fileName.starts_with(jackSocketPrefix) && fileName.ends_with(jackSocketEnd)
         && !fileName.starts_with(jackSemaphorePrefix) && !fileName.starts_with(jackMetadataPrefix);
+}
+
+bool jackServerSocketPresent()
+{
+    std::error_code error;
+    std::filesystem::directory_iterator entry(jackServerFolder, error);
+    for (; !error && entry != std::filesystem::directory_iterator(); entry.increment(error)) {
+        // An entry gone meanwhile is no directory: its name decides.
+        std::error_code gone;
+        if (!entry->is_directory(gone) && mayBeJackServerSocket(entry->path().filename().string()))
+            return true;
+    }
+    return static_cast<bool>(error);
 }
 
 } // namespace solvane

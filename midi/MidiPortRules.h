@@ -103,4 +103,10 @@ struct AlsaHearing {
 // metadata folder ("jack_db-"), which even a client that finds no server makes.
 [[nodiscard]] bool mayBeJackServerSocket(std::string_view fileName);
 
+// Where JACK 2 puts its servers' sockets.
+inline constexpr const char* jackServerFolder = "/dev/shm";
+// True when jackServerFolder holds what may be a server's socket, or cannot
+// be read (then trying to reach a server tells more).
+[[nodiscard]] bool jackServerSocketPresent();
+
 } // namespace solvane

@@ -1,17 +1,17 @@
 #include "midi/OutputFollower.h"
 
-#include "midi/MidiPlayer.h"
 #include "midi/MidiPortRules.h"
-#include "midi/SystemOutputs.h"
+#include "midi/SwitchablePort.h"
+#include "midi/module/SoundSystem.h"
 
 #include <future>
 
 namespace solvane {
 
-OutputFollower::OutputFollower(MidiPlayer& player, OutputProbes& probes, StartUpOutput startUpOutput,
+OutputFollower::OutputFollower(SwitchablePort& port, SoundSystem& sound, StartUpOutput startUpOutput,
                                ProblemReport report, std::optional<std::string> configuredOutput)
-    : player_(player)
-    , probes_(probes)
+    : port_(port)
+    , sound_(sound)
     , report_(std::move(report))
     , startUpOutput_(std::move(startUpOutput))
     , configuredOutput_(std::move(configuredOutput))
@@ -43,11 +43,11 @@ void OutputFollower::learnStartUpOutput()
         systemOutputInUse_ = std::move(name);
 }
 
-// The player takes a waiting output when a question starts, without a word:
+// The port takes a waiting output when a question starts, without a word:
 // what it waits for is asked of it.
 void OutputFollower::noteSwitchesMade()
 {
-    if (comingAtNextQuestion_ && !player_.switchWaitsForNextQuestion()) {
+    if (comingAtNextQuestion_ && !port_.switchWaitsForNextQuestion()) {
         systemOutputInUse_ = std::move(comingAtNextQuestion_);
         comingAtNextQuestion_.reset();
     }
@@ -56,14 +56,14 @@ void OutputFollower::noteSwitchesMade()
 void OutputFollower::outputGone(const std::string& name)
 {
     if (comingAtNextQuestion_ == name) {
-        player_.cancelSwitchAtNextQuestion();
+        port_.cancelSwitchAtNextQuestion();
         comingAtNextQuestion_.reset();
     }
     if (systemOutputInUse_ != name)
         return;
     systemOutputInUse_.reset();
-    player_.switchAtNextNote(std::async(std::launch::async, [&probes = probes_, report = report_, name] {
-        OutputProbes::Made synth = probes.makeBuiltInSynthesizer();
+    port_.switchAtNextNote(std::async(std::launch::async, [&sound = sound_, report = report_, name] {
+        SoundSystem::Opened synth = sound.makeSynthesizer();
         if (!synth.port && report)
             report("the MIDI output " + name + " went away and the built-in synthesizer cannot take over: "
                    + synth.error);
@@ -76,13 +76,13 @@ void OutputFollower::outputAppeared(const std::string& name)
     const bool takesOver = configured(name) && !configured(systemOutputInUse_) && !configured(comingAtNextQuestion_);
     if (!takesOver && (systemOutputInUse_ || comingAtNextQuestion_))
         return;
-    OutputProbes::Made opened = probes_.openSystemOutput(name);
+    SoundSystem::Opened opened = sound_.openSystemOutput(name);
     if (!opened.port) {
         if (report_)
             report_("the MIDI output " + name + " appeared but does not open: " + opened.error);
         return;
     }
-    player_.switchAtNextQuestion(std::move(opened.port));
+    port_.switchAtNextQuestion(readyPort(std::move(opened.port)));
     comingAtNextQuestion_ = name;
 }
 

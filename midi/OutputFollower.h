@@ -1,6 +1,6 @@
 #pragma once
 
-#include "midi/MidiInputHandlers.h"
+#include "midi/keyboard/MidiInputHandlers.h"
 
 #include <functional>
 #include <optional>
@@ -9,10 +9,10 @@
 
 namespace solvane {
 
-class MidiPlayer;
-class OutputProbes;
+class SoundSystem;
+class SwitchablePort;
 
-// Follows the system's MIDI outputs while the program runs, for the player.
+// Follows the system's MIDI outputs while the program runs, for the player's port.
 // When the system output in use goes away, the sound moves to the built-in
 // synthesizer from the next note, made on a thread of its own; when a system
 // output appears while the built-in synthesizer or nothing plays, it is used
@@ -32,10 +32,10 @@ public:
 
     // startUpOutput is asked when the first change comes, not before: at
     // start-up the output may still be opening, and the window need not wait
-    // for it. The probes and the report must outlive the player, which may
-    // finish making a synthesizer after the follower is gone.
+    // for it. The sound system and the report must outlive the port, which
+    // may finish making a synthesizer after the follower is gone.
     // configuredOutput: the part of an output's name that the user configured.
-    OutputFollower(MidiPlayer& player, OutputProbes& probes, StartUpOutput startUpOutput, ProblemReport report,
+    OutputFollower(SwitchablePort& port, SoundSystem& sound, StartUpOutput startUpOutput, ProblemReport report,
                    std::optional<std::string> configuredOutput = std::nullopt);
 
     void outputChanged(const MidiOutputChange& change);
@@ -47,8 +47,8 @@ private:
     void learnStartUpOutput();
     void noteSwitchesMade();
 
-    MidiPlayer& player_;
-    OutputProbes& probes_;
+    SwitchablePort& port_;
+    SoundSystem& sound_;
     ProblemReport report_;
     StartUpOutput startUpOutput_;
     std::optional<std::string> configuredOutput_;

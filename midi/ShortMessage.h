@@ -4,9 +4,10 @@
 
 namespace solvane {
 
-// A MIDI short message packed into one word, the way the program hands
-// messages to its outputs: status byte in bits 0-7, first data byte in bits
-// 8-15, second data byte in bits 16-23.
+// A MIDI short message. The player packs it into one word where it decides
+// the note (status byte in bits 0-7, first data byte in bits 8-15, second in
+// bits 16-23), and the word reaches the output as it is; only the output
+// takes it apart, for its library.
 struct ShortMessage {
     std::uint8_t status = 0;
     std::uint8_t first = 0;
@@ -42,6 +43,13 @@ inline constexpr ShortMessage unpackMessage(std::uint32_t packed)
     constexpr std::uint32_t byteMask = 0xFF;
     return {static_cast<std::uint8_t>(packed & byteMask), static_cast<std::uint8_t>((packed >> 8) & byteMask),
             static_cast<std::uint8_t>((packed >> 16) & byteMask)};
+}
+
+// A note on of velocity 0 is a note off.
+inline constexpr bool startsSound(std::uint32_t packed)
+{
+    const ShortMessage message = unpackMessage(packed);
+    return (message.status & statusTypeMask) == noteOnStatus && message.second != 0;
 }
 
 // Channels count from 1 to 16, as musicians count them.

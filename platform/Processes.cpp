@@ -5,10 +5,13 @@
 #else
 #include <cerrno>
 #include <csignal>
+#include <filesystem>
 #include <unistd.h>
 #endif
 
 #if defined(__linux__)
+#include <pthread.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #endif
 
@@ -45,6 +48,13 @@ ProcessId currentProcessId()
     return ::getpid();
 }
 
+std::string runningProgramFolder()
+{
+    std::error_code error;
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? std::string() : program.parent_path().string();
+}
+
 bool processHasEnded(ProcessId process)
 {
     // Numbers that do not fit, or that name a group of processes, name no
@@ -71,5 +81,22 @@ bool threadHasEnded(ThreadId thread)
     return ::syscall(SYS_tgkill, ::getpid(), static_cast<pid_t>(thread), 0) != 0 && errno == ESRCH;
 }
 #endif
+
+void nameThisThread(const char* name)
+{
+#if defined(__linux__)
+    static_cast<void>(::pthread_setname_np(::pthread_self(), name));
+#else
+    static_cast<void>(name);
+#endif
+}
+
+void lowerThisThreadPriority()
+{
+#if defined(__linux__)
+    constexpr int lowestPriority = 19;
+    static_cast<void>(::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), lowestPriority));
+#endif
+}
 
 } // namespace solvane

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace solvane {
 
@@ -8,6 +9,9 @@ using ProcessId = std::int64_t;
 using ThreadId = std::int64_t;
 
 [[nodiscard]] ProcessId currentProcessId();
+// The folder of the program running in this process; empty when the system
+// does not tell.
+[[nodiscard]] std::string runningProgramFolder();
 // True only when no process of that number exists any more; a process that
 // this account may not signal still exists.
 [[nodiscard]] bool processHasEnded(ProcessId process);
@@ -19,5 +23,13 @@ using ThreadId = std::int64_t;
 // True only when no thread of this process has that number any more.
 [[nodiscard]] bool threadHasEnded(ThreadId thread);
 #endif
+
+// Names the calling thread, for debuggers and process lists; a name only
+// helps to tell threads apart, so a system that refuses it is not told.
+void nameThisThread(const char* name);
+// Makes the calling thread the last to get a processor, for work that must
+// not hold up the window (a SoundFont read at start-up); threads that it
+// starts afterwards inherit that. A refusal only leaves the work less polite.
+void lowerThisThreadPriority();
 
 } // namespace solvane

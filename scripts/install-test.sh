@@ -12,9 +12,8 @@ screenshot="$build_dir/install-test-screenshot.png"
 
 # Where the package puts things, and the main window as it must appear.
 readonly binary=/usr/bin/solvane
-# The sound modules and the helper that counts the outputs, found from the program's folder.
-readonly sound_files=(/usr/lib/solvane/libsolvane-midi-output.so /usr/lib/solvane/libsolvane-midi-input.so
-                      /usr/lib/solvane/solvane-count-outputs)
+# The sound module, found from the program's folder.
+readonly sound_module=/usr/lib/solvane/libsolvane-sound.so
 readonly desktop_entry=/usr/share/applications/solvane.desktop
 readonly man_page=/usr/share/man/man1/solvane.1.gz
 readonly icon_sizes=(64 128)
@@ -85,17 +84,13 @@ ok "package installed ($(dpkg-query -W -f='${Version}' solvane))"
 [ -x "$binary" ] || fail "$binary is missing or not executable"
 ok "program $binary"
 
-# The sound libraries are the modules' alone: the program loads them at run time.
-for file in "${sound_files[@]}"; do
-  [ -f "$file" ] || fail "$file is missing"
-done
-[ -x /usr/lib/solvane/solvane-count-outputs ] || fail "the helper is not executable"
+# The sound libraries are the module's alone: the program loads it at run time.
+[ -f "$sound_module" ] || fail "$sound_module is missing"
 if readelf -d "$binary" | grep -Eq 'NEEDED.*(rtmidi|fluidsynth|asound|jack)'; then
   fail "$binary links the sound libraries itself"
 fi
-answer="$(/usr/lib/solvane/solvane-count-outputs 2>/dev/null)" || fail "the helper ended with an error"
-[[ "$answer" =~ ^[0-9]+$ ]] || fail "the helper answered \"$answer\" instead of a count"
-ok "sound modules and helper in /usr/lib/solvane, not linked by the program (outputs counted: $answer)"
+readelf --dyn-syms -W "$sound_module" | grep -q ' solvane_sound_system$' || fail "$sound_module has no entry"
+ok "sound module in /usr/lib/solvane, not linked by the program"
 
 [ -f "$desktop_entry" ] || fail "$desktop_entry is missing"
 desktop-file-validate "$desktop_entry" || fail "desktop-file-validate rejects $desktop_entry"

@@ -4,7 +4,7 @@
 
 #include "exercise/ExerciseView.h"
 #include "midi/MidiPlayer.h"
-#include "midi/RecordingPort.h"
+#include "tests/support/RecordingPort.h"
 #include "platform/Clock.h"
 
 #include <gtest/gtest.h>
@@ -103,7 +103,7 @@ TEST_F(EngineSeries, TheNextQuestionSoundsOnTheOutputWaitingForIt)
 {
     engine();
     auto waitingLog = std::make_shared<RecordingLog>(clock);
-    midi.switchAtNextQuestion(std::make_unique<RecordingPort>(waitingLog));
+    midi.port().switchAtNextQuestion(readyPort(std::make_unique<RecordingPort>(waitingLog)));
     outputs.clearEvents();
 
     engine().askQuestion();

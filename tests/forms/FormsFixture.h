@@ -3,7 +3,7 @@
 #include "app/Program.h"
 #include "exercise/MusicTables.h"
 #include "forms/Widgets.h"
-#include "midi/RecordingPort.h"
+#include "tests/support/RecordingPort.h"
 #include "platform/ResultsPath.h"
 #include "platform/Clock.h"
 

@@ -2,7 +2,7 @@
 
 #include "../midi/DefaultJackServer.h"
 
-#include "midi/MidiKeyboardInput.h"
+#include "midi/keyboard/MidiKeyboardInput.h"
 
 #include <chrono>
 #include <thread>
@@ -58,7 +58,8 @@ protected:
 TEST_F(MidiKeyboardQuestion, AScaleAnOctaveAboveThePictureIsRightAcrossAReplug)
 {
     startQuestionOn(16); // DO
-    MidiKeyboardInput input({[this](int note) { window().postPlayedNote(note); }, {}, {}});
+    const auto listening = MidiKeyboardInput::start({[this](int note) { window().postPlayedNote(note); }, {}, {}});
+    const MidiKeyboardInput& input = *listening;
     auto piano = std::make_unique<JackMidiSource>(jack_.server().name(), "Piano", "out");
     ASSERT_TRUE(piano->ready()) << piano->problem();
     ASSERT_TRUE(waitUntil([&] { return listensTo(input, piano->fullPortName()); }));

@@ -6,7 +6,7 @@
 #include "history/HistoryExport.h"
 #include "history/HistoryRecorder.h"
 #include "midi/MidiPlayer.h"
-#include "midi/RecordingPort.h"
+#include "tests/support/RecordingPort.h"
 
 #include <gtest/gtest.h>
 

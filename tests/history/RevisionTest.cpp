@@ -8,7 +8,7 @@
 #include "exercise/MusicTables.h"
 #include "history/RevisionReader.h"
 #include "midi/MidiPlayer.h"
-#include "midi/RecordingPort.h"
+#include "tests/support/RecordingPort.h"
 #include "platform/Clock.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "midi/AlsaPortFollower.h"
+#include "midi/keyboard/AlsaPortFollower.h"
 
 #include <gtest/gtest.h>
 

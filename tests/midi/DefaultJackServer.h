@@ -4,7 +4,7 @@
 
 #include "JackTestSupport.h"
 
-#include "midi/MidiKeyboardInput.h"
+#include "midi/keyboard/MidiKeyboardInput.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -51,7 +51,7 @@ private:
     std::unique_ptr<PrivateJackServer> server_;
 };
 
-inline bool listensTo(const KeyboardInput& input, const std::string& source)
+inline bool listensTo(const MidiKeyboardInput& input, const std::string& source)
 {
     const std::vector<std::string> sources = input.listenedSources();
     return std::find(sources.begin(), sources.end(), source) != sources.end();

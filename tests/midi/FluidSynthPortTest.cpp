@@ -1,4 +1,4 @@
-#include "midi/FluidSynthPort.h"
+#include "midi/outputs/FluidSynthPort.h"
 
 #include <gtest/gtest.h>
 

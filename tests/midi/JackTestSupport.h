@@ -3,7 +3,7 @@
 // them too.
 #pragma once
 
-#include "midi/JackLog.h"
+#include "midi/outputs/LibraryLogs.h"
 
 #include <jack/jack.h>
 #include <jack/midiport.h>

@@ -1,5 +1,6 @@
-#include "midi/FluidSynthPort.h"
-#include "midi/ModuleOutputs.h"
+#include "midi/outputs/FluidSynthPort.h"
+#include "midi/SwitchablePort.h"
+#include "midi/module/SoundModule.h"
 
 #include <gtest/gtest.h>
 
@@ -115,8 +116,8 @@ TEST_F(LiveSynthesizer, OutputOpensAndTakesTheProgramsMessages)
 {
     FluidSynthPort::Created created = FluidSynthPort::create(builtInSoundFontPath(), FluidSynthPort::Output::AudioDevice);
     ASSERT_NE(created.port, nullptr) << created.error;
-    EXPECT_TRUE(created.port->send(allNotesOff)) << "silencing does not wait for the SoundFont";
-    EXPECT_TRUE(created.port->send(noteOn60)) << "a note waits for the SoundFont, then sounds";
+    EXPECT_TRUE(created.port->send(allNotesOff));
+    EXPECT_TRUE(created.port->send(noteOn60));
     EXPECT_TRUE(created.port->send(noteOff60));
     created.port->close();
     EXPECT_FALSE(created.port->send(noteOn60));
@@ -147,22 +148,22 @@ TEST_F(LiveSynthesizer, OutputClosesAfterSilenceAndTheNextNoteOpensItAgain)
     EXPECT_TRUE(created.port->send(noteOff60));
 }
 
-TEST_F(LiveSynthesizer, TheHelperCountsTheBuiltInSynthesizerAndItsPortPlays)
+TEST_F(LiveSynthesizer, TheModuleCountsTheBuiltInSynthesizerAndItsPortPlays)
 {
     EXPECT_TRUE(FluidSynthPort::couldPlay(builtInSoundFontPath()));
-    ModuleOutputs outputs(SOLVANE_TEST_OUTPUT_COUNTER, SOLVANE_TEST_OUTPUT_MODULE);
+    ASSERT_TRUE(machineMayHaveSound()) << "the audio server's socket is seen";
+    SoundModule sound(SOLVANE_TEST_SOUND_MODULE, true);
 
-    ASSERT_EQ(outputs.deviceCount(), 1);
-    MidiOutputs::Opened opened = outputs.openMapper();
-    ASSERT_NE(opened.port, nullptr);
-    EXPECT_TRUE(opened.port->send(allNotesOff));
-    EXPECT_TRUE(opened.port->send(noteOn60));
-    EXPECT_TRUE(opened.port->send(noteOff60));
-    EXPECT_TRUE(outputs.moduleLoaded());
-    for (const std::string& problem : outputs.problems())
+    ASSERT_EQ(sound.deviceCount(), 1);
+    SwitchablePort port;
+    port.use(sound.openFirst().port);
+    EXPECT_TRUE(port.send(allNotesOff));
+    EXPECT_TRUE(port.send(noteOn60));
+    EXPECT_TRUE(port.send(noteOff60));
+    EXPECT_NE(sound.system(), nullptr);
+    for (const std::string& problem : sound.problems())
         EXPECT_EQ(problem.find("built-in synthesizer"), std::string::npos) << problem;
-    EXPECT_EQ(outputs.openedSystemOutput(), "");
-    opened.port->close();
+    EXPECT_EQ(sound.openedSystemOutput(), "");
 }
 
 TEST(BuiltInSynthesizerCheck, CouldNotPlayWithoutAnAudioOutputOrASoundFont)

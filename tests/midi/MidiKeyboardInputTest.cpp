@@ -1,6 +1,5 @@
-#include "midi/AlsaSequencerInput.h"
-#include "midi/MidiKeyboardInput.h"
-#include "midi/ModuleKeyboardInput.h"
+#include "midi/keyboard/MidiKeyboardInput.h"
+#include "midi/module/SoundModule.h"
 #include "tests/midi/DefaultJackServer.h"
 
 #include <gtest/gtest.h>
@@ -117,7 +116,7 @@ protected:
 
     // The input notes the stop before it tells of the sources, which the
     // stop leaves empty: the note itself is waited for.
-    void stopServerAndSeeTheInputNoteIt(const KeyboardInput& input)
+    void stopServerAndSeeTheInputNoteIt(const MidiKeyboardInput& input)
     {
         const std::size_t problemsBefore = input.problems().size();
         server_->stop();
@@ -139,7 +138,8 @@ protected:
 
 TEST_F(JackKeyboardInput, OnlyKeysPressedReachTheHandlerInTheirOrder)
 {
-    MidiKeyboardInput input(heard_.handlers());
+    const auto listening = MidiKeyboardInput::start(heard_.handlers());
+    const MidiKeyboardInput& input = *listening;
     const auto piano = plugInPiano();
     ASSERT_TRUE(piano->ready()) << piano->problem();
     ASSERT_TRUE(heard_.waitUntil([&] { return listensTo(input, piano->fullPortName()); })) << joined(input.listenedSources());
@@ -167,9 +167,12 @@ TEST_F(JackKeyboardInput, OnlyKeysPressedReachTheHandlerInTheirOrder)
     EXPECT_EQ(heard_.notes(), expected);
 }
 
-TEST_F(JackKeyboardInput, KeysReachTheHandlerThroughTheInputModule)
+TEST_F(JackKeyboardInput, KeysReachTheHandlerThroughTheSoundModule)
 {
-    ModuleKeyboardInput input(SOLVANE_TEST_INPUT_MODULE, heard_.handlers());
+    SoundModule sound(SOLVANE_TEST_SOUND_MODULE, true);
+    KeyboardListening listening = sound.listen(heard_.handlers());
+    ASSERT_NE(listening.input(), nullptr) << joined(sound.problems());
+    const MidiKeyboardInput& input = *listening.input();
     const auto piano = plugInPiano();
     ASSERT_TRUE(piano->ready()) << piano->problem();
     ASSERT_TRUE(heard_.waitUntil([&] { return listensTo(input, piano->fullPortName()); })) << joined(input.problems());
@@ -184,7 +187,8 @@ TEST_F(JackKeyboardInput, KeysReachTheHandlerThroughTheInputModule)
 
 TEST_F(JackKeyboardInput, ASourceUnpluggedAndPluggedInAgainIsHeardAgain)
 {
-    MidiKeyboardInput input(heard_.handlers());
+    const auto listening = MidiKeyboardInput::start(heard_.handlers());
+    const MidiKeyboardInput& input = *listening;
     const auto piano = plugInPiano();
     ASSERT_TRUE(piano->ready()) << piano->problem();
     const std::string source = piano->fullPortName();
@@ -205,7 +209,8 @@ TEST_F(JackKeyboardInput, SourcesPresentBeforeTheInputAreListenedToAtOnce)
 {
     const auto piano = plugInPiano();
     ASSERT_TRUE(piano->ready()) << piano->problem();
-    MidiKeyboardInput input(heard_.handlers());
+    const auto listening = MidiKeyboardInput::start(heard_.handlers());
+    const MidiKeyboardInput& input = *listening;
     EXPECT_EQ(input.listenedSources(), (std::vector<std::string>{piano->fullPortName()}))
         << "only the piano: not the input's own port";
     ASSERT_TRUE(piano->send(noteOn(60, 90)));
@@ -215,7 +220,8 @@ TEST_F(JackKeyboardInput, SourcesPresentBeforeTheInputAreListenedToAtOnce)
 
 TEST_F(JackKeyboardInput, ASourceWhoseClientStartsAfterItsPortAppearedIsListenedToOnceItRuns)
 {
-    MidiKeyboardInput input(heard_.handlers());
+    const auto listening = MidiKeyboardInput::start(heard_.handlers());
+    const MidiKeyboardInput& input = *listening;
     JackMidiSource piano(server_->name(), "Piano", "out", JackMidiSource::Start::Inactive);
     ASSERT_TRUE(piano.ready()) << piano.problem();
     // The port's announcement comes first; JACK refuses to connect a client
@@ -240,7 +246,8 @@ protected:
 
 TEST_F(JackServerLater, AServerThatStartsLaterIsFollowedAndItsStopIsSurvived)
 {
-    MidiKeyboardInput input(heard_.handlers());
+    const auto listening = MidiKeyboardInput::start(heard_.handlers());
+    const MidiKeyboardInput& input = *listening;
     EXPECT_TRUE(mentions(input.problems(), "no JACK server is running")) << joined(input.problems());
     EXPECT_TRUE(input.listenedSources().empty());
 
@@ -265,7 +272,8 @@ TEST_F(JackServerLater, AServerThatStartsLaterIsFollowedAndItsStopIsSurvived)
 // lets its client go, and hears the next server the user starts.
 TEST_F(JackKeyboardInput, AServerStoppedAndStartedAgainAndAgainIsHeardEachTime)
 {
-    MidiKeyboardInput input(heard_.handlers());
+    const auto listening = MidiKeyboardInput::start(heard_.handlers());
+    const MidiKeyboardInput& input = *listening;
     constexpr int rounds = 4;
     for (int round = 0; round < rounds; ++round) {
         SCOPED_TRACE("server number " + std::to_string(round + 1));
@@ -300,7 +308,8 @@ TEST(MidiKeyboardInputAlone, WithoutAnyMidiSystemItReportsWhyAndPrintsNothing)
     std::vector<std::string> sources{"not asked"};
     std::vector<std::string> problems;
     {
-        MidiKeyboardInput input({});
+        const auto listening = MidiKeyboardInput::start({});
+        const MidiKeyboardInput& input = *listening;
         sources = input.listenedSources();
         problems = input.problems();
     }
@@ -309,22 +318,13 @@ TEST(MidiKeyboardInputAlone, WithoutAnyMidiSystemItReportsWhyAndPrintsNothing)
 
     EXPECT_TRUE(sources.empty());
     EXPECT_TRUE(mentions(problems, "no JACK server is running")) << joined(problems);
-    if (!std::filesystem::exists("/dev/snd/seq")) {
-        EXPECT_TRUE(mentions(problems, "there is no ALSA sequencer on this machine")) << joined(problems);
+    // The ALSA sequencer opens where it exists, and is said to be missing where it is.
+    EXPECT_EQ(mentions(problems, "there is no ALSA sequencer on this machine"), !std::filesystem::exists("/dev/snd/seq"))
+        << joined(problems);
+    if (std::filesystem::exists("/dev/snd/seq")) {
+        EXPECT_FALSE(mentions(problems, "ALSA sequencer")) << joined(problems);
     }
     EXPECT_EQ(printed, "") << "the MIDI libraries keep quiet";
-}
-
-TEST(AlsaSequencerInputTest, OpensWhereTheSequencerExistsAndSaysSoWhereItDoesNot)
-{
-    AlsaSequencerInput::Opened opened = AlsaSequencerInput::open("Solvane test", std::nullopt);
-    if (std::filesystem::exists("/dev/snd/seq")) {
-        ASSERT_NE(opened.input, nullptr) << opened.error;
-        EXPECT_FALSE(opened.input->descriptors().empty());
-    } else {
-        EXPECT_EQ(opened.input, nullptr);
-        EXPECT_TRUE(opened.error.starts_with("there is no ALSA sequencer on this machine")) << opened.error;
-    }
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "midi/MidiMessageFilter.h"
+#include "midi/keyboard/MidiMessageFilter.h"
 
 #include <gtest/gtest.h>
 

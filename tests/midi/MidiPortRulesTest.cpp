@@ -32,7 +32,7 @@ namespace {
 //   FluidSynth: src/drivers/fluid_alsa.c, new_fluid_alsa_seq_driver().
 //   TiMidity++: interface/alsaseq_c.c, alsa_create_port().
 //   PipeWire: spa/plugins/alsa/alsa-seq.c, seq_init().
-//   The program's own input port: midi/AlsaSequencerInput.cpp.
+//   The program's own input port: midi/keyboard/MidiKeyboardInput.cpp.
 AlsaPortFacts alsaPort(int client, int port, std::string clientName, std::string portName, unsigned int capability,
                        unsigned int type, int card = -1)
 {

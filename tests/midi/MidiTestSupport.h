@@ -1,6 +1,6 @@
 #pragma once
 
-#include "midi/RecordingPort.h"
+#include "tests/support/RecordingPort.h"
 #include "midi/MidiPlayer.h"
 #include "platform/Clock.h"
 

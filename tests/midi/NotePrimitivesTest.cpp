@@ -322,13 +322,13 @@ public:
     {
     }
     int deviceCount() override { return 1; }
-    Opened openMapper() override { return {std::make_unique<Port>(*this), 0}; }
+    Opened openFirst() override { return {readyPort(std::make_unique<Port>(*this)), 0}; }
 
     // When each message reached the output, and when the output was done with it.
     std::vector<std::pair<std::int64_t, std::uint32_t>> received;
 
 private:
-    class Port final : public MidiPort {
+    class Port final : public OutputPort {
     public:
         explicit Port(SlowNoteOnOutputs& outputs)
             : outputs_(outputs)
@@ -341,7 +341,6 @@ private:
                 outputs_.clock_.advance(std::chrono::milliseconds(4));
             return true;
         }
-        void close() override {}
 
     private:
         SlowNoteOnOutputs& outputs_;

@@ -1,7 +1,7 @@
 #include "midi/MidiPlayer.h"
 #include "midi/OutputFollower.h"
 #include "midi/ShortMessage.h"
-#include "midi/SystemOutputs.h"
+#include "midi/module/SoundSystem.h"
 #include "platform/Clock.h"
 
 #include <gtest/gtest.h>
@@ -22,13 +22,16 @@ namespace {
 // "USB piano: on 60", "USB piano: off 60", "USB piano: closed".
 using Journal = std::vector<std::string>;
 
-class JournalPort final : public MidiPort {
+class JournalPort final : public OutputPort {
 public:
     JournalPort(std::string name, Journal& journal)
         : name_(std::move(name))
         , journal_(journal)
     {
     }
+    ~JournalPort() override { journal_.push_back(name_ + ": closed"); }
+    JournalPort(const JournalPort&) = delete;
+    JournalPort& operator=(const JournalPort&) = delete;
     bool send(std::uint32_t packedMessage) override
     {
         const ShortMessage message = unpackMessage(packedMessage);
@@ -39,7 +42,6 @@ public:
             journal_.push_back(name_ + ": off " + std::to_string(message.first));
         return true;
     }
-    void close() override { journal_.push_back(name_ + ": closed"); }
 
 private:
     std::string name_;
@@ -51,15 +53,15 @@ struct Machine {
     bool synthesizerWorks = true;
 };
 
-class JournalProbes final : public OutputProbes {
+class JournalSound final : public SoundSystem {
 public:
-    JournalProbes(Machine machine, Journal& journal)
+    JournalSound(Machine machine, Journal& journal)
         : machine_(std::move(machine))
         , journal_(journal)
     {
     }
-    Listing soundingSystemOutputs() override { return {}; }
-    Made openSystemOutput(const std::string& name) override
+    Listing systemOutputs() override { return {}; }
+    Opened openSystemOutput(const std::string& name) override
     {
         journal_.push_back("open " + name);
         if (std::find(machine_.outputsThatOpen.begin(), machine_.outputsThatOpen.end(), name)
@@ -67,15 +69,17 @@ public:
             return {nullptr, "the port is busy"};
         return {std::make_unique<JournalPort>(name, journal_), {}};
     }
+    std::string synthesizerProblem() override { return {}; }
     // Runs on the follower's own thread; the test reads the journal only
     // after the player has waited for the synthesizer.
-    Made makeBuiltInSynthesizer() override
+    Opened makeSynthesizer() override
     {
         journal_.push_back("make synthesizer");
         if (!machine_.synthesizerWorks)
             return {nullptr, "no audio output opens"};
         return {std::make_unique<JournalPort>("built-in", journal_), {}};
     }
+    std::unique_ptr<MidiKeyboardInput> listen(MidiInputHandlers) override { return nullptr; }
 
 private:
     Machine machine_;
@@ -92,7 +96,7 @@ public:
     {
     }
     int deviceCount() override { return startOutput_.empty() ? 0 : 1; }
-    Opened openMapper() override { return {std::make_unique<JournalPort>(startOutput_, journal_), 0}; }
+    Opened openFirst() override { return {readyPort(std::make_unique<JournalPort>(startOutput_, journal_)), 0}; }
 
 private:
     std::string startOutput_;
@@ -144,7 +148,7 @@ TEST_P(FollowedOutputs, SoundGoesWhereTheOutputsAllowWithoutANotice)
     Journal journal;
     VirtualClock clock;
     StartOutputs startOutputs(row.startOutput, journal);
-    JournalProbes probes(row.machine, journal);
+    JournalSound sound(row.machine, journal);
     std::vector<std::string> notices;
     std::vector<std::string> problems;
     {
@@ -152,7 +156,7 @@ TEST_P(FollowedOutputs, SoundGoesWhereTheOutputsAllowWithoutANotice)
         const std::size_t noticesAtStart = notices.size();
         int startUpOutputAsked = 0;
         OutputFollower follower(
-            player, probes,
+            player.port(), sound,
             [&] {
                 ++startUpOutputAsked;
                 return row.startsOnSystemOutput ? row.startOutput : std::string();
@@ -303,11 +307,11 @@ TEST(OutputSwitchAtShutdown, ASynthesizerStillBeingMadeIsClosedAndLaterSwitchesA
     MidiPlayer player(clock, startOutputs, {});
     journal.clear();
 
-    std::promise<std::unique_ptr<MidiPort>> synthesizer;
-    player.switchAtNextNote(synthesizer.get_future());
+    std::promise<std::unique_ptr<OutputPort>> synthesizer;
+    player.port().switchAtNextNote(synthesizer.get_future());
     synthesizer.set_value(std::make_unique<JournalPort>("built-in", journal));
     player.shutdown();
-    player.switchAtNextQuestion(std::make_unique<JournalPort>("TiMidity", journal));
+    player.port().switchAtNextQuestion(readyPort(std::make_unique<JournalPort>("TiMidity", journal)));
     player.questionStarts();
     player.playNote(60, 300);
 

@@ -12,7 +12,7 @@
 #include "history/HistoryPath.h"
 #include "history/HistoryRecorder.h"
 #include "midi/MidiPlayer.h"
-#include "midi/RecordingPort.h"
+#include "tests/support/RecordingPort.h"
 
 #include <chrono>
 #include <cstdlib>

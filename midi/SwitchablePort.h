@@ -1,0 +1,55 @@
+#pragma once
+
+#include "midi/OutputPort.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace solvane {
+
+// The port the player plays on: it owns the port in use and the ones coming
+// to take over, at the next note (the built-in synthesizer replacing an
+// output that went away) or at the next question (an output that appeared).
+// One rule for every port not ready yet: messages that start no sound (the
+// silencing that comes with opening) wait for it, in order, without holding
+// up the caller; a note waits until the port is ready. A port that could not
+// be made refuses every message. Used by the player's thread only.
+class SwitchablePort {
+public:
+    SwitchablePort() = default;
+    ~SwitchablePort();
+    SwitchablePort(const SwitchablePort&) = delete;
+    SwitchablePort& operator=(const SwitchablePort&) = delete;
+
+    // The port to play on from now; the one in use is closed.
+    void use(ComingPort port);
+    bool send(std::uint32_t packedMessage);
+
+    // A later switch for the same moment replaces the earlier one, whose
+    // port is closed. After close() switches are dropped.
+    void switchAtNextNote(ComingPort port);
+    void switchAtNextQuestion(ComingPort port);
+    void cancelSwitchAtNextQuestion();
+    [[nodiscard]] bool switchWaitsForNextQuestion() const { return nextQuestion_.valid(); }
+    // Takes the switches waiting for this moment.
+    void questionStarts();
+
+    // Closes the port in use, then the coming ones once they are made;
+    // later messages are refused.
+    void close();
+
+private:
+    // Waits for the port in use to be ready and hands it what waited.
+    void settle();
+    void replaceSwitch(ComingPort& waiting, ComingPort port);
+
+    std::unique_ptr<OutputPort> port_;
+    ComingPort coming_; // the port in use while it is not ready
+    std::vector<std::uint32_t> waiting_;
+    ComingPort nextNote_;
+    ComingPort nextQuestion_;
+    bool closed_ = false;
+};
+
+} // namespace solvane

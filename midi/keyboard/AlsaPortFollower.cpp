@@ -1,0 +1,198 @@
+#include "midi/keyboard/AlsaPortFollower.h"
+
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+namespace solvane {
+
+namespace {
+
+constexpr int highestNote = 127;
+
+std::string errorText(int status)
+{
+    return std::strerror(-status);
+}
+
+} // namespace
+
+AlsaPortFollower::AlsaPortFollower(AlsaSequencerCalls& sequencer, std::optional<std::string> configuredOutput)
+    : sequencer_(sequencer)
+    , configuredOutput_(std::move(configuredOutput))
+{
+}
+
+void AlsaPortFollower::start()
+{
+    for (const AlsaPortFacts& port : sequencer_.ports())
+        consider(port, nullptr);
+}
+
+bool AlsaPortFollower::handle(const AlsaEvent& event, const MidiInputHandlers& handlers)
+{
+    switch (event.type) {
+    case alsa_events::note:
+    case alsa_events::noteOn:
+        // Only what comes through a subscription is a key: any program may
+        // send to the program's port directly.
+        if (sources_.contains(event.sender) && event.velocity > 0 && event.note >= 0 && event.note <= highestNote
+            && handlers.notePressed)
+            handlers.notePressed(event.note);
+        return false;
+    case alsa_events::portStart:
+    case alsa_events::portChange: // its capabilities may have changed: look at it afresh
+        if (const std::optional<AlsaPortFacts> port = sequencer_.port(event.subject))
+            return consider(*port, &handlers);
+        // Gone again before it was asked about.
+        return forget(event.subject, &handlers);
+    case alsa_events::portExit:
+        return forget(event.subject, &handlers);
+    case alsa_events::clientExit:
+        return forgetClient(event.subject.client, handlers);
+    default:
+        return false;
+    }
+}
+
+bool AlsaPortFollower::overran(const MidiInputHandlers& handlers)
+{
+    tell("the ALSA sequencer dropped events: the program read them too late; every port was looked at again");
+    const std::vector<AlsaPortFacts> ports = sequencer_.ports();
+    std::set<AlsaAddress> present;
+    bool changed = false;
+    for (const AlsaPortFacts& port : ports) {
+        present.insert({port.client, port.port});
+        changed = consider(port, &handlers) || changed;
+    }
+    std::vector<AlsaAddress> gone;
+    for (const auto& [address, facts] : sources_) {
+        if (!present.contains(address))
+            gone.push_back(address);
+    }
+    for (const auto& [address, name] : outputs_) {
+        if (!present.contains(address))
+            gone.push_back(address);
+    }
+    for (const AlsaAddress address : gone)
+        changed = forget(address, &handlers) || changed;
+    return changed;
+}
+
+bool AlsaPortFollower::consider(const AlsaPortFacts& port, const MidiInputHandlers* handlers)
+{
+    const AlsaAddress address{port.client, port.port};
+    const std::string name = alsaPortName(port);
+
+    // A port number taken again by another port (after events were dropped)
+    // is another port: the old one went, with its subscription.
+    bool changed = false;
+    if (const auto known = sources_.find(address); known != sources_.end() && alsaPortName(known->second) != name) {
+        sources_.erase(known);
+        changed = true;
+    }
+    if (const auto known = outputs_.find(address); known != outputs_.end() && known->second != name)
+        dropOutput(address, handlers);
+
+    const bool output = isAlsaSystemOutput(port, configuredOutput_);
+    if (!output)
+        dropOutput(address, handlers);
+    else if (outputs_.emplace(address, name).second && handlers != nullptr && handlers->outputChanged)
+        handlers->outputChanged({MidiOutputChange::Kind::Appeared, name});
+
+    const bool source = isAlsaSourceToListen(port);
+    if (source == sources_.contains(address))
+        return changed;
+    if (source)
+        return listen(port) || changed;
+    sources_.erase(address);
+    // Still subscribed, it would go on sending.
+    if (const int stopped = sequencer_.stopListening(address); stopped < 0)
+        tell("the ALSA port " + name + " is no source any more but could not be let go: " + errorText(stopped));
+    return true;
+}
+
+bool AlsaPortFollower::listen(const AlsaPortFacts& port)
+{
+    const AlsaAddress address{port.client, port.port};
+    const std::string name = alsaPortName(port);
+    const int connected = sequencer_.listenTo(address);
+    // EBUSY: either the subscription exists already (an announcement that
+    // crossed the first look) or another program holds the source alone.
+    if (connected == 0 || (connected == -EBUSY && sequencer_.listensTo(address))) {
+        sources_.emplace(address, port);
+        return true;
+    }
+    if (connected == -EBUSY)
+        tell("the ALSA source " + name + " is held by another program alone and cannot be listened to");
+    else
+        tell("the ALSA source " + name + " cannot be listened to: " + errorText(connected));
+    return false;
+}
+
+void AlsaPortFollower::dropOutput(AlsaAddress address, const MidiInputHandlers* handlers)
+{
+    const auto output = outputs_.find(address);
+    if (output == outputs_.end())
+        return;
+    const std::string name = output->second;
+    outputs_.erase(output);
+    if (handlers != nullptr && handlers->outputChanged)
+        handlers->outputChanged({MidiOutputChange::Kind::Gone, name});
+}
+
+bool AlsaPortFollower::forget(AlsaAddress address, const MidiInputHandlers* handlers)
+{
+    dropOutput(address, handlers);
+    return sources_.erase(address) > 0;
+}
+
+bool AlsaPortFollower::forgetClient(int client, const MidiInputHandlers& handlers)
+{
+    std::vector<AlsaAddress> addresses;
+    for (const auto& [address, name] : outputs_) {
+        if (address.client == client)
+            addresses.push_back(address);
+    }
+    for (const auto& [address, facts] : sources_) {
+        if (address.client == client)
+            addresses.push_back(address);
+    }
+    bool changed = false;
+    for (const AlsaAddress address : addresses)
+        changed = forget(address, &handlers) || changed;
+    return changed;
+}
+
+void AlsaPortFollower::tell(std::string problem)
+{
+    if (told_.size() >= mostProblems || told_.contains(problem))
+        return;
+    told_.insert(problem);
+    if (told_.size() == mostProblems)
+        problem = "further ALSA problems are not reported";
+    problems_.push_back(std::move(problem));
+}
+
+std::vector<std::string> AlsaPortFollower::sources() const
+{
+    std::vector<std::string> names;
+    for (const auto& [address, facts] : sources_)
+        names.push_back(alsaPortName(facts));
+    return names;
+}
+
+std::vector<AlsaPortFacts> AlsaPortFollower::heardSources() const
+{
+    std::vector<AlsaPortFacts> heard;
+    for (const auto& [address, facts] : sources_)
+        heard.push_back(facts);
+    return heard;
+}
+
+std::vector<std::string> AlsaPortFollower::takeProblems()
+{
+    return std::exchange(problems_, {});
+}
+
+} // namespace solvane

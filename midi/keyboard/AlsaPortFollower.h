@@ -1,0 +1,107 @@
+#pragma once
+
+#include "midi/keyboard/MidiInputHandlers.h"
+#include "midi/MidiPortRules.h"
+
+#include <compare>
+#include <cstddef>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace solvane {
+
+struct AlsaAddress {
+    int client = 0;
+    int port = 0;
+    friend auto operator<=>(const AlsaAddress&, const AlsaAddress&) = default;
+};
+
+// The ALSA sequencer event types that the follower uses (the sequencer's
+// snd_seq_event_type numbers, alsa-lib's include/seq_event.h); the
+// sequencer's own code checks that they are the library's.
+namespace alsa_events {
+inline constexpr int note = 5; // a note with its duration, as software sequencers send
+inline constexpr int noteOn = 6;
+inline constexpr int clientExit = 61;
+inline constexpr int portStart = 63;
+inline constexpr int portExit = 64;
+inline constexpr int portChange = 65;
+} // namespace alsa_events
+
+// One event as the sequencer delivers it, reduced to what the follower reads.
+struct AlsaEvent {
+    int type = 0;
+    AlsaAddress sender;  // who sent it
+    AlsaAddress subject; // the client or port that an announcement is about
+    int note = 0;
+    int velocity = 0;
+};
+
+// What the follower asks of the sequencer. Results of calls are the
+// sequencer's: 0, or a negative errno.
+class AlsaSequencerCalls {
+public:
+    virtual ~AlsaSequencerCalls() = default;
+    // Every port there is now.
+    [[nodiscard]] virtual std::vector<AlsaPortFacts> ports() = 0;
+    // One port; nothing when it is gone.
+    [[nodiscard]] virtual std::optional<AlsaPortFacts> port(AlsaAddress address) = 0;
+    // Subscribes the program's port to a source.
+    virtual int listenTo(AlsaAddress source) = 0;
+    // Whether the program's subscription to a source exists.
+    [[nodiscard]] virtual bool listensTo(AlsaAddress source) = 0;
+    virtual int stopListening(AlsaAddress source) = 0;
+};
+
+// Decides, from what the ALSA sequencer says, which sources the program
+// listens to, which events are presses and which outputs come and go.
+// Presses count only from the sources it subscribed to; a source that stops
+// being one is unsubscribed. After the sequencer dropped events (its input
+// overran, and with them perhaps announcements), every port is looked at
+// again. Each problem is told once, and only so many.
+class AlsaPortFollower {
+public:
+    // The events the program's client takes; the sequencer drops all others
+    // (clock, active sensing...) before they fill its input.
+    static constexpr int usedEvents[] = {alsa_events::note,      alsa_events::noteOn,   alsa_events::clientExit,
+                                         alsa_events::portStart, alsa_events::portExit, alsa_events::portChange};
+    static constexpr std::size_t mostProblems = 32;
+
+    AlsaPortFollower(AlsaSequencerCalls& sequencer, std::optional<std::string> configuredOutput);
+
+    // Listens to the sources there now and learns the outputs, telling no one.
+    void start();
+    // Handles one event; true when the sources listened to changed.
+    bool handle(const AlsaEvent& event, const MidiInputHandlers& handlers);
+    // The sequencer dropped events: looks at every port again; true when the
+    // sources listened to changed.
+    bool overran(const MidiInputHandlers& handlers);
+
+    // "Client:Port 20:0" for each source listened to.
+    [[nodiscard]] std::vector<std::string> sources() const;
+    [[nodiscard]] std::vector<AlsaPortFacts> heardSources() const;
+    // What went wrong since the last call.
+    [[nodiscard]] std::vector<std::string> takeProblems();
+
+private:
+    // Looks at one port, new or changed; true when the sources changed.
+    // Tells handlers (when given) of an output that appeared or went.
+    bool consider(const AlsaPortFacts& port, const MidiInputHandlers* handlers);
+    bool listen(const AlsaPortFacts& port);
+    void dropOutput(AlsaAddress address, const MidiInputHandlers* handlers);
+    bool forget(AlsaAddress address, const MidiInputHandlers* handlers);
+    bool forgetClient(int client, const MidiInputHandlers& handlers);
+    void tell(std::string problem);
+
+    AlsaSequencerCalls& sequencer_;
+    std::optional<std::string> configuredOutput_;
+    std::map<AlsaAddress, AlsaPortFacts> sources_;
+    std::map<AlsaAddress, std::string> outputs_;
+    std::set<std::string> told_;
+    std::vector<std::string> problems_;
+};
+
+} // namespace solvane

@@ -1,0 +1,42 @@
+#include "midi/module/MachineSound.h"
+
+#include "midi/outputs/RtMidiPort.h"
+
+namespace solvane {
+
+MachineSound::MachineSound(std::string soundFontPath)
+    : soundFontPath_(std::move(soundFontPath))
+{
+}
+
+SoundSystem::Listing MachineSound::systemOutputs()
+{
+    RtMidiPort::Listing listing = RtMidiPort::soundingOutputs();
+    return {std::move(listing.names), std::move(listing.error)};
+}
+
+SoundSystem::Opened MachineSound::openSystemOutput(const std::string& name)
+{
+    RtMidiPort::Opened opened = RtMidiPort::open(name);
+    return {std::move(opened.port), std::move(opened.error)};
+}
+
+std::string MachineSound::synthesizerProblem()
+{
+    if (FluidSynthPort::couldPlay(soundFontPath_))
+        return {};
+    return "the SoundFont " + soundFontPath_ + " is missing or no audio output opens";
+}
+
+SoundSystem::Opened MachineSound::makeSynthesizer()
+{
+    FluidSynthPort::Created synth = FluidSynthPort::create(soundFontPath_, FluidSynthPort::Output::AudioDevice);
+    return {std::move(synth.port), std::move(synth.error)};
+}
+
+std::unique_ptr<MidiKeyboardInput> MachineSound::listen(MidiInputHandlers handlers)
+{
+    return MidiKeyboardInput::start(std::move(handlers));
+}
+
+} // namespace solvane

@@ -1,0 +1,199 @@
+#include "midi/module/SoundModule.h"
+
+#include "midi/MidiPortRules.h"
+#include "midi/module/SoundSystem.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <string_view>
+
+namespace solvane {
+namespace {
+
+bool mayExist(const std::filesystem::path& path)
+{
+    std::error_code unknown;
+    // A place that cannot be looked at may still be reached: the module tells.
+    return std::filesystem::exists(path, unknown) || unknown;
+}
+
+std::string environment(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value != nullptr ? value : "";
+}
+
+bool alsaDevicePresent()
+{
+    std::error_code missing;
+    // The sequencer's and sound cards' devices, and the node whose opening
+    // has the kernel load the sequencer.
+    const bool noDevice = std::filesystem::is_empty("/dev/snd", missing);
+    return (!missing && !noDevice) || mayExist("/dev/aloadSEQ");
+}
+
+bool audioServerSocketPresent()
+{
+    const std::string pulseServer = environment("PULSE_SERVER");
+    constexpr std::string_view unixPrefix = "unix:";
+    if (!pulseServer.empty()) {
+        // A server over the network may answer: only a missing socket says no.
+        if (!pulseServer.starts_with(unixPrefix) || mayExist(pulseServer.substr(unixPrefix.size())))
+            return true;
+    }
+    const std::filesystem::path runtime = environment("XDG_RUNTIME_DIR");
+    const std::string pipeWireRemote = environment("PIPEWIRE_REMOTE");
+    return !runtime.empty()
+        && ((pulseServer.empty() && mayExist(runtime / "pulse" / "native"))
+            || mayExist(runtime / (pipeWireRemote.empty() ? "pipewire-0" : pipeWireRemote)));
+}
+
+} // namespace
+
+bool machineMayHaveSound()
+{
+    return alsaDevicePresent() || audioServerSocketPresent() || jackServerSocketPresent();
+}
+
+FirstOutput openFirstOutput(SoundSystem& sound, const std::function<void(int count)>& counted)
+{
+    FirstOutput first;
+    SoundSystem::Listing listing = sound.systemOutputs();
+    if (!listing.error.empty())
+        first.problems.push_back("system MIDI: " + listing.error);
+    if (!listing.names.empty()) {
+        counted(static_cast<int>(listing.names.size()));
+        SoundSystem::Opened opened = sound.openSystemOutput(listing.names.front());
+        if (opened.port)
+            first.systemOutput = listing.names.front();
+        else
+            first.problems.push_back("system MIDI: " + opened.error);
+        first.port = std::move(opened.port);
+        return first;
+    }
+    std::string problem = sound.synthesizerProblem();
+    counted(problem.empty() ? 1 : 0);
+    if (problem.empty()) {
+        SoundSystem::Opened synthesizer = sound.makeSynthesizer();
+        first.port = std::move(synthesizer.port);
+        problem = std::move(synthesizer.error);
+    }
+    if (!problem.empty())
+        first.problems.push_back("built-in synthesizer: " + problem);
+    return first;
+}
+
+KeyboardListening::~KeyboardListening()
+{
+    // The input's code is the module's, which stays loaded as long as the process.
+    static_cast<void>(input());
+    input_.reset();
+}
+
+MidiKeyboardInput* KeyboardListening::input()
+{
+    if (starting_.valid())
+        input_ = starting_.get();
+    return input_.get();
+}
+
+SoundModule::SoundModule(const std::string& modulePath, bool mayHaveSound)
+{
+    if (!mayHaveSound) {
+        first_.problems.emplace_back("no MIDI system, sound card or audio server on this machine");
+        loadedPromise_.set_value();
+        countPromise_.set_value(0);
+        std::promise<void> done;
+        done.set_value();
+        opening_ = done.get_future().share();
+        return;
+    }
+    opening_ = std::async(std::launch::async, [this, modulePath] { loadAndOpen(modulePath); }).share();
+}
+
+SoundModule::~SoundModule()
+{
+    opening_.wait();
+}
+
+void SoundModule::loadAndOpen(const std::string& modulePath)
+{
+    try {
+        SharedLibrary::Opened opened = SharedLibrary::open(modulePath);
+        library_ = std::move(opened.library);
+        void* entry = library_.symbol(soundModuleEntry);
+        if (!library_.isOpen())
+            first_.problems.push_back("the sound module does not load: " + opened.error);
+        else if (entry == nullptr)
+            first_.problems.push_back("the sound module " + modulePath + " has no " + soundModuleEntry);
+        else if ((system_ = reinterpret_cast<SoundModuleEntry>(entry)(SOLVANE_SOUND_INTERFACE)) == nullptr)
+            first_.problems.push_back("the sound module " + modulePath + " is of another build");
+    } catch (const std::exception& failure) {
+        first_.problems.emplace_back(failure.what());
+    }
+    loadedPromise_.set_value();
+
+    bool counted = false;
+    if (system_ != nullptr) {
+        try {
+            first_ = openFirstOutput(*system_, [this, &counted](int count) {
+                countPromise_.set_value(count);
+                counted = true;
+            });
+        } catch (const std::exception& failure) {
+            first_.problems.emplace_back(failure.what());
+        }
+    }
+    if (!counted)
+        countPromise_.set_value(0);
+    portPromise_.set_value(std::move(first_.port));
+}
+
+int SoundModule::deviceCount()
+{
+    return count_.get();
+}
+
+MidiOutputs::Opened SoundModule::openFirst()
+{
+    if (portHandedOut_ || deviceCount() <= 0)
+        return {};
+    portHandedOut_ = true;
+    return {portPromise_.get_future(), 0};
+}
+
+SoundSystem* SoundModule::system()
+{
+    loaded_.wait();
+    return system_;
+}
+
+const std::string& SoundModule::openedSystemOutput()
+{
+    opening_.wait();
+    return first_.systemOutput;
+}
+
+const std::vector<std::string>& SoundModule::problems()
+{
+    opening_.wait();
+    return first_.problems;
+}
+
+KeyboardListening SoundModule::listen(MidiInputHandlers handlers)
+{
+    return KeyboardListening(std::async(std::launch::async, [this, handlers = std::move(handlers)]() mutable {
+        std::unique_ptr<MidiKeyboardInput> input;
+        if (SoundSystem* sound = system()) {
+            try {
+                input = sound->listen(std::move(handlers));
+            } catch (const std::exception& failure) {
+                std::cerr << "solvane: the MIDI input does not start: " << failure.what() << '\n';
+            }
+        }
+        return input;
+    }));
+}
+
+} // namespace solvane

@@ -1,0 +1,100 @@
+#pragma once
+
+#include "midi/OutputPort.h"
+#include "midi/keyboard/MidiInputHandlers.h"
+#include "midi/keyboard/MidiKeyboardInput.h"
+#include "platform/SharedLibrary.h"
+
+#include <functional>
+#include <future>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace solvane {
+
+class SoundSystem;
+
+// Whether the machine may have anything to play on or listen to, looked at
+// without loading anything: an ALSA device (the sequencer, a sound card), the
+// socket of a PulseAudio or PipeWire server, or a JACK server's socket.
+[[nodiscard]] bool machineMayHaveSound();
+
+struct FirstOutput {
+    std::unique_ptr<OutputPort> port;
+    std::string systemOutput; // its name when it is a system output
+    std::vector<std::string> problems;
+};
+// The first system output that sounds, else the built-in synthesizer, which
+// is not made at all when a system output sounds. `counted` learns how many
+// outputs can sound before the synthesizer reads its SoundFont.
+[[nodiscard]] FirstOutput openFirstOutput(SoundSystem& sound, const std::function<void(int count)>& counted);
+
+// The MIDI keyboard input, started once the sound module is loaded; no
+// handler runs once it has gone.
+class KeyboardListening {
+public:
+    explicit KeyboardListening(std::future<std::unique_ptr<MidiKeyboardInput>> starting)
+        : starting_(std::move(starting))
+    {
+    }
+    ~KeyboardListening();
+    KeyboardListening(const KeyboardListening&) = delete;
+    KeyboardListening& operator=(const KeyboardListening&) = delete;
+
+    // Waits for the start; nullptr when there is no input.
+    [[nodiscard]] MidiKeyboardInput* input();
+
+private:
+    std::future<std::unique_ptr<MidiKeyboardInput>> starting_;
+    std::unique_ptr<MidiKeyboardInput> input_;
+};
+
+// The machine's sound through the sound module: a shared library, the only
+// part of the program that links RtMidi, FluidSynth, ALSA and JACK, so that
+// the window never waits for those libraries and a machine without sound
+// never loads them. When the machine may have sound, a thread of its own
+// loads the module, counts the outputs and opens the first one while the
+// window comes up; the first note waits for that opening (see SwitchablePort).
+class SoundModule final : public MidiOutputs {
+public:
+    // Nothing is loaded when mayHaveSound is false: there is no output and no input.
+    SoundModule(const std::string& modulePath, bool mayHaveSound);
+    ~SoundModule() override;
+    SoundModule(const SoundModule&) = delete;
+    SoundModule& operator=(const SoundModule&) = delete;
+
+    // Waits for the count.
+    int deviceCount() override;
+    // Once: the port that the thread is opening.
+    Opened openFirst() override;
+
+    // The module's sound system, nullptr when none is loaded. Waits for the loading.
+    [[nodiscard]] SoundSystem* system();
+    // The system output that openFirst() gave; empty when it gave the built-in
+    // synthesizer or nothing. Waits for the opening.
+    [[nodiscard]] const std::string& openedSystemOutput();
+    // Why the outputs are missing or did not open, one line each; never shown
+    // to the student, who is told only that no instrument was found. Waits
+    // for the opening.
+    [[nodiscard]] const std::vector<std::string>& problems();
+    // The listening must go before what the handlers reach.
+    [[nodiscard]] KeyboardListening listen(MidiInputHandlers handlers);
+
+private:
+    void loadAndOpen(const std::string& modulePath);
+
+    // Written by the thread, read by others once the futures below are ready.
+    SharedLibrary library_;
+    SoundSystem* system_ = nullptr;
+    FirstOutput first_;
+    std::promise<void> loadedPromise_;
+    std::shared_future<void> loaded_ = loadedPromise_.get_future().share();
+    std::promise<int> countPromise_;
+    std::shared_future<int> count_ = countPromise_.get_future().share();
+    std::promise<std::unique_ptr<OutputPort>> portPromise_;
+    bool portHandedOut_ = false;
+    std::shared_future<void> opening_;
+};
+
+} // namespace solvane

@@ -1,0 +1,13 @@
+// The sound module's one exported function (see SoundSystem.h).
+#include "midi/module/MachineSound.h"
+
+#include <cstring>
+
+extern "C" __attribute__((visibility("default"))) solvane::SoundSystem* solvane_sound_system(const char* programInterface)
+{
+    if (std::strcmp(programInterface, SOLVANE_SOUND_INTERFACE) != 0)
+        return nullptr;
+    // It holds no state of its own; it lives as long as the module.
+    static solvane::MachineSound sound;
+    return &sound;
+}

@@ -1,0 +1,281 @@
+#include "midi/outputs/FluidSynthPort.h"
+
+#include "midi/outputs/LibraryLogs.h"
+#include "midi/ShortMessage.h"
+#include "platform/Processes.h"
+
+#include <fluidsynth.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <iostream>
+#include <limits>
+#include <mutex>
+#include <thread>
+
+namespace solvane {
+
+namespace {
+
+constexpr int audioPeriods = 2;
+constexpr int audioPeriodFrames = 64;
+// Voices at once: a scale's notes dying away one over the other need a few
+// each, far below this.
+constexpr int polyphony = 64;
+
+// FluidSynth's errors go to the program's log, with what the program was
+// doing when they came.
+void logFluidError(int, const char* message, void*)
+{
+    std::cerr << "solvane: FluidSynth: " << message << '\n';
+}
+
+void routeFluidLog()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        fluid_set_log_function(FLUID_PANIC, &logFluidError, nullptr);
+        fluid_set_log_function(FLUID_ERR, &logFluidError, nullptr);
+        // Warnings and chatter about an ordinary start are of no use here.
+        fluid_set_log_function(FLUID_WARN, nullptr, nullptr);
+        fluid_set_log_function(FLUID_INFO, nullptr, nullptr);
+        fluid_set_log_function(FLUID_DBG, nullptr, nullptr);
+    });
+}
+
+struct SettingsDeleter {
+    void operator()(fluid_settings_t* settings) const { delete_fluid_settings(settings); }
+};
+struct SynthDeleter {
+    void operator()(fluid_synth_t* synth) const { delete_fluid_synth(synth); }
+};
+struct DriverDeleter {
+    void operator()(fluid_audio_driver_t* driver) const { delete_fluid_audio_driver(driver); }
+};
+
+// The settings of every audio output the port opens.
+std::unique_ptr<fluid_settings_t, SettingsDeleter> makeSettings()
+{
+    std::unique_ptr<fluid_settings_t, SettingsDeleter> settings(new_fluid_settings());
+    if (!settings)
+        return settings;
+    fluid_settings_setnum(settings.get(), "synth.sample-rate", FluidSynthPort::sampleRate);
+    // The output's buffer sets how late a note is heard: two periods of 64
+    // frames (about 3 ms) instead of FluidSynth's sixteen (23 ms).
+    fluid_settings_setint(settings.get(), "audio.periods", audioPeriods);
+    fluid_settings_setint(settings.get(), "audio.period-size", audioPeriodFrames);
+    // Only the samples of the instruments that the channels select are read
+    // (5.6 MB of TimGM6mb's 13 MB in memory), and voices are made for the few
+    // notes that ever sound at once (2 MB less than FluidSynth's 256).
+    fluid_settings_setint(settings.get(), "synth.dynamic-sample-loading", 1);
+    fluid_settings_setint(settings.get(), "synth.polyphony", polyphony);
+    return settings;
+}
+
+// Plays nothing: FluidSynth hands over buffers of silence already.
+int playSilence(void*, int, int, float*[], int, float*[])
+{
+    return FLUID_OK;
+}
+
+std::string failure(std::string_view what)
+{
+    return std::string(what) + " (FluidSynth's reason is in the log)";
+}
+
+} // namespace
+
+std::string builtInSoundFontPath()
+{
+    return SOLVANE_SOUNDFONT;
+}
+
+namespace {
+
+// An open audio output renders all the time, silence included, waking the
+// machine about a thousand times a second. So the output is closed after a
+// few seconds without sound and opened again by the next message.
+class IdleClosingOutput {
+public:
+    static constexpr std::chrono::seconds closeAfter{3};
+
+    IdleClosingOutput(fluid_settings_t* settings, fluid_synth_t* synth)
+        : settings_(settings)
+        , synth_(synth)
+    {
+    }
+
+    ~IdleClosingOutput()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            stopping_ = true;
+        }
+        wake_.notify_all();
+        if (watcher_.joinable())
+            watcher_.join();
+    }
+
+    IdleClosingOutput(const IdleClosingOutput&) = delete;
+    IdleClosingOutput& operator=(const IdleClosingOutput&) = delete;
+
+    // Opens the output when it is closed and counts as use; false when it
+    // cannot be opened.
+    bool use()
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        lastUse_ = std::chrono::steady_clock::now();
+        if (!driver_) {
+            silenceAlsaLog();
+            driver_.reset(new_fluid_audio_driver(settings_, synth_));
+            if (!driver_)
+                return false;
+            if (!watcher_.joinable())
+                watcher_ = std::thread([this] { closeWhenIdle(); });
+            wake_.notify_all();
+        }
+        return true;
+    }
+
+private:
+    void closeWhenIdle()
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        while (!stopping_) {
+            if (!driver_) {
+                wake_.wait(lock, [this] { return stopping_ || driver_ != nullptr; });
+                continue;
+            }
+            const auto closeAt = lastUse_ + closeAfter;
+            if (wake_.wait_until(lock, closeAt, [this] { return stopping_; }))
+                break;
+            // A note still dying away keeps the output open a while longer.
+            if (std::chrono::steady_clock::now() >= lastUse_ + closeAfter) {
+                if (fluid_synth_get_active_voice_count(synth_) == 0)
+                    driver_.reset();
+                else
+                    lastUse_ = std::chrono::steady_clock::now();
+            }
+        }
+        driver_.reset();
+    }
+
+    fluid_settings_t* settings_;
+    fluid_synth_t* synth_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::unique_ptr<fluid_audio_driver_t, DriverDeleter> driver_;
+    std::chrono::steady_clock::time_point lastUse_;
+    bool stopping_ = false;
+    std::thread watcher_;
+};
+
+} // namespace
+
+// Owns FluidSynth's handles; members are destroyed in reverse: the audio
+// output goes first, the settings last.
+struct FluidSynthPort::Engine {
+    std::unique_ptr<fluid_settings_t, SettingsDeleter> settings;
+    std::unique_ptr<fluid_synth_t, SynthDeleter> synth;
+    std::unique_ptr<IdleClosingOutput> audio;
+    Output output = Output::Offline;
+};
+
+FluidSynthPort::Created FluidSynthPort::create(const std::string& soundFontPath, Output output)
+{
+    routeFluidLog();
+    auto engine = std::make_unique<Engine>();
+    engine->output = output;
+    engine->settings = makeSettings();
+    if (!engine->settings)
+        return {nullptr, failure("FluidSynth settings cannot be made")};
+    engine->synth.reset(new_fluid_synth(engine->settings.get()));
+    if (!engine->synth)
+        return {nullptr, failure("the FluidSynth synthesizer cannot be made")};
+    const std::string notLoaded = "the SoundFont " + soundFontPath + " does not load";
+    constexpr int resetPresets = 1;
+    if (output == Output::AudioDevice) {
+        // The cheap checks come first, so that a machine without audio
+        // output learns it without reading the SoundFont.
+        if (fluid_is_soundfont(soundFontPath.c_str()) == 0)
+            return {nullptr, failure(notLoaded)};
+        engine->audio = std::make_unique<IdleClosingOutput>(engine->settings.get(), engine->synth.get());
+        if (!engine->audio->use())
+            return {nullptr, failure("no audio output opens")};
+        // The audio threads are made: only the reading below, which takes
+        // longer than anything else at start-up, lets the window go first.
+        lowerThisThreadPriority();
+    }
+    if (fluid_synth_sfload(engine->synth.get(), soundFontPath.c_str(), resetPresets) == FLUID_FAILED)
+        return {nullptr, failure(notLoaded)};
+    return {std::unique_ptr<FluidSynthPort>(new FluidSynthPort(std::move(engine))), {}};
+}
+
+bool FluidSynthPort::couldPlay(const std::string& soundFontPath)
+{
+    routeFluidLog();
+    if (fluid_is_soundfont(soundFontPath.c_str()) == 0)
+        return false;
+    const auto settings = makeSettings();
+    if (!settings)
+        return false;
+    silenceAlsaLog();
+    const std::unique_ptr<fluid_audio_driver_t, DriverDeleter> output(
+        new_fluid_audio_driver2(settings.get(), &playSilence, nullptr));
+    return output != nullptr;
+}
+
+FluidSynthPort::FluidSynthPort(std::unique_ptr<Engine> engine)
+    : engine_(std::move(engine))
+{
+}
+
+FluidSynthPort::~FluidSynthPort() = default;
+
+bool FluidSynthPort::send(std::uint32_t packedMessage)
+{
+    if (!engine_)
+        return false;
+    const auto [status, first, second] = unpackMessage(packedMessage);
+    if (first > highestDataByte || second > highestDataByte)
+        return false;
+    if (engine_->audio && !engine_->audio->use())
+        return false;
+    const int channel = status & channelMask;
+    fluid_synth_t* synth = engine_->synth.get();
+    switch (status & statusTypeMask) {
+    case noteOnStatus:
+        if (second == 0) {
+            // A note on of velocity 0 is a note off; see below.
+            fluid_synth_noteoff(synth, channel, first);
+            return true;
+        }
+        return fluid_synth_noteon(synth, channel, first, second) == FLUID_OK;
+    case noteOffStatus:
+        // FluidSynth fails a note off whose note has already died away; the
+        // message itself was taken.
+        fluid_synth_noteoff(synth, channel, first);
+        return true;
+    case controlChangeStatus:
+        return fluid_synth_cc(synth, channel, first, second) == FLUID_OK;
+    default:
+        return false;
+    }
+}
+
+void FluidSynthPort::close()
+{
+    engine_.reset();
+}
+
+bool FluidSynthPort::render(std::span<float> left, std::span<float> right)
+{
+    if (!engine_ || engine_->output != Output::Offline || left.size() != right.size()
+        || left.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()))
+        return false;
+    return fluid_synth_write_float(engine_->synth.get(), static_cast<int>(left.size()),
+                                   left.data(), 0, 1, right.data(), 0, 1)
+        == FLUID_OK;
+}
+
+} // namespace solvane

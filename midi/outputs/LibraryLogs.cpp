@@ -1,0 +1,69 @@
+#include "midi/outputs/LibraryLogs.h"
+
+#if defined(__linux__)
+#include <alsa/asoundlib.h>
+#include <jack/jack.h>
+
+#include <filesystem>
+#include <mutex>
+
+namespace solvane {
+namespace {
+
+// What the libraries would print comes back anyway through the results of
+// the calls that failed, which the callers report.
+void ignoreAlsaError(const char*, int, const char*, int, const char*, ...)
+{
+}
+
+void ignoreJackMessage(const char*)
+{
+}
+
+} // namespace
+
+void silenceAlsaLog()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { snd_lib_error_set_handler(&ignoreAlsaError); });
+}
+
+void silenceJackLog()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        jack_set_error_function(&ignoreJackMessage);
+        jack_set_info_function(&ignoreJackMessage);
+    });
+}
+
+bool alsaSequencerMissing()
+{
+    // The sequencer's device, and the one whose opening has the kernel load it.
+    constexpr const char* sequencerDevice = "/dev/snd/seq";
+    constexpr const char* loadOnDemandDevice = "/dev/aloadSEQ";
+    std::error_code unknown;
+    // A device that cannot be looked at is left for the opening to report.
+    return !std::filesystem::exists(sequencerDevice, unknown) && !unknown
+        && !std::filesystem::exists(loadOnDemandDevice, unknown) && !unknown;
+}
+
+} // namespace solvane
+#else
+namespace solvane {
+
+void silenceAlsaLog()
+{
+}
+
+void silenceJackLog()
+{
+}
+
+bool alsaSequencerMissing()
+{
+    return false;
+}
+
+} // namespace solvane
+#endif

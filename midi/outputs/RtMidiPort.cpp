@@ -1,0 +1,184 @@
+#include "midi/outputs/RtMidiPort.h"
+
+#include "midi/outputs/LibraryLogs.h"
+#include "midi/ShortMessage.h"
+
+#include <rtmidi/RtMidi.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <array>
+
+#if defined(__linux__)
+#include "midi/outputs/AlsaPorts.h"
+#include "midi/MidiPortRules.h"
+#include "platform/Configuration.h"
+
+#include <alsa/asoundlib.h>
+#endif
+
+namespace solvane {
+
+namespace {
+
+#if defined(__linux__)
+// ALSA explicitly: RtMidi's JACK backend reports no ports when there is no
+// server and then crashes on port calls.
+constexpr RtMidi::Api midiApi = RtMidi::LINUX_ALSA;
+#else
+constexpr RtMidi::Api midiApi = RtMidi::UNSPECIFIED;
+#endif
+
+constexpr std::string_view clientName = "Solvane";
+constexpr std::string_view portNameOfOurs = "Solvane output";
+constexpr std::string_view midiThroughPrefix = "Midi Through";
+
+
+void onRtMidiError(RtMidiError::Type type, const std::string& errorText, void* userData)
+{
+    // Warnings leave the call's work done (a port name not found, say); the
+    // results of the calls show what matters.
+    if (type == RtMidiError::WARNING || type == RtMidiError::DEBUG_WARNING)
+        return;
+    auto* failure = static_cast<RtMidiPort::Failure*>(userData);
+    failure->happened = true;
+    failure->text = errorText;
+}
+
+// RtMidi prints to stderr and throws when its ALSA client cannot be made
+// (no /dev/snd/seq), before an error callback can be set; ask ALSA first.
+std::string midiSystemProblem()
+{
+    silenceAlsaLog();
+#if defined(__linux__)
+    if (alsaSequencerMissing())
+        return std::string("the ALSA sequencer cannot be opened: ") + snd_strerror(-ENOENT);
+    snd_seq_t* sequencer = nullptr;
+    const int status = snd_seq_open(&sequencer, "default", SND_SEQ_OPEN_OUTPUT, 0);
+    if (status < 0)
+        return std::string("the ALSA sequencer cannot be opened: ") + snd_strerror(status);
+    snd_seq_close(sequencer);
+#endif
+    std::vector<RtMidi::Api> apis;
+    RtMidi::getCompiledApi(apis);
+    if (midiApi != RtMidi::UNSPECIFIED && std::find(apis.begin(), apis.end(), midiApi) == apis.end())
+        return "RtMidi was built without " + RtMidi::getApiDisplayName(midiApi);
+    return {};
+}
+
+std::unique_ptr<RtMidiOut> makeClient(RtMidiPort::Failure& failure)
+{
+    auto out = std::make_unique<RtMidiOut>(midiApi, std::string(clientName));
+    out->setErrorCallback(&onRtMidiError, &failure);
+    return out;
+}
+
+// Bytes of a channel message; system messages are not sent by this program.
+std::size_t messageLength(std::uint8_t status)
+{
+    if (status < noteOffStatus || status >= firstSystemStatus)
+        return 0;
+    const auto type = static_cast<std::uint8_t>(status & statusTypeMask);
+    return type == programChangeStatus || type == channelPressureStatus ? 2 : 3;
+}
+
+} // namespace
+
+bool isSoundingOutput(std::string_view portName)
+{
+    return !portName.starts_with(midiThroughPrefix);
+}
+
+RtMidiPort::Listing RtMidiPort::soundingOutputs()
+{
+    Listing listing;
+    listing.error = midiSystemProblem();
+    if (!listing.error.empty())
+        return listing;
+#if defined(__linux__)
+    // RtMidi tells no port's type, which says whether it sounds: ALSA does.
+    AlsaPortListing ports = listAlsaPorts();
+    listing.names = alsaSystemOutputNames(ports.ports, configuredValue(configuredOutputSetting));
+    listing.error = std::move(ports.error);
+#else
+    try {
+        Failure failure;
+        const auto out = makeClient(failure);
+        const unsigned count = out->getPortCount();
+        for (unsigned i = 0; i < count; ++i) {
+            std::string name = out->getPortName(i);
+            if (!name.empty() && isSoundingOutput(name))
+                listing.names.push_back(std::move(name));
+        }
+        if (failure.happened)
+            listing.error = failure.text;
+    } catch (const RtMidiError& error) {
+        listing.error = error.getMessage();
+    }
+#endif
+    return listing;
+}
+
+RtMidiPort::Opened RtMidiPort::open(const std::string& portName)
+{
+    Opened opened;
+    opened.error = midiSystemProblem();
+    if (!opened.error.empty())
+        return opened;
+    try {
+        std::unique_ptr<RtMidiPort> port(new RtMidiPort());
+        port->out_ = makeClient(*port->failure_);
+        // Port numbers move when outputs come and go: find the name again.
+        const unsigned count = port->out_->getPortCount();
+        for (unsigned i = 0; i < count && !port->out_->isPortOpen(); ++i) {
+            if (port->out_->getPortName(i) == portName)
+                port->out_->openPort(i, std::string(portNameOfOurs));
+        }
+        if (port->out_->isPortOpen()) {
+            opened.port = std::move(port);
+        } else {
+            opened.error = port->failure_->happened ? port->failure_->text
+                                                    : "the MIDI output " + portName + " is gone";
+        }
+    } catch (const RtMidiError& error) {
+        opened.error = error.getMessage();
+    }
+    return opened;
+}
+
+RtMidiPort::RtMidiPort()
+    : failure_(std::make_unique<Failure>())
+{
+}
+
+RtMidiPort::~RtMidiPort()
+{
+    if (!out_)
+        return;
+    try {
+        out_->closePort();
+    } catch (const RtMidiError&) {
+        // A close the system refuses is not reported: the port is gone either way.
+    }
+}
+
+bool RtMidiPort::send(std::uint32_t packedMessage)
+{
+    if (!out_ || !out_->isPortOpen())
+        return false;
+    const ShortMessage message = unpackMessage(packedMessage);
+    const std::array<unsigned char, 3> bytes{message.status, message.first, message.second};
+    const std::size_t length = messageLength(bytes[0]);
+    if (length == 0)
+        return false;
+    failure_->happened = false;
+    try {
+        out_->sendMessage(bytes.data(), length);
+    } catch (const RtMidiError& error) {
+        failure_->happened = true;
+        failure_->text = error.getMessage();
+    }
+    return !failure_->happened;
+}
+
+} // namespace solvane

@@ -1,0 +1,156 @@
+#include "midi/module/MachineSound.h"
+#include "midi/module/SoundModule.h"
+#include "midi/MidiPortRules.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace solvane {
+namespace {
+
+bool mentions(const std::vector<std::string>& problems, std::string_view text)
+{
+    for (const std::string& problem : problems) {
+        if (problem.find(text) != std::string::npos)
+            return true;
+    }
+    return false;
+}
+
+TEST(SoundModuleTest, AMachineWithoutSoundLoadsNothing)
+{
+    SoundModule sound(SOLVANE_TEST_SOUND_MODULE, false);
+
+    EXPECT_EQ(sound.deviceCount(), 0);
+    EXPECT_FALSE(sound.openFirst().port.valid());
+    EXPECT_EQ(sound.system(), nullptr);
+    EXPECT_EQ(sound.listen({[](int) { ADD_FAILURE() << "no input, no key"; }, {}, {}}).input(), nullptr);
+    EXPECT_TRUE(mentions(sound.problems(), "no MIDI system"));
+}
+
+struct BrokenModuleCase {
+    std::string_view name;
+    std::string path;
+    std::string_view problemMentions;
+
+    friend void PrintTo(const BrokenModuleCase& row, std::ostream* out) { *out << row.name; }
+};
+
+class BrokenModuleTest : public ::testing::TestWithParam<BrokenModuleCase> {};
+
+TEST_P(BrokenModuleTest, MeansNoOutputNoInputAndSaysWhy)
+{
+    SoundModule sound(GetParam().path, true);
+
+    EXPECT_EQ(sound.deviceCount(), 0);
+    EXPECT_FALSE(sound.openFirst().port.valid());
+    EXPECT_EQ(sound.system(), nullptr);
+    EXPECT_EQ(sound.listen({}).input(), nullptr);
+    EXPECT_TRUE(mentions(sound.problems(), GetParam().problemMentions)) << sound.problems().front();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modules, BrokenModuleTest,
+    ::testing::Values(
+        BrokenModuleCase{"Missing", (std::filesystem::path(::testing::TempDir()) / "libno-such-module.so").string(),
+                         "libno-such-module.so"},
+        // A library that is no sound module: it has no entry.
+        BrokenModuleCase{"WithoutTheEntry", "libm.so.6", "has no solvane_sound_system"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SoundModuleTest, TheModuleCountsAndOpensAsTheMachineSoundDoes)
+{
+    SoundModule sound(SOLVANE_TEST_SOUND_MODULE, true);
+    MachineSound direct;
+    int directCount = -1;
+    const FirstOutput directFirst = openFirstOutput(direct, [&directCount](int count) { directCount = count; });
+
+    EXPECT_EQ(sound.deviceCount(), directCount);
+    EXPECT_NE(sound.system(), nullptr);
+    EXPECT_EQ(sound.openFirst().port.valid(), directCount > 0);
+    // Handed out once only.
+    EXPECT_FALSE(sound.openFirst().port.valid());
+    EXPECT_EQ(sound.openedSystemOutput(), directFirst.systemOutput);
+}
+
+// What the machine shows of its sound, in the environment that tells where
+// audio servers are; a test plants the sockets it names.
+struct LookCase {
+    std::string_view name;
+    std::optional<std::string> pulseServer;
+    std::vector<std::string> runtimeFiles;
+    std::optional<std::string> pipeWireRemote;
+    bool mayHaveSound;
+
+    friend void PrintTo(const LookCase& row, std::ostream* out) { *out << row.name; }
+};
+
+class MachineLookTest : public ::testing::TestWithParam<LookCase> {
+protected:
+    void SetUp() override
+    {
+        std::error_code unknown;
+        if ((std::filesystem::exists("/dev/snd", unknown) && !std::filesystem::is_empty("/dev/snd", unknown))
+            || jackServerSocketPresent())
+            GTEST_SKIP() << "this machine has an ALSA device or a JACK server";
+        runtime_ = std::filesystem::path(::testing::TempDir()) / ("look-" + std::string(GetParam().name));
+        std::filesystem::remove_all(runtime_);
+        std::filesystem::create_directories(runtime_ / "pulse");
+        for (const std::string& file : GetParam().runtimeFiles)
+            std::ofstream(runtime_ / file) << "";
+        keep("XDG_RUNTIME_DIR", runtime_.string());
+        keep("PULSE_SERVER", GetParam().pulseServer);
+        keep("PIPEWIRE_REMOTE", GetParam().pipeWireRemote);
+    }
+
+    void TearDown() override
+    {
+        for (const auto& [name, value] : kept_) {
+            if (value)
+                ::setenv(name.c_str(), value->c_str(), 1);
+            else
+                ::unsetenv(name.c_str());
+        }
+    }
+
+    // Sets a variable for the test, its value put back afterwards.
+    void keep(const std::string& name, const std::optional<std::string>& value)
+    {
+        const char* old = std::getenv(name.c_str());
+        kept_.emplace_back(name, old != nullptr ? std::optional<std::string>(old) : std::nullopt);
+        if (value)
+            ::setenv(name.c_str(), value->c_str(), 1);
+        else
+            ::unsetenv(name.c_str());
+    }
+
+    std::filesystem::path runtime_;
+    std::vector<std::pair<std::string, std::optional<std::string>>> kept_;
+};
+
+TEST_P(MachineLookTest, LoadsTheModuleOnlyWhereSoundMayBe)
+{
+    EXPECT_EQ(machineMayHaveSound(), GetParam().mayHaveSound);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Environments, MachineLookTest,
+    ::testing::Values(LookCase{"Nothing", std::nullopt, {}, std::nullopt, false},
+                      LookCase{"PulseAudioSocket", std::nullopt, {"pulse/native"}, std::nullopt, true},
+                      LookCase{"PipeWireSocket", std::nullopt, {"pipewire-0"}, std::nullopt, true},
+                      LookCase{"PipeWireRemoteNamed", std::nullopt, {"studio"}, "studio", true},
+                      LookCase{"PipeWireRemoteNamedButMissing", std::nullopt, {"pipewire-0"}, "studio", false},
+                      LookCase{"PulseServerSocketMissing", "unix:/nonexistent/native", {"pulse/native"}, std::nullopt,
+                               false},
+                      LookCase{"PulseServerOverTheNetwork", "tcp:localhost:4713", {}, std::nullopt, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace solvane
