@@ -7,6 +7,7 @@
 #include <dlfcn.h>
 #endif
 
+#include <filesystem>
 #include <iostream>
 #include <utility>
 
@@ -33,11 +34,14 @@ std::string windowsErrorText(DWORD error)
 
 SharedLibrary::Opened SharedLibrary::open(const std::string& name)
 {
-    // A name with a folder loads with the libraries of its own folder; a bare
-    // name is looked for in the program's folder first. Windows shows no box
-    // of its own when a library is missing.
-    const std::wstring wideName = windows::wideOf(name);
+    // A name with a folder loads with the libraries of its own folder, which
+    // takes a whole path in Windows' own form (no "/", no ".."); a bare name is
+    // looked for in the program's folder first. Windows shows no box of its
+    // own when a library is missing.
     const bool hasFolder = name.find_first_of("/\\") != std::string::npos;
+    const std::wstring wideName =
+        hasFolder ? std::filesystem::path(windows::wideOf(name)).lexically_normal().make_preferred().native()
+                  : windows::wideOf(name);
     const UINT formerMode = ::SetErrorMode(SEM_FAILCRITICALERRORS);
     HMODULE handle = ::LoadLibraryExW(wideName.c_str(), nullptr, hasFolder ? LOAD_WITH_ALTERED_SEARCH_PATH : 0);
     const DWORD error = ::GetLastError();

@@ -77,7 +77,7 @@ build_programs() {
   cross_pkg_config
   cmake -S "$root" -B "$out/programs" -G Ninja \
     -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_FIND_ROOT_PATH="$cache/qt6;$sqlite_prefix" \
+    -DCMAKE_FIND_ROOT_PATH="$cache/qt6;$sqlite_prefix;$rtmidi_prefix" \
     -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
     -DSOLVANE_TESTS=OFF -DSOLVANE_BENCH=OFF \
     -DSOLVANE_WINDOWS_ICON="$out/icons/solvane.ico" >/dev/null
@@ -127,7 +127,7 @@ gather_qt_files() {
   done
   mkdir -p "$stage/translations"
   cp /usr/share/qt6/translations/qtbase_fr.qm "$stage/translations/"
-  gather_dlls "$stage"/bin/*.exe "$stage"/plugins/*/*.dll
+  gather_dlls "$stage"/bin/*.exe "$stage"/plugins/*/*.dll "$stage"/lib/solvane/*.dll
 }
 
 make_installer() {
@@ -141,6 +141,7 @@ main() {
   install_packages "${cross_packages[@]}" qt6-base-dev qt6-base-dev-tools qt6-translations-l10n nsis python3
   enable_source_packages
   build_sqlite
+  build_rtmidi
   build_qt
   build_icon
   build_programs

@@ -101,8 +101,43 @@ PC
   touch "$sqlite_prefix/.complete"
 }
 
+# RtMidi as a static library with its WinMM back end (Windows' MIDI outputs,
+# its General MIDI synthesizer among them, and MIDI inputs), under
+# $cache/rtmidi. Its classes are not marked for export (its build defines
+# RTMIDI_EXPORT, for a DLL of its own): the sound module exports its entry
+# alone. Its pkg-config file is written here: the program includes
+# <rtmidi/RtMidi.h>, as from Debian's package.
+rtmidi_prefix="$cache/rtmidi"
+build_rtmidi() {
+  if [ -f "$rtmidi_prefix/.complete" ]; then
+    return
+  fi
+  local source
+  source=$(fetch_source rtmidi)
+  rm -rf "$rtmidi_prefix" "$cache/rtmidi-build"
+  cmake -S "$source" -B "$cache/rtmidi-build" -G Ninja \
+    -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_INSTALL_PREFIX="$rtmidi_prefix" -DBUILD_SHARED_LIBS=OFF -DCMAKE_CXX_FLAGS=-URTMIDI_EXPORT \
+    -DRTMIDI_API_WINMM=ON -DRTMIDI_API_JACK=OFF -DRTMIDI_BUILD_TESTING=OFF >/dev/null
+  nice -n 10 cmake --build "$cache/rtmidi-build" -j 2 >/dev/null
+  cmake --install "$cache/rtmidi-build" >/dev/null
+  mkdir -p "$rtmidi_prefix/lib/pkgconfig"
+  cat > "$rtmidi_prefix/lib/pkgconfig/rtmidi.pc" <<PC
+prefix=$rtmidi_prefix
+includedir=\${prefix}/include
+libdir=\${prefix}/lib
+
+Name: librtmidi
+Description: RtMidi with its WinMM back end
+Version: $(sed -n 's/^#define RTMIDI_VERSION "\(.*\)"/\1/p' "$source/RtMidi.h")
+Libs: -L\${libdir} -lrtmidi -lwinmm
+Cflags: -I\${includedir}
+PC
+  touch "$rtmidi_prefix/.complete"
+}
+
 # pkg-config for the cross build: the cache's libraries, never the host's.
 cross_pkg_config() {
-  export PKG_CONFIG_LIBDIR="$sqlite_prefix/lib/pkgconfig"
+  export PKG_CONFIG_LIBDIR="$sqlite_prefix/lib/pkgconfig:$rtmidi_prefix/lib/pkgconfig"
   export PKG_CONFIG_PATH=
 }

@@ -49,7 +49,7 @@ run_unit_tests() {
   cross_pkg_config
   cmake -S "$root" -B "$unit_build" -G Ninja \
     -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Debug \
-    -DCMAKE_FIND_ROOT_PATH="$gtest_prefix;$sqlite_prefix" \
+    -DCMAKE_FIND_ROOT_PATH="$gtest_prefix;$sqlite_prefix;$rtmidi_prefix" \
     -DSOLVANE_PROGRAMS=OFF -DSOLVANE_TESTS=ON -DSOLVANE_BENCH=OFF >/dev/null
   nice -n 10 cmake --build "$unit_build" -j 2
   # Left out: the series line in POSIX's C locale (Windows has none), and the
@@ -103,6 +103,7 @@ run_installed_program() {
 main() {
   install_packages "${cross_packages[@]}" googletest wine64 wine xvfb xdotool python3 x11-apps netpbm
   build_sqlite
+  build_rtmidi
   start_wine
   local failed=0
   run_unit_tests || failed=1
