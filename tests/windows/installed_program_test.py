@@ -11,7 +11,8 @@ regional settings are French). On a private X display:
      major was missed last: its no-device box comes first (Wine has no MIDI
      output the program can use), then the 640 x 480 borderless window; the
      question is asked with its button and answered with clicks, seven keys on
-     the keyboard picture and seven names on the grid; the quit button ends it;
+     the keyboard picture (the first on the computer keyboard, which Windows
+     reads by scan code) and seven names on the grid; the quit button ends it;
   3. C:\\Ardenza\\Résultats.txt holds the header and the series line, byte for
      byte what the Linux program writes for the same series (the date and time
      aside, which must only have the French form), and the history in
@@ -31,8 +32,8 @@ import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "program"))
-from program_entry_test import (MAJOR_NAME_OFFSETS, MAJOR_STEPS, QUESTION_BUTTON, QUIT_BUTTON, RE,  # noqa: E402
-                                Failure, geometry, prepare_history, xdotool)
+from program_entry_test import (MAJOR_NAME_OFFSETS, MAJOR_STEPS, PICTURE_KEYS, QUESTION_BUTTON,  # noqa: E402
+                                QUIT_BUTTON, RE, Failure, geometry, prepare_history, xdotool)
 
 WAIT_SECONDS = 60
 TITLE = "Construction de gammes"
@@ -112,7 +113,10 @@ def wait_until_idle(trace, program):
 
 def answer(window, point, trace, program):
     played = len(trace_messages(trace))
-    click(window, point)
+    if isinstance(point, str):
+        xdotool("windowfocus", "--sync", window, "key", point)
+    else:
+        click(window, point)
     wait_for("the answer's sound", lambda: len(trace_messages(trace)) > played, program)
     wait_until_idle(trace, program)
 
@@ -146,8 +150,10 @@ def play_series(command, environment, trace, work, label):
         if tonic != RE_NOTE:
             raise Failure("%s: the question sounded %d, not RE (%d)" % (label, tonic, RE_NOTE))
         wait_until_idle(trace, program)
-        for step in MAJOR_STEPS:
-            answer(window, key_point(RE_NOTE + step), trace, program)
+        first, *others = [RE_NOTE + step for step in MAJOR_STEPS]
+        answer(window, PICTURE_KEYS[first], trace, program)
+        for key in others:
+            answer(window, key_point(key), trace, program)
         for offset in MAJOR_NAME_OFFSETS:
             answer(window, name_point(RE + offset), trace, program)
         screenshot(work, label + "-3-answered")
