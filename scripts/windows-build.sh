@@ -17,8 +17,10 @@ set -euo pipefail
 
 # Qt Core, Gui and Widgets with the Windows platform plugin and the styles,
 # shared; only what the programs use. No OpenGL (the windows paint with the
-# raster engine), no network, SQL, D-Bus, XML or test library. Tablets are off
-# because Debian's sources leave out the WinTab headers.
+# raster engine; dynamic OpenGL is named too, as Qt 6.4 leaves it on), no
+# network, SQL, D-Bus, XML or test library. Tablets are off because Debian's
+# sources leave out the WinTab headers. Direct2D stays on: Qt 6.4 builds the
+# DirectWrite font engine, which the Windows plugin needs, only with it.
 stage="$out/stage"
 # Qt is cross-built at low priority and on two jobs: the machine stays usable.
 qt_jobs="${SOLVANE_WINDOWS_QT_JOBS:-2}"
@@ -43,7 +45,7 @@ build_qt() {
     -DFEATURE_network=OFF -DFEATURE_sql=OFF -DFEATURE_dbus=OFF \
     -DFEATURE_xml=OFF -DFEATURE_testlib=OFF -DFEATURE_concurrent=OFF \
     -DFEATURE_printsupport=OFF -DINPUT_opengl=no -DFEATURE_opengl=OFF -DFEATURE_opengl_dynamic=OFF -DFEATURE_dynamicgl=OFF -DFEATURE_vulkan=OFF \
-    -DFEATURE_direct2d=OFF -DFEATURE_tabletevent=OFF \
+    -DFEATURE_direct2d=ON -DFEATURE_tabletevent=OFF \
     -DFEATURE_zstd=OFF -DFEATURE_icu=OFF -DFEATURE_freetype=OFF \
     -DFEATURE_jpeg=OFF -DFEATURE_gif=OFF \
     -DFEATURE_androiddeployqt=OFF -DFEATURE_windeployqt=OFF \
