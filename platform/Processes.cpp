@@ -1,6 +1,8 @@
 #include "platform/Processes.h"
 
 #if defined(_WIN32)
+#include "platform/WindowsText.h"
+#include <filesystem>
 #include <windows.h>
 #else
 #include <cerrno>
@@ -39,6 +41,22 @@ bool processHasEnded(ProcessId process)
     const bool ended = ::WaitForSingleObject(handle, 0) == WAIT_OBJECT_0;
     ::CloseHandle(handle);
     return ended;
+}
+
+std::string runningProgramFolder()
+{
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD size = ::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+        if (size == 0)
+            return {};
+        if (size < path.size()) {
+            path.resize(size);
+            break;
+        }
+        path.resize(path.size() * 2); // the name was cut short
+    }
+    return windows::utf8Of(std::filesystem::path(path).parent_path().native());
 }
 
 #else

@@ -118,11 +118,13 @@ gather_dlls() {
 }
 
 # The Windows platform plugin and the native style are found from Qt's
-# prefix, which Qt takes as the folder above its DLLs: plugins/ beside bin/.
-# Qt's own French texts (file dialog, context menus) are the same file as on
-# Linux, from Debian's qt6-translations-l10n.
+# prefix, which qt.conf beside the programs sets to the folder above them:
+# plugins/ and translations/ beside bin/. Qt's own French texts (file dialog,
+# context menus) are the same file as on Linux, from Debian's
+# qt6-translations-l10n.
 gather_qt_files() {
   local plugin
+  printf '[Paths]\r\nPrefix=..\r\n' > "$stage/bin/qt.conf"
   for plugin in platforms/qwindows.dll styles/qwindowsvistastyle.dll; do
     mkdir -p "$stage/plugins/$(dirname "$plugin")"
     cp "$cache/qt6/plugins/$plugin" "$stage/plugins/$plugin"

@@ -207,7 +207,7 @@ def run_windows(setup, work):
     if subprocess.run(["wine", setup, "/S"], timeout=300).returncode != 0:
         raise Failure("the silent installation failed")
     subprocess.run(["wineserver", "--wait"])
-    for part in ["bin/solvane.exe", "bin/solvane-progres.exe", "bin/Qt6Core.dll", "bin/Qt6Gui.dll",
+    for part in ["bin/solvane.exe", "bin/solvane-progres.exe", "bin/qt.conf", "bin/Qt6Core.dll", "bin/Qt6Gui.dll",
                  "bin/Qt6Widgets.dll", "plugins/platforms/qwindows.dll", "translations/qtbase_fr.qm",
                  "Désinstaller.exe"]:
         if not os.path.isfile(os.path.join(installed, part)):
