@@ -38,7 +38,8 @@ start_wine() {
   export WINEPREFIX="$test_out/wine"
   export WINEDEBUG=-all
   export WINEDLLOVERRIDES="mscoree,mshtml="
-  rm -rf "$WINEPREFIX"
+  # Each run starts afresh: the prefix, the screenshots and the Linux side's home.
+  rm -rf "$test_out"
   mkdir -p "$test_out"
   LANG=fr_FR.UTF-8 wineboot --init >/dev/null 2>&1
   wineserver --wait
