@@ -12,6 +12,7 @@ namespace solvane {
 
 SessionEnd::SessionEnd(MainWindow& window)
 {
+#if !defined(_WIN32)
     if (const int descriptor = endSignals_.readableDescriptor(); descriptor >= 0) {
         auto* notifier = new QSocketNotifier(descriptor, QSocketNotifier::Read, this);
         connect(notifier, &QSocketNotifier::activated, this, [this, &window] {
@@ -22,6 +23,7 @@ SessionEnd::SessionEnd(MainWindow& window)
         std::cerr << "solvane: les signaux de fin de session ne peuvent être suivis ; ils arrêteraient le programme "
                      "sans enregistrer la série.\n";
     }
+#endif
     connect(qGuiApp, &QGuiApplication::commitDataRequest, this, [&window](QSessionManager&) { window.postSessionEnd(); });
     connect(qGuiApp, &QCoreApplication::aboutToQuit, this, [&window] { window.endSession(); });
 }

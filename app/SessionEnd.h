@@ -9,15 +9,17 @@ namespace solvane {
 class MainWindow;
 
 // Ends the series as the quit button does when the computer's session ends:
-// on SIGTERM, SIGHUP or SIGINT, when the session manager asks the program to
-// commit its data, and when the event loop ends some other way than by the
-// quit button.
+// on SIGTERM, SIGHUP or SIGINT (POSIX systems), when the session manager asks
+// the program to commit its data (on Windows, the session's end), and when the
+// event loop ends some other way than by the quit button.
 class SessionEnd final : public QObject {
 public:
     explicit SessionEnd(MainWindow& window);
 
+#if !defined(_WIN32)
 private:
     EndSignals endSignals_;
+#endif
 };
 
 } // namespace solvane

@@ -263,6 +263,10 @@ std::optional<std::string> appendResultsLine(const std::filesystem::path& folder
                 return failure(Step::write, file, error);
             }
             if (replacement.takePermissionsOf(facts)) {
+                // Windows replaces no file that is still open; the log was only read.
+                if (const int error = log.close(); error != 0) {
+                    return failure(Step::open, file, error);
+                }
                 return replaceBy(replacement, file);
             }
         }

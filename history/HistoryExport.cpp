@@ -4,6 +4,7 @@
 #include "history/HistoryCsv.h"
 #include "history/HistoryPath.h"
 #include "history/HistorySchema.h"
+#include "platform/OpenFile.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -62,7 +63,7 @@ std::optional<std::string> writeFile(const std::filesystem::path& target, const 
                + frenchReason(std::error_code(error, std::generic_category())) + ".";
     };
     errno = 0;
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(target.c_str(), "wb"), &std::fclose);
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(openFile(target, "wb"), &std::fclose);
     if (!file)
         return failure(errno);
     if (std::fwrite(text.data(), 1, text.size(), file.get()) != text.size())

@@ -51,7 +51,9 @@ bool SqliteError::isCorrupt() const
 SqliteConnection::SqliteConnection(const std::filesystem::path& file, Access access)
 {
     const int flags = access == Access::readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
-    openOrThrow(file.c_str(), flags);
+    // SQLite takes UTF-8 names everywhere (Windows' own are UTF-16).
+    const std::u8string name = file.u8string();
+    openOrThrow(reinterpret_cast<const char*>(name.c_str()), flags);
 }
 
 SqliteConnection::SqliteConnection()

@@ -14,7 +14,11 @@ namespace {
 LocalDateTime toLocal(std::time_t seconds, int millisecond)
 {
     std::tm parts{};
+#if defined(_WIN32)
+    localtime_s(&parts, &seconds);
+#else
     localtime_r(&seconds, &parts);
+#endif
     return {parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday,
             parts.tm_hour, parts.tm_min, parts.tm_sec, millisecond};
 }

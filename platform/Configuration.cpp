@@ -24,6 +24,7 @@ std::string_view trimmed(std::string_view text)
     return text.substr(first, last - first + 1);
 }
 
+#if !defined(_WIN32)
 std::filesystem::path folderFromEnvironment(const char* variable, const std::filesystem::path& fallback)
 {
     // The XDG rules ignore relative paths.
@@ -32,6 +33,7 @@ std::filesystem::path folderFromEnvironment(const char* variable, const std::fil
     }
     return fallback;
 }
+#endif
 
 std::optional<std::string> fileText(const std::filesystem::path& path)
 {
@@ -46,6 +48,23 @@ std::optional<std::string> fileText(const std::filesystem::path& path)
 }
 
 } // namespace
+
+#if defined(_WIN32)
+
+// The account's roaming settings, then the computer's.
+std::vector<std::filesystem::path> configurationFiles()
+{
+    const std::filesystem::path relative = std::filesystem::path("solvane") / "solvane.conf";
+    std::vector<std::filesystem::path> files;
+    for (const wchar_t* variable : {L"APPDATA", L"PROGRAMDATA"}) {
+        if (const wchar_t* folder = _wgetenv(variable); folder != nullptr && *folder != L'\0') {
+            files.push_back(std::filesystem::path(folder) / relative);
+        }
+    }
+    return files;
+}
+
+#else
 
 std::vector<std::filesystem::path> configurationFiles()
 {
@@ -65,6 +84,8 @@ std::vector<std::filesystem::path> configurationFiles()
     }
     return files;
 }
+
+#endif
 
 std::optional<std::string> settingInText(std::string_view text, std::string_view section, std::string_view key)
 {

@@ -25,7 +25,8 @@ struct SettingName {
 };
 
 // The configuration files in the order they are read, strongest first, whether
-// or not they exist.
+// or not they exist: the XDG ones; on Windows %APPDATA%\solvane\solvane.conf
+// then %PROGRAMDATA%\solvane\solvane.conf.
 [[nodiscard]] std::vector<std::filesystem::path> configurationFiles();
 
 // The setting's value, or nothing when no source sets it or the deciding one

@@ -1,5 +1,7 @@
 #include "platform/EndSignals.h"
 
+#if !defined(_WIN32)
+
 #include <array>
 #include <atomic>
 #include <cerrno>
@@ -77,3 +79,5 @@ void EndSignals::drain()
 }
 
 } // namespace solvane
+
+#endif

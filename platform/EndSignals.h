@@ -1,5 +1,9 @@
 #pragma once
 
+// POSIX signals; Windows ends a session with window messages, which the
+// window toolkit turns into its session manager's requests.
+#if !defined(_WIN32)
+
 #include <array>
 #include <csignal>
 
@@ -33,3 +37,5 @@ private:
 };
 
 } // namespace solvane
+
+#endif

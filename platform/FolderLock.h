@@ -5,8 +5,10 @@
 namespace solvane {
 
 // An exclusive lock on a folder, held from construction to destruction, that
-// serialises the programs which rewrite files in it. The lock is taken on the
-// folder itself, so no lock file is left in it.
+// serialises the programs which rewrite files in it. On POSIX systems the
+// lock is taken on the folder itself, so no lock file is left in it; Windows
+// locks no folder, so there it is taken (LockFileEx) on a hidden file of the
+// folder, "solvane.verrou", made once and left in place.
 class FolderLock {
 public:
     // Blocks until the lock is held or cannot be taken.

@@ -3,11 +3,103 @@
 #include <cerrno>
 #include <chrono>
 #include <ctime>
-#include <langinfo.h>
-#include <locale.h>
 #include <system_error>
 
+#if defined(_WIN32)
+#include "platform/WindowsText.h"
+#include <windows.h>
+#else
+#include <langinfo.h>
+#include <locale.h>
+#endif
+
 namespace solvane {
+
+#if defined(_WIN32)
+
+namespace {
+
+// Longer than any date or time Windows formats.
+constexpr std::size_t formattedSize = 256;
+
+// "fr_FR.UTF-8" or "fr_FR@euro" is Windows' "fr-FR".
+std::wstring windowsNameOf(std::string_view posixName)
+{
+    const std::string_view language = posixName.substr(0, posixName.find_first_of(".@"));
+    std::wstring name = windows::wideOf(language);
+    for (wchar_t& c : name) {
+        if (c == L'_')
+            c = L'-';
+    }
+    return name;
+}
+
+SYSTEMTIME systemTimeOf(const LocalDateTime& time)
+{
+    SYSTEMTIME parts{};
+    parts.wYear = static_cast<WORD>(time.year);
+    parts.wMonth = static_cast<WORD>(time.month);
+    parts.wDay = static_cast<WORD>(time.day);
+    parts.wHour = static_cast<WORD>(time.hour);
+    parts.wMinute = static_cast<WORD>(time.minute);
+    parts.wSecond = static_cast<WORD>(time.second);
+    return parts;
+}
+
+// Windows' texts end with a NUL, which the sizes count.
+std::string textOf(const std::wstring& buffer, int size)
+{
+    return size > 1 ? windows::utf8Of(std::wstring_view(buffer.data(), static_cast<std::size_t>(size - 1))) : "";
+}
+
+} // namespace
+
+LocaleFormats::LocaleFormats(const char* localeName)
+{
+    std::wstring name(LOCALE_NAME_MAX_LENGTH, L'\0');
+    if (*localeName == '\0') {
+        const int size = ::GetUserDefaultLocaleName(name.data(), static_cast<int>(name.size()));
+        name.resize(size > 1 ? static_cast<std::size_t>(size - 1) : 0);
+    } else {
+        name = windowsNameOf(localeName);
+    }
+    windowsLocale_ = !name.empty() && ::IsValidLocaleName(name.c_str()) ? name : std::wstring();
+    std::wstring separator(LOCALE_NAME_MAX_LENGTH, L'\0');
+    const int size =
+        ::GetLocaleInfoEx(windowsLocale_.c_str(), LOCALE_SDECIMAL, separator.data(), static_cast<int>(separator.size()));
+    if (size > 1)
+        decimalSeparator_ = textOf(separator, size);
+}
+
+LocaleFormats LocaleFormats::user()
+{
+    return LocaleFormats("");
+}
+
+LocaleFormats LocaleFormats::named(const std::string& localeName)
+{
+    return LocaleFormats(localeName.c_str());
+}
+
+std::string LocaleFormats::shortDate(const LocalDateTime& time) const
+{
+    const SYSTEMTIME parts = systemTimeOf(time);
+    std::wstring text(formattedSize, L'\0');
+    const int size = ::GetDateFormatEx(windowsLocale_.c_str(), DATE_SHORTDATE, &parts, nullptr, text.data(),
+                                       static_cast<int>(text.size()), nullptr);
+    return textOf(text, size);
+}
+
+std::string LocaleFormats::longTime(const LocalDateTime& time) const
+{
+    const SYSTEMTIME parts = systemTimeOf(time);
+    std::wstring text(formattedSize, L'\0');
+    const int size =
+        ::GetTimeFormatEx(windowsLocale_.c_str(), 0, &parts, nullptr, text.data(), static_cast<int>(text.size()));
+    return textOf(text, size);
+}
+
+#else
 
 namespace {
 
@@ -100,5 +192,7 @@ std::string LocaleFormats::longTime(const LocalDateTime& time) const
 {
     return format(timeFormat_, time, locale_.get());
 }
+
+#endif
 
 } // namespace solvane

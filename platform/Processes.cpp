@@ -1,9 +1,15 @@
 #include "platform/Processes.h"
 
+#if defined(_WIN32)
+#include "platform/WindowsText.h"
+#include <filesystem>
+#include <windows.h>
+#else
 #include <cerrno>
 #include <csignal>
 #include <filesystem>
 #include <unistd.h>
+#endif
 
 #if defined(__linux__)
 #include <pthread.h>
@@ -12,6 +18,48 @@
 #endif
 
 namespace solvane {
+
+#if defined(_WIN32)
+
+ProcessId currentProcessId()
+{
+    return ::GetCurrentProcessId();
+}
+
+bool processHasEnded(ProcessId process)
+{
+    if (process <= 0 || static_cast<DWORD>(process) != process) {
+        return false;
+    }
+    const HANDLE handle = ::OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(process));
+    if (handle == nullptr) {
+        // Windows says "invalid parameter" for a number no process has; a
+        // process of another account that may not be opened still exists.
+        return ::GetLastError() == ERROR_INVALID_PARAMETER;
+    }
+    // A process that has ended stays known while handles to it remain.
+    const bool ended = ::WaitForSingleObject(handle, 0) == WAIT_OBJECT_0;
+    ::CloseHandle(handle);
+    return ended;
+}
+
+std::string runningProgramFolder()
+{
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD size = ::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+        if (size == 0)
+            return {};
+        if (size < path.size()) {
+            path.resize(size);
+            break;
+        }
+        path.resize(path.size() * 2); // the name was cut short
+    }
+    return windows::utf8Of(std::filesystem::path(path).parent_path().native());
+}
+
+#else
 
 ProcessId currentProcessId()
 {
@@ -34,6 +82,8 @@ bool processHasEnded(ProcessId process)
     }
     return ::kill(static_cast<pid_t>(process), 0) != 0 && errno == ESRCH;
 }
+
+#endif
 
 #if defined(__linux__)
 ThreadId currentThreadId()

@@ -5,12 +5,17 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
-#include <fcntl.h>
 #include <optional>
 #include <string>
 #include <system_error>
-#include <unistd.h>
 #include <utility>
+
+#if defined(_WIN32)
+#include "platform/WindowsFiles.h"
+#else
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 namespace solvane {
 
@@ -28,11 +33,15 @@ std::string namePrefix(const std::filesystem::path& target)
     return prefix.string();
 }
 
+// Made as a path, not through a narrow string: Windows reads narrow names in
+// its ANSI code page, not in UTF-8.
 std::filesystem::path replacementName(const std::filesystem::path& target, int attempt)
 {
-    std::string name = namePrefix(target);
+    std::filesystem::path name(".");
+    name += target.filename();
+    name += ".";
     name += std::to_string(currentProcessId());
-    name += '.';
+    name += ".";
     name += std::to_string(attempt);
     return target.parent_path() / name;
 }
@@ -58,6 +67,16 @@ std::optional<ProcessId> writerOf(std::string_view name, std::string_view prefix
     return writer;
 }
 
+#if defined(_WIN32)
+
+int putInPlace(const std::filesystem::path& replacement, const std::filesystem::path& target)
+{
+    // Written through (MOVEFILE_WRITE_THROUGH): no folder to sync after.
+    return windows::replaceFile(replacement, target);
+}
+
+#else
+
 // Makes a finished rename survive a power cut sooner. The new contents are in
 // place already, so a failure here changes nothing that could be reported.
 void syncFolderOf(const std::filesystem::path& file)
@@ -68,6 +87,17 @@ void syncFolderOf(const std::filesystem::path& file)
         ::close(descriptor);
     }
 }
+
+int putInPlace(const std::filesystem::path& replacement, const std::filesystem::path& target)
+{
+    if (std::rename(replacement.c_str(), target.c_str()) != 0) {
+        return errno;
+    }
+    syncFolderOf(target);
+    return 0;
+}
+
+#endif
 
 } // namespace
 
@@ -133,11 +163,10 @@ int ReplacementFile::replaceTarget()
     if (const int error = handle_.close(); error != 0) {
         return error;
     }
-    if (std::rename(path_.c_str(), target_.c_str()) != 0) {
-        return errno;
+    if (const int error = putInPlace(path_, target_); error != 0) {
+        return error;
     }
     path_.clear();
-    syncFolderOf(target_);
     return 0;
 }
 

@@ -2,10 +2,15 @@
 
 #include <array>
 #include <cerrno>
+
+#if defined(_WIN32)
+#include "platform/WindowsFiles.h"
+#else
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 namespace solvane {
 
@@ -14,6 +19,111 @@ namespace {
 // A file taken and removed between an opening and its lock is opened again;
 // each round needs another program to take the file, so few are ever needed.
 constexpr int openingRounds = 100;
+
+} // namespace
+
+#if defined(_WIN32)
+
+namespace {
+
+// Opens and locks the file, and makes sure that the file locked is still the
+// one of that name: another program may have removed it meanwhile (a file
+// being removed can no longer be opened by its name).
+int openLocked(const std::filesystem::path& file, bool forAppending, int& descriptor)
+{
+    const windows::OpenOptions options{.write = forAppending, .append = forAppending, .deleteAccess = !forAppending,
+                                       .followLinks = false};
+    for (int round = 0; round < openingRounds; ++round) {
+        int opened = -1;
+        if (const int error = windows::open(
+                file, forAppending ? windows::Opening::existingOrNew : windows::Opening::existing, options, opened);
+            error != 0) {
+            if (error == EBUSY)
+                continue; // removed by the program that held it
+            return error;
+        }
+        windows::Facts held;
+        int error = windows::lockExclusively(opened);
+        if (error == 0)
+            error = windows::facts(opened, held);
+        if (error != 0) {
+            static_cast<void>(windows::close(opened)); // the first failure is the one reported
+            return error;
+        }
+        int named = -1;
+        windows::Facts namedFacts;
+        const bool same = windows::open(file, windows::Opening::existing, {.followLinks = false}, named) == 0
+                          && windows::facts(named, namedFacts) == 0 && namedFacts.volume == held.volume
+                          && namedFacts.fileIndex == held.fileIndex;
+        if (named >= 0)
+            static_cast<void>(windows::close(named)); // only looked at
+        if (same) {
+            if (!held.regular) {
+                static_cast<void>(windows::close(opened));
+                return EINVAL;
+            }
+            descriptor = opened;
+            return 0;
+        }
+        static_cast<void>(windows::close(opened));
+    }
+    return EAGAIN;
+}
+
+} // namespace
+
+// Windows writes a file's name through with its contents (no folder to sync).
+int appendDurably(const std::filesystem::path& file, std::string_view bytes)
+{
+    int descriptor = -1;
+    if (const int error = openLocked(file, true, descriptor); error != 0)
+        return error;
+    int error = windows::append(descriptor, bytes);
+    if (error == 0)
+        error = windows::flush(descriptor);
+    if (const int closeError = windows::close(descriptor); closeError != 0 && error == 0)
+        error = closeError;
+    return error;
+}
+
+TakenFile::TakenFile(const std::filesystem::path& file)
+    : file_(file)
+{
+    error_ = openLocked(file, false, descriptor_);
+    std::array<char, 65536> piece{};
+    while (error_ == 0) {
+        std::size_t got = 0;
+        error_ = windows::read(descriptor_, piece.data(), piece.size(), got);
+        if (got == 0)
+            break;
+        bytes_.append(piece.data(), got);
+    }
+}
+
+TakenFile::~TakenFile()
+{
+    // Closing the only handle of the file releases its lock (and removes the
+    // file when remove() asked for it).
+    if (descriptor_ >= 0)
+        static_cast<void>(windows::close(descriptor_)); // only read through it
+}
+
+int TakenFile::remove()
+{
+    if (error_ != 0)
+        return error_;
+    if (const int error = windows::removeWhenClosed(descriptor_); error != 0)
+        return error;
+    // Closed now, so that the file is gone before an addition waiting for
+    // the lock gets it.
+    const int error = windows::close(descriptor_);
+    descriptor_ = -1;
+    return error;
+}
+
+#else
+
+namespace {
 
 int lockExclusively(int descriptor)
 {
@@ -125,5 +235,7 @@ int TakenFile::remove()
         return errno;
     return syncFolderOf(file_);
 }
+
+#endif
 
 } // namespace solvane

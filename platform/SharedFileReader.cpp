@@ -1,11 +1,69 @@
 #include "platform/SharedFileReader.h"
 
 #include <cerrno>
+
+#if defined(_WIN32)
+#include "platform/WindowsFiles.h"
+#else
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 namespace solvane {
+
+#if defined(_WIN32)
+
+SharedFileReader::SharedFileReader(const std::filesystem::path& file)
+{
+    openError_ = windows::open(file, windows::Opening::existing, {.followLinks = false}, descriptor_);
+    if (openError_ != 0) {
+        descriptor_ = -1;
+        if (openError_ == EISDIR)
+            openError_ = EINVAL; // a folder is no regular file
+        return;
+    }
+    windows::Facts facts;
+    openError_ = windows::facts(descriptor_, facts);
+    if (openError_ == 0 && facts.link) {
+        openError_ = ELOOP;
+    } else if (openError_ == 0 && !facts.regular) {
+        openError_ = EINVAL;
+    } else if (openError_ == 0) {
+        size_ = facts.size;
+        modified_ = facts.modifiedNs;
+        owner_ = 0; // Windows' owners are security identifiers, not numbers
+    }
+}
+
+SharedFileReader::~SharedFileReader()
+{
+    if (descriptor_ >= 0)
+        static_cast<void>(windows::close(descriptor_)); // read only: closing has nothing to report
+}
+
+int SharedFileReader::readAt(std::uint64_t offset, std::size_t count, std::string& bytes) const
+{
+    if (openError_ != 0)
+        return openError_;
+    bytes.resize(count);
+    std::size_t done = 0;
+    while (done < count) {
+        std::size_t got = 0;
+        if (const int error = windows::readAt(descriptor_, offset + done, bytes.data() + done, count - done, got);
+            error != 0) {
+            bytes.clear();
+            return error;
+        }
+        if (got == 0)
+            break;
+        done += got;
+    }
+    bytes.resize(done);
+    return 0;
+}
+
+#else
 
 namespace {
 
@@ -59,5 +117,7 @@ int SharedFileReader::readAt(std::uint64_t offset, std::size_t count, std::strin
     bytes.resize(done);
     return 0;
 }
+
+#endif
 
 } // namespace solvane

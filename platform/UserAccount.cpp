@@ -4,7 +4,13 @@
 #include <cctype>
 #include <cstdlib>
 
-#if !defined(_WIN32)
+#if defined(_WIN32)
+#include "platform/WindowsText.h"
+#define SECURITY_WIN32
+#include <windows.h>
+#include <secext.h>
+#include <lmcons.h>
+#else
 #include <cerrno>
 #include <pwd.h>
 #include <unistd.h>
@@ -33,11 +39,22 @@ std::string displayNameFromEntry(std::string_view comment, std::string_view logi
 
 #if defined(_WIN32)
 
-// The login alone: the full name would need the directory services' library.
+// The account's full name as Windows shows it, else its login.
 std::string accountDisplayName()
 {
-    const char* user = std::getenv("USERNAME");
-    return user != nullptr ? std::string(user) : std::string();
+    std::wstring name(UNLEN + 1, L'\0');
+    ULONG size = static_cast<ULONG>(name.size());
+    if (::GetUserNameExW(NameDisplay, name.data(), &size) && size > 0) {
+        name.resize(size);
+        return windows::utf8Of(name);
+    }
+    // Local accounts have no display name in a directory.
+    DWORD loginSize = static_cast<DWORD>(name.size());
+    if (::GetUserNameW(name.data(), &loginSize) && loginSize > 1) {
+        name.resize(loginSize - 1); // the size counts the final NUL
+        return windows::utf8Of(name);
+    }
+    return {};
 }
 
 #else

@@ -47,10 +47,11 @@ std::optional<std::string> accountFullName(const std::string&)
     return std::nullopt;
 }
 
+// Data that stays on this computer, as the history does: not the roaming
+// folder, which follows the account from computer to computer.
 std::filesystem::path userDataFolder()
 {
-    const wchar_t* appData = _wgetenv(L"APPDATA");
-    return appData != nullptr ? std::filesystem::path(appData) : homeFolder();
+    return userCacheFolder();
 }
 
 #else

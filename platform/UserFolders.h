@@ -12,8 +12,8 @@ namespace solvane {
 [[nodiscard]] std::filesystem::path homeFolder();
 
 // Where programs keep the user's data: $XDG_DATA_HOME when it is an absolute
-// path, otherwise ~/.local/share (the XDG base directory rules); %APPDATA% on
-// Windows.
+// path, otherwise ~/.local/share (the XDG base directory rules);
+// %LOCALAPPDATA% on Windows.
 [[nodiscard]] std::filesystem::path userDataFolder();
 
 // Where programs keep what they can make again: $XDG_CACHE_HOME when it is an

@@ -1,5 +1,7 @@
 #include "platform/WaitSet.h"
 
+#if defined(__linux__)
+
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/inotify.h>
@@ -113,3 +115,5 @@ WaitSet::Woken WaitSet::wait(std::span<const int> descriptors, std::optional<std
 }
 
 } // namespace solvane
+
+#endif

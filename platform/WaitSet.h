@@ -1,5 +1,7 @@
 #pragma once
 
+#if defined(__linux__)
+
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -50,3 +52,5 @@ private:
 };
 
 } // namespace solvane
+
+#endif

@@ -1,6 +1,6 @@
 #include "progress/BackgroundReader.h"
 
-#include <QFile>
+#include "toolkit/FileNames.h"
 
 #include <memory>
 
@@ -37,7 +37,7 @@ void BackgroundReader::read(const std::vector<FileToRead>& files)
         queue_.insert(queue_.end(), files.begin(), files.end());
     }
     wake_.notify_one();
-    emit progressed(QFile::decodeName(files.front().path.filename().string().c_str()),
+    emit progressed(textOf(files.front().path.filename()),
                     static_cast<double>(handedBack_) / static_cast<double>(asked_));
 }
 
@@ -53,7 +53,7 @@ void BackgroundReader::work()
             file = std::move(queue_.front());
             queue_.pop_front();
         }
-        const QString name = QFile::decodeName(file.path.filename().string().c_str());
+        const QString name = textOf(file.path.filename());
         StudentFile read = readFile_(file, [this, name](double done) {
             if (stopNow_)
                 return false;

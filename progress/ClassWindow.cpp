@@ -4,10 +4,10 @@
 #include "platform/Clock.h"
 #include "platform/UserFolders.h"
 #include "progress/ProgressWindow.h"
+#include "toolkit/FileNames.h"
 
 #include <QBrush>
 #include <QColor>
-#include <QFile>
 #include <QFileDialog>
 #include <QFont>
 #include <QHBoxLayout>
@@ -140,7 +140,7 @@ void ClassWindow::openStudent(int row)
         return;
     auto* charts = new ProgressWindow;
     charts->setAttribute(Qt::WA_DeleteOnClose);
-    charts->addFiles({std::filesystem::path(QFile::encodeName(file).toStdString())});
+    charts->addFiles({pathOf(file)});
     charts->setWindowTitle(model_->data(model_->index(row, 0)).toString() + QStringLiteral(" — Progrès en gammes"));
     charts->show();
 }
@@ -152,7 +152,7 @@ void ClassWindow::exportTable()
                                                         QStringLiteral("Tableur CSV (*.csv)"));
     if (target.isEmpty())
         return;
-    std::ofstream out(QFile::encodeName(target).toStdString(), std::ios::binary | std::ios::trunc);
+    std::ofstream out(pathOf(target), std::ios::binary | std::ios::trunc);
     out << classTableCsv(report_);
     out.close();
     if (!out)

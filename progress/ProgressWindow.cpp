@@ -4,9 +4,9 @@
 #include <QAccessibleWidget>
 #include "history/ClassFolderCopy.h"
 #include "progress/ClassWindow.h"
+#include "toolkit/FileNames.h"
 
 #include <QComboBox>
-#include <QFile>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -39,7 +39,7 @@ constexpr int readingBarSteps = 1000;
 QString setAsideText(const std::filesystem::path& aside)
 {
     return QStringLiteral("Un historique plus ancien était endommagé ; il a été mis de côté sous « %1 ».")
-        .arg(QFile::decodeName(aside.string().c_str()));
+        .arg(textOf(aside));
 }
 
 const QString emptyAfterSetAsideText = QStringLiteral(
@@ -273,7 +273,7 @@ void ProgressWindow::chooseFiles()
         QStringLiteral("Historiques et exports (*.sqlite *.csv);;Tous les fichiers (*)"));
     std::vector<std::filesystem::path> files;
     for (const QString& name : chosen)
-        files.emplace_back(QFile::encodeName(name).toStdString());
+        files.emplace_back(pathOf(name));
     if (!files.empty())
         addFiles(files);
 }
@@ -281,14 +281,14 @@ void ProgressWindow::chooseFiles()
 void ProgressWindow::chooseClassFolder()
 {
     const auto configured = configuredClassFolder();
-    const QString start = configured ? QFile::decodeName(configured->c_str())
+    const QString start = configured ? textOf(*configured)
                                      : QStandardPaths::writableLocation(QStandardPaths::HomeLocation);
     const QString chosen = QFileDialog::getExistingDirectory(this, QStringLiteral("Choisir le dossier de classe"), start);
     if (chosen.isEmpty())
         return;
     auto* classWindow = new ClassWindow;
     classWindow->setAttribute(Qt::WA_DeleteOnClose);
-    classWindow->setReport(readClassWithCache(QFile::encodeName(chosen).toStdString()));
+    classWindow->setReport(readClassWithCache(pathOf(chosen)));
     classWindow->show();
 }
 

@@ -6,11 +6,11 @@
 #include "platform/UserAccount.h"
 #include "progress/ClassWindow.h"
 #include "progress/ProgressWindow.h"
+#include "toolkit/FileNames.h"
 #include "toolkit/FrenchToolkit.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
-#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 
@@ -97,7 +97,7 @@ int runClassView(const QStringList& arguments, const QString& exportTarget)
         return 2;
     }
     if (!arguments.isEmpty())
-        folder = QFile::encodeName(arguments.front()).toStdString();
+        folder = solvane::pathOf(arguments.front());
     else
         folder = solvane::configuredClassFolder();
     if (!folder) {
@@ -114,7 +114,7 @@ int runClassView(const QStringList& arguments, const QString& exportTarget)
             std::cerr << "solvane-progres : " << report.error << '\n';
             return 1;
         }
-        std::ofstream out(QFile::encodeName(exportTarget).toStdString(), std::ios::binary | std::ios::trunc);
+        std::ofstream out(solvane::pathOf(exportTarget), std::ios::binary | std::ios::trunc);
         out << solvane::classTableCsv(report);
         out.close();
         if (!out) {
@@ -178,7 +178,7 @@ int main(int argc, char** argv)
     } else {
         std::vector<std::filesystem::path> paths;
         for (const QString& file : files)
-            paths.emplace_back(QFile::encodeName(file).toStdString());
+            paths.emplace_back(solvane::pathOf(file));
         window.addFiles(paths);
     }
     return QApplication::exec();

@@ -23,6 +23,15 @@
 #include <system_error>
 #include <thread>
 #include <utility>
+#elif defined(_WIN32)
+#include "midi/keyboard/MidiMessageFilter.h"
+
+#include <rtmidi/RtMidi.h>
+
+#include <memory>
+#include <mutex>
+#include <span>
+#include <utility>
 #endif
 
 namespace solvane {
@@ -471,8 +480,102 @@ private:
 
     std::thread thread_;
 };
+#elif defined(_WIN32)
+// Windows' MIDI inputs through RtMidi's WinMM back end. Every input there when
+// the program starts is listened to: WinMM announces no input that comes
+// later, and nothing is polled. WinMM calls back on threads of its own, one
+// for each input: a lock keeps the handlers to one at a time.
+class Listener final : public MidiKeyboardInput {
+public:
+    Listener(MidiInputHandlers handlers, std::string clientName)
+        : handlers_(std::move(handlers))
+    {
+        try {
+            RtMidiIn probe(RtMidi::WINDOWS_MM, clientName);
+            probe.setErrorCallback(&onError, this);
+            const unsigned count = probe.getPortCount();
+            for (unsigned number = 0; number < count; ++number)
+                listenTo(number, clientName);
+        } catch (const RtMidiError& error) {
+            note(error.getMessage());
+        }
+    }
+
+    // Closing an input stops its calls back.
+    ~Listener() override
+    {
+        for (const std::unique_ptr<Source>& source : sources_)
+            source->input->closePort();
+    }
+
+    std::vector<std::string> listenedSources() const override
+    {
+        const std::lock_guard lock(mutex_);
+        return names_;
+    }
+
+    std::vector<std::string> problems() const override
+    {
+        const std::lock_guard lock(mutex_);
+        return problems_;
+    }
+
+private:
+    struct Source {
+        Listener* owner = nullptr;
+        std::unique_ptr<RtMidiIn> input;
+        MidiMessageFilter filter; // its input's calls back only
+    };
+
+    void listenTo(unsigned number, const std::string& clientName)
+    {
+        auto source = std::make_unique<Source>();
+        source->owner = this;
+        source->input = std::make_unique<RtMidiIn>(RtMidi::WINDOWS_MM, clientName);
+        source->input->setErrorCallback(&onError, this);
+        const std::string name = source->input->getPortName(number);
+        source->input->setCallback(&onMessage, source.get());
+        source->input->openPort(number, name);
+        if (!source->input->isPortOpen())
+            return; // said by onError
+        const std::lock_guard lock(mutex_);
+        names_.push_back(name);
+        sources_.push_back(std::move(source));
+    }
+
+    static void onMessage(double, std::vector<unsigned char>* message, void* userData)
+    {
+        auto* source = static_cast<Source*>(userData);
+        Listener& owner = *source->owner;
+        const std::lock_guard lock(owner.handling_);
+        source->filter.read(std::span<const std::uint8_t>(message->data(), message->size()), [&owner](int note) {
+            if (owner.handlers_.notePressed)
+                owner.handlers_.notePressed(note);
+        });
+    }
+
+    // Warnings leave the call's work done; errors are kept as problems.
+    static void onError(RtMidiError::Type type, const std::string& text, void* userData)
+    {
+        if (type != RtMidiError::WARNING && type != RtMidiError::DEBUG_WARNING)
+            static_cast<Listener*>(userData)->note(text);
+    }
+
+    void note(std::string problem)
+    {
+        const std::lock_guard lock(mutex_);
+        problems_.push_back(std::move(problem));
+    }
+
+    const MidiInputHandlers handlers_;
+    std::mutex handling_; // one handler at a time
+    mutable std::mutex mutex_;
+    std::vector<std::unique_ptr<Source>> sources_; // made before any call back, guarded by mutex_
+    std::vector<std::string> names_;               // guarded by mutex_
+    std::vector<std::string> problems_;            // guarded by mutex_
+};
 #else
-// The MIDI systems that this input knows are Linux's.
+// The MIDI systems that this input knows are Linux's and Windows'.
 class Listener final : public MidiKeyboardInput {
 public:
     Listener(MidiInputHandlers, std::string) { }

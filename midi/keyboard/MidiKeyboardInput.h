@@ -20,7 +20,8 @@ namespace solvane {
 // JackMidiInput) and one that starts again is followed; should JACK's library
 // keep the old client, JACK is left for the rest of the process, which is
 // said on stderr. Nothing is polled: with no MIDI system the input does not
-// wake up at all.
+// wake up at all. On Windows the sources are WinMM's MIDI inputs there at
+// start-up (WinMM announces none that come later).
 //
 // Handlers run on the input's own thread (see MidiInputHandlers); the window
 // hands each press to its own thread before judging it. The program reaches

@@ -4,10 +4,12 @@
 
 namespace solvane {
 
+#if !defined(_WIN32)
 MachineSound::MachineSound(std::string soundFontPath)
     : soundFontPath_(std::move(soundFontPath))
 {
 }
+#endif
 
 SoundSystem::Listing MachineSound::systemOutputs()
 {
@@ -21,6 +23,25 @@ SoundSystem::Opened MachineSound::openSystemOutput(const std::string& name)
     return {std::move(opened.port), std::move(opened.error)};
 }
 
+#if defined(_WIN32)
+
+namespace {
+constexpr const char* noBuiltInSynthesizer =
+    "no built-in synthesizer on Windows: its General MIDI synthesizer is one of the MIDI outputs";
+}
+
+std::string MachineSound::synthesizerProblem()
+{
+    return noBuiltInSynthesizer;
+}
+
+SoundSystem::Opened MachineSound::makeSynthesizer()
+{
+    return {nullptr, noBuiltInSynthesizer};
+}
+
+#else
+
 std::string MachineSound::synthesizerProblem()
 {
     if (FluidSynthPort::couldPlay(soundFontPath_))
@@ -33,6 +54,8 @@ SoundSystem::Opened MachineSound::makeSynthesizer()
     FluidSynthPort::Created synth = FluidSynthPort::create(soundFontPath_, FluidSynthPort::Output::AudioDevice);
     return {std::move(synth.port), std::move(synth.error)};
 }
+
+#endif
 
 std::unique_ptr<MidiKeyboardInput> MachineSound::listen(MidiInputHandlers handlers)
 {

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "midi/module/SoundSystem.h"
+#if !defined(_WIN32)
 #include "midi/outputs/FluidSynthPort.h"
+#endif
 
 #include <string>
 
@@ -9,10 +11,16 @@ namespace solvane {
 
 // The machine's sound as the sound module gives it: the system's MIDI
 // outputs through RtMidi, the built-in synthesizer on the system's audio
-// output, the MIDI keyboards through the ALSA sequencer and JACK.
+// output, the MIDI keyboards through the ALSA sequencer and JACK. On Windows
+// the outputs and keyboards are WinMM's, and the synthesizer is Windows' own
+// (a MIDI output), so there is no built-in one.
 class MachineSound final : public SoundSystem {
 public:
+#if defined(_WIN32)
+    MachineSound() = default;
+#else
     explicit MachineSound(std::string soundFontPath = builtInSoundFontPath());
+#endif
 
     Listing systemOutputs() override;
     Opened openSystemOutput(const std::string& name) override;
@@ -20,8 +28,10 @@ public:
     Opened makeSynthesizer() override;
     std::unique_ptr<MidiKeyboardInput> listen(MidiInputHandlers handlers) override;
 
+#if !defined(_WIN32)
 private:
     std::string soundFontPath_;
+#endif
 };
 
 } // namespace solvane

@@ -11,6 +11,7 @@
 namespace solvane {
 namespace {
 
+#if !defined(_WIN32)
 bool mayExist(const std::filesystem::path& path)
 {
     std::error_code unknown;
@@ -49,11 +50,17 @@ bool audioServerSocketPresent()
             || mayExist(runtime / (pipeWireRemote.empty() ? "pipewire-0" : pipeWireRemote)));
 }
 
+#endif
+
 } // namespace
 
 bool machineMayHaveSound()
 {
+#if defined(_WIN32)
+    return true; // every Windows has its General MIDI synthesizer
+#else
     return alsaDevicePresent() || audioServerSocketPresent() || jackServerSocketPresent();
+#endif
 }
 
 FirstOutput openFirstOutput(SoundSystem& sound, const std::function<void(int count)>& counted)

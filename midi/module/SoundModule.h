@@ -17,7 +17,8 @@ class SoundSystem;
 
 // Whether the machine may have anything to play on or listen to, looked at
 // without loading anything: an ALSA device (the sequencer, a sound card), the
-// socket of a PulseAudio or PipeWire server, or a JACK server's socket.
+// socket of a PulseAudio or PipeWire server, or a JACK server's socket; on
+// Windows always (its General MIDI synthesizer is always there).
 [[nodiscard]] bool machineMayHaveSound();
 
 struct FirstOutput {

@@ -3,7 +3,13 @@
 
 #include <cstring>
 
-extern "C" __attribute__((visibility("default"))) solvane::SoundSystem* solvane_sound_system(const char* programInterface)
+#if defined(_WIN32)
+#define SOLVANE_MODULE_ENTRY __declspec(dllexport)
+#else
+#define SOLVANE_MODULE_ENTRY __attribute__((visibility("default")))
+#endif
+
+extern "C" SOLVANE_MODULE_ENTRY solvane::SoundSystem* solvane_sound_system(const char* programInterface)
 {
     if (std::strcmp(programInterface, SOLVANE_SOUND_INTERFACE) != 0)
         return nullptr;

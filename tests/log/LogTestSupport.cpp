@@ -5,18 +5,39 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
-#include <fcntl.h>
 #include <fstream>
 #include <iterator>
-#include <locale.h>
 #include <stdexcept>
+#include <vector>
+
+#if defined(_WIN32)
+#include <random>
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <locale.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <vector>
+#endif
 
 namespace solvane::test {
 
+#if defined(_WIN32)
+TemporaryFolder::TemporaryFolder()
+{
+    std::random_device random;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::filesystem::path candidate =
+            std::filesystem::temp_directory_path() / ("solvane-log-" + std::to_string(random()));
+        if (std::filesystem::create_directory(candidate)) {
+            path_ = std::move(candidate);
+            return;
+        }
+    }
+    throw std::runtime_error("no temporary folder could be made");
+}
+#else
 TemporaryFolder::TemporaryFolder()
 {
     std::string pattern = (std::filesystem::temp_directory_path() / "solvane-log-XXXXXX").string();
@@ -25,6 +46,7 @@ TemporaryFolder::TemporaryFolder()
     }
     path_ = pattern;
 }
+#endif
 
 TemporaryFolder::~TemporaryFolder()
 {
@@ -69,6 +91,7 @@ std::vector<std::string> entriesOf(const std::filesystem::path& folder)
     return names;
 }
 
+#if !defined(_WIN32)
 HeldFile::HeldFile(const std::filesystem::path& file) : descriptor_(::open(file.c_str(), O_RDONLY | O_CLOEXEC))
 {
     if (descriptor_ < 0) {
@@ -155,6 +178,29 @@ std::optional<std::string> runInChild(const std::function<std::string()>& work)
     return text;
 }
 
+#endif
+
+#if defined(_WIN32)
+// Windows knows every locale; "fr_FR.UTF-8" is its "fr-FR".
+bool localeAvailable(const char*)
+{
+    return true;
+}
+
+ScopedEnvironment::ScopedEnvironment(const char* name, const char* value)
+    : name_(name)
+{
+    if (const char* old = std::getenv(name)) {
+        saved_ = old;
+    }
+    ::_putenv_s(name, value != nullptr ? value : "");
+}
+
+ScopedEnvironment::~ScopedEnvironment()
+{
+    ::_putenv_s(name_.c_str(), saved_ ? saved_->c_str() : "");
+}
+#else
 bool localeAvailable(const char* name)
 {
     const locale_t handle = ::newlocale(LC_ALL_MASK, name, static_cast<locale_t>(nullptr));
@@ -186,6 +232,8 @@ ScopedEnvironment::~ScopedEnvironment()
         ::unsetenv(name_.c_str());
     }
 }
+
+#endif
 
 std::string expectedFailure(const std::string& wording, const std::filesystem::path& file, int error)
 {

@@ -39,7 +39,7 @@ class ResultsFolderTest : public ::testing::Test {
 protected:
     TemporaryFolder root;
     std::filesystem::path folder = root.path() / "Ardenza";
-    std::filesystem::path file = folder / resultsFileName;
+    std::filesystem::path file = folder / std::filesystem::path(u8"R\u00e9sultats.txt");
 };
 
 [[nodiscard]] std::string readBytes(const std::filesystem::path& file);
@@ -47,6 +47,7 @@ void writeBytes(const std::filesystem::path& file, std::string_view bytes);
 // The names of the entries of a folder, sorted.
 [[nodiscard]] std::vector<std::string> entriesOf(const std::filesystem::path& folder);
 
+#if !defined(_WIN32)
 // Holds a file open, so that its inode number cannot go to another file, and
 // tells later whether a path still leads to it (the file was written in
 // place) or to another file (it was replaced).
@@ -71,6 +72,7 @@ private:
 // Runs `work` in a forked child and hands back the text it returned, or
 // nothing when the child did not finish normally.
 [[nodiscard]] std::optional<std::string> runInChild(const std::function<std::string()>& work);
+#endif
 
 // Whether this machine can make the named locale.
 [[nodiscard]] bool localeAvailable(const char* name);
