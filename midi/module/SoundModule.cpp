@@ -34,6 +34,8 @@ bool alsaDevicePresent()
     return (!missing && !noDevice) || mayExist("/dev/aloadSEQ");
 }
 
+} // namespace
+
 bool audioServerSocketPresent()
 {
     const std::string pulseServer = environment("PULSE_SERVER");
@@ -51,8 +53,6 @@ bool audioServerSocketPresent()
 }
 
 #endif
-
-} // namespace
 
 bool machineMayHaveSound()
 {

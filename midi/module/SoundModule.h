@@ -20,6 +20,10 @@ class SoundSystem;
 // socket of a PulseAudio or PipeWire server, or a JACK server's socket; on
 // Windows always (its General MIDI synthesizer is always there).
 [[nodiscard]] bool machineMayHaveSound();
+// The part of that look that the environment steers: a PulseAudio socket
+// ($PULSE_SERVER when it names one, else $XDG_RUNTIME_DIR/pulse/native) or a
+// PipeWire socket ($XDG_RUNTIME_DIR/$PIPEWIRE_REMOTE, pipewire-0 by default).
+[[nodiscard]] bool audioServerSocketPresent();
 
 struct FirstOutput {
     std::unique_ptr<OutputPort> port;
