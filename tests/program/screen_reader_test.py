@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """The built program read by a real screen-reader client (pyatspi, as Orca
 reads it) at the start of a question: the window, its keys and its menu are
-named, and no hidden control names a note that the student has not found.
+named, and no hidden control names a note that the student has not found;
+once the keys are found, the name grid tells the framed name when it takes the
+focus and on each move of the arrow keys.
 
 Usage: screen_reader_test.py PROGRAM
 
@@ -17,8 +19,10 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from program_entry_test import (ACCESSIBILITY_BUS_LAUNCHER, WAIT_SECONDS, Failure, box, main_window,  # noqa: E402
-                                press_return, start_accessibility, start_display, stop_accessibility, wait_for)
+from program_entry_test import (ACCESSIBILITY_BUS_LAUNCHER, MAJOR_STEPS, PICTURE_KEYS, WAIT_SECONDS,  # noqa: E402
+                                Failure, box, main_window, notes_played, press_keys, press_return,
+                                start_accessibility, start_display, stop_accessibility, wait_for,
+                                wait_until_idle, xdotool)
 
 WINDOW_TITLE = "Construction de gammes"
 
@@ -80,6 +84,51 @@ def check_question_start(window, pyatspi):
     return problems
 
 
+class FocusHeard:
+    """The names of the objects that took the focus, as the reader's focus events tell them."""
+
+    def __init__(self, pyatspi, main_context):
+        self.names = []
+        self.main_context = main_context
+        self.pyatspi = pyatspi
+        pyatspi.Registry.registerEventListener(self.hear, "object:state-changed:focused")
+
+    def hear(self, event):
+        if event.detail1 == 1:
+            self.names.append(event.source.name)
+
+    def take(self):
+        while self.main_context.iteration(False):
+            pass
+        heard, self.names = self.names, []
+        return heard
+
+    def close(self):
+        self.pyatspi.Registry.deregisterEventListener(self.hear, "object:state-changed:focused")
+
+
+def check_grid_announcements(window_id, program, trace, heard):
+    """The seven keys of the question on the computer keyboard: the grid takes the
+    focus on its frame, FA; then Up and Right move the frame to FA dièse and DO dièse."""
+    tonic = notes_played(trace)[0]
+    wait_until_idle(trace, program)
+    xdotool("windowfocus", "--sync", window_id)
+    heard.take()
+    press_keys([PICTURE_KEYS[tonic + step] for step in MAJOR_STEPS])
+    wait_for("the seven keys judged", lambda: len(notes_played(trace)) >= 8 or None, program)
+    wait_until_idle(trace, program)
+    problems = []
+    told = heard.take()
+    if not told or told[-1] != "FA":
+        problems.append("when the grid took the focus the reader heard %r, not the framed FA last" % told)
+    for key, name in (("Up", "FA dièse"), ("Right", "DO dièse")):
+        press_keys([key])
+        told = wait_for("the frame's move told", lambda: heard.take() or None, program)
+        if told != [name]:
+            problems.append("after %s the reader heard %r, not %r" % (key, told, [name]))
+    return problems
+
+
 def run(program_path, work):
     import pyatspi  # after the buses are set up: it connects when imported
     from gi.repository import Atspi, GLib
@@ -91,7 +140,9 @@ def run(program_path, work):
 
     home = os.path.join(work, "home")
     os.mkdir(home)
+    trace = os.path.join(work, "trace.txt")
     environment = dict(os.environ, HOME=home, XDG_DATA_HOME=os.path.join(home, "data"), QT_QPA_PLATFORM="xcb",
+                       SOLVANE_MIDI_TRACE=trace,
                        QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_ACCESSIBILITY="1",
                        PULSE_SERVER="unix:" + os.path.join(work, "no-sound-server"), JACK_NO_START_SERVER="1")
     environment.pop("JACK_DEFAULT_SERVER", None)
@@ -100,7 +151,7 @@ def run(program_path, work):
     try:
         notice = wait_for("no-device box", lambda: box(program.pid, None), program)
         press_return(notice)
-        wait_for("main window", lambda: main_window(program.pid), program)
+        window_id = wait_for("main window", lambda: main_window(program.pid), program)
 
         def application():
             desktop = pyatspi.Registry.getDesktop(0)
@@ -133,6 +184,11 @@ def run(program_path, work):
         wait_for("the question", lambda: any(node.name.startswith("Flèche de la tonique") and showing(node, pyatspi)
                                              for node, _ in walk(window)), program)
         problems = check_question_start(window, pyatspi)
+        heard = FocusHeard(pyatspi, GLib.MainContext.default())
+        try:
+            problems += check_grid_announcements(window_id, program, trace, heard)
+        finally:
+            heard.close()
         if problems:
             raise Failure("; ".join(problems))
 
