@@ -50,10 +50,11 @@ std::string readFailure(int error)
     return "la lecture a échoué (" + frenchReason(std::error_code(error, std::generic_category())) + ")";
 }
 
-// Reads from where the tally stopped to the end of the file.
+// Reads from where the tally stopped to the end of the file. The pieces are
+// read into one buffer, and only a line cut by a piece's end is copied.
 void readOn(const SharedFileReader& file, StudentTally& tally)
 {
-    std::string carried;
+    std::string cutLine;
     std::string piece;
     std::uint64_t offset = tally.bytesRead;
     while (tally.error.empty() && offset < file.size()) {
@@ -65,13 +66,17 @@ void readOn(const SharedFileReader& file, StudentTally& tally)
         if (piece.empty())
             break; // the file shrank while read
         offset += piece.size();
-        if (carried.empty()) {
-            carried.swap(piece);
-        } else {
-            carried += piece;
+        std::string_view rest = piece;
+        if (!cutLine.empty()) {
+            const std::size_t lineEnd = rest.find('\n');
+            const std::size_t taken = lineEnd == std::string_view::npos ? rest.size() : lineEnd + 1;
+            cutLine.append(rest.substr(0, taken));
+            rest.remove_prefix(taken);
+            cutLine.erase(0, tally.read(cutLine));
+            if (!cutLine.empty())
+                continue; // the line goes on in the next piece, or the tally stopped
         }
-        const std::size_t used = tally.read(carried);
-        carried.erase(0, used);
+        cutLine.assign(rest.substr(tally.read(rest)));
     }
 }
 

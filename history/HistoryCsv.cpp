@@ -5,6 +5,7 @@
 
 #include <array>
 #include <charconv>
+#include <cstdint>
 #include <optional>
 #include <stdexcept>
 
@@ -62,10 +63,35 @@ std::optional<int> parseBounded(std::string_view text, int lowest, int highest)
     return value;
 }
 
+// A name of up to seven bytes as one number, its length in the top byte:
+// files of a class hold millions of names, and numbers compare at once.
+constexpr std::size_t longestPackedName = 7;
+
+std::uint64_t packedName(std::string_view name)
+{
+    std::uint64_t packed = static_cast<std::uint64_t>(name.size()) << 56U;
+    for (std::size_t at = 0; at < name.size(); ++at)
+        packed |= static_cast<std::uint64_t>(static_cast<unsigned char>(name[at])) << (8U * at);
+    return packed;
+}
+
 std::optional<int> nameIndex(std::string_view name)
 {
+    static const std::array<std::uint64_t, lastNameIndex + 1> packedNames = [] {
+        std::array<std::uint64_t, lastNameIndex + 1> packed{};
+        for (int index = firstNameIndex; index <= lastNameIndex; ++index) {
+            const std::string_view known = noteNames[static_cast<std::size_t>(index)];
+            if (known.size() > longestPackedName)
+                throw std::logic_error("the note name " + std::string(known) + " is too long to pack");
+            packed[static_cast<std::size_t>(index)] = packedName(known);
+        }
+        return packed;
+    }();
+    if (name.size() > longestPackedName)
+        return std::nullopt;
+    const std::uint64_t packed = packedName(name);
     for (int index = firstNameIndex; index <= lastNameIndex; ++index) {
-        if (noteNames[static_cast<std::size_t>(index)] == name)
+        if (packedNames[static_cast<std::size_t>(index)] == packed)
             return index;
     }
     return std::nullopt;

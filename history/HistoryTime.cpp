@@ -1,7 +1,6 @@
 #include "history/HistoryTime.h"
 
 #include <array>
-#include <charconv>
 #include <cstdio>
 
 namespace solvane {
@@ -51,14 +50,17 @@ std::optional<LocalDateTime> parseIsoLocalTime(std::string_view text)
         if (text[offset] != separator)
             return std::nullopt;
     }
+    // Digits read by hand: a class folder's files hold millions of these.
     LocalDateTime time;
     for (const Field& field : isoFields) {
-        const char* first = text.data() + field.offset;
-        const char* last = first + field.width;
         int value = 0;
-        const auto [end, error] = std::from_chars(first, last, value);
-        if (error != std::errc{} || end != last || *first == '-' || *first == '+' || value < field.lowest
-            || value > field.highest)
+        for (std::size_t at = field.offset; at < field.offset + field.width; ++at) {
+            const char digit = text[at];
+            if (digit < '0' || digit > '9')
+                return std::nullopt;
+            value = value * 10 + (digit - '0');
+        }
+        if (value < field.lowest || value > field.highest)
             return std::nullopt;
         time.*field.member = value;
     }

@@ -244,6 +244,34 @@ TEST_F(ClassFolder, AFileThatOnlyGrewIsReadFromWhereItWasLeft)
     EXPECT_NE(row(read(), "anne").unreadable.find("ligne 2"), std::string::npos);
 }
 
+TEST_F(ClassFolder, FilesReadInPiecesAddUpAsFilesReadWhole)
+{
+    // A few megabytes, so that lines straddle the reader's pieces; the two
+    // files' lines differ in length, so that they are cut at other places.
+    for (const auto& [login, thinkingMs] : {std::pair{"anne", 700}, std::pair{"zoe", 12345}}) {
+        std::string text = header();
+        for (int press = 0; press < 30000; ++press) {
+            const int second = press % 60;
+            const std::string at = "2026-12-" + std::to_string(10 + press / 5000) + "T10:"
+                                   + (press / 60 % 60 < 10 ? "0" : "") + std::to_string(press / 60 % 60) + ":"
+                                   + (second < 10 ? "0" : "") + std::to_string(second) + ".000";
+            text += line(at, 1 + press / 14, press % 3 == 0 ? harmonic : major, 2 + press % 7, press % 5 != 0,
+                         thinkingMs);
+        }
+        writeBytes(folder / (std::string(login) + ".csv"), text);
+        StudentTally whole;
+        ASSERT_EQ(whole.read(text), text.size());
+        const StudentSummary expected = summarise(whole, today);
+        const ClassStudent read = row(this->read(), login);
+        EXPECT_EQ(read.unreadable, "") << login;
+        EXPECT_EQ(read.summary.presses, 30000) << login;
+        EXPECT_EQ(read.summary.series, expected.series) << login;
+        EXPECT_EQ(read.summary.thinkingMsThisWeek, expected.thinkingMsThisWeek) << login;
+        EXPECT_EQ(read.summary.weakestPoint, expected.weakestPoint) << login;
+        EXPECT_EQ(read.summary.lastDay, "2026-12-15") << login;
+    }
+}
+
 TEST_F(ClassFolder, AFileRewrittenOtherwiseIsReadAgainWhole)
 {
     const std::filesystem::path file = folder / "anne.csv";
