@@ -10,7 +10,7 @@ packages=(
   googletest libgtest-dev libbenchmark-dev
   pulseaudio
   xvfb xdotool python3 dbus-x11 at-spi2-core python3-pyatspi
-  jackd2 libjack-jackd2-dev
+  jackd2 libjack-jackd2-dev libasound2-plugins
   libsqlite3-dev
   locales
   qt6-translations-l10n

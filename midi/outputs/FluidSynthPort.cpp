@@ -6,11 +6,13 @@
 
 #include <fluidsynth.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <future>
 #include <iostream>
 #include <limits>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -44,22 +46,21 @@ void routeFluidLog()
     });
 }
 
-struct SettingsDeleter {
-    void operator()(fluid_settings_t* settings) const { delete_fluid_settings(settings); }
-};
-struct SynthDeleter {
-    void operator()(fluid_synth_t* synth) const { delete_fluid_synth(synth); }
-};
 struct DriverDeleter {
     void operator()(fluid_audio_driver_t* driver) const { delete_fluid_audio_driver(driver); }
 };
+using AudioDriver = std::unique_ptr<fluid_audio_driver_t, DriverDeleter>;
+// Shared with a driver being closed, which renders from them until it is.
+using Settings = std::shared_ptr<fluid_settings_t>;
+using Synth = std::shared_ptr<fluid_synth_t>;
 
 // The settings of every audio output the port opens.
-std::unique_ptr<fluid_settings_t, SettingsDeleter> makeSettings()
+Settings makeSettings()
 {
-    std::unique_ptr<fluid_settings_t, SettingsDeleter> settings(new_fluid_settings());
-    if (!settings)
-        return settings;
+    fluid_settings_t* const made = new_fluid_settings();
+    if (made == nullptr)
+        return nullptr;
+    Settings settings(made, &delete_fluid_settings);
     fluid_settings_setnum(settings.get(), "synth.sample-rate", FluidSynthPort::sampleRate);
     // The output's buffer sets how late a note is heard: two periods of 64
     // frames (about 3 ms) instead of FluidSynth's sixteen (23 ms).
@@ -93,16 +94,39 @@ std::string builtInSoundFontPath()
 
 namespace {
 
+// Closing an output joins FluidSynth's audio thread, which can wait for good
+// on an output whose server has gone (ALSA's jack device once the JACK server
+// stops). The driver is closed on a thread of its own; one that does not
+// close within this time is left to the end of the process, with the synth
+// and settings it renders from.
+constexpr std::chrono::seconds closingLimit{2};
+
+bool closeWithinLimit(AudioDriver driver, Settings settings, Synth synth)
+{
+    auto closed = std::make_shared<std::promise<void>>();
+    std::future<void> done = closed->get_future();
+    std::thread([driver = std::move(driver), settings = std::move(settings), synth = std::move(synth),
+                 closed]() mutable {
+        driver.reset();
+        closed->set_value();
+    }).detach();
+    if (done.wait_for(closingLimit) == std::future_status::ready)
+        return true;
+    std::cerr << "solvane : la sortie audio du synthétiseur ne répond plus ; elle est laissée ouverte\n";
+    return false;
+}
+
 // An open audio output renders all the time, silence included, waking the
 // machine about a thousand times a second. So the output is closed after a
 // few seconds without sound and opened again by the next message.
 class IdleClosingOutput {
 public:
     static constexpr std::chrono::seconds closeAfter{3};
+    static constexpr std::chrono::seconds longestDyingAway{30};
 
-    IdleClosingOutput(fluid_settings_t* settings, fluid_synth_t* synth)
-        : settings_(settings)
-        , synth_(synth)
+    IdleClosingOutput(Settings settings, Synth synth)
+        : settings_(std::move(settings))
+        , synth_(std::move(synth))
     {
     }
 
@@ -115,6 +139,8 @@ public:
         wake_.notify_all();
         if (watcher_.joinable())
             watcher_.join();
+        if (driver_)
+            static_cast<void>(closeWithinLimit(std::move(driver_), settings_, synth_));
     }
 
     IdleClosingOutput(const IdleClosingOutput&) = delete;
@@ -128,7 +154,7 @@ public:
         lastUse_ = std::chrono::steady_clock::now();
         if (!driver_) {
             silenceAlsaLog();
-            driver_.reset(new_fluid_audio_driver(settings_, synth_));
+            driver_.reset(new_fluid_audio_driver(settings_.get(), synth_.get()));
             if (!driver_)
                 return false;
             if (!watcher_.joinable())
@@ -142,30 +168,38 @@ private:
     void closeWhenIdle()
     {
         std::unique_lock<std::mutex> lock(mutex_);
+        // Voices still sounding put the closing off, a while at a time.
+        std::chrono::steady_clock::time_point putOffUntil;
         while (!stopping_) {
             if (!driver_) {
                 wake_.wait(lock, [this] { return stopping_ || driver_ != nullptr; });
                 continue;
             }
-            const auto closeAt = lastUse_ + closeAfter;
-            if (wake_.wait_until(lock, closeAt, [this] { return stopping_; }))
+            const auto closeAt = [&] { return std::max(lastUse_ + closeAfter, putOffUntil); };
+            if (wake_.wait_until(lock, closeAt(), [this] { return stopping_; }))
                 break;
-            // A note still dying away keeps the output open a while longer.
-            if (std::chrono::steady_clock::now() >= lastUse_ + closeAfter) {
-                if (fluid_synth_get_active_voice_count(synth_) == 0)
-                    driver_.reset();
-                else
-                    lastUse_ = std::chrono::steady_clock::now();
+            const auto now = std::chrono::steady_clock::now();
+            if (now < closeAt())
+                continue; // used meanwhile
+            // A note dying away keeps the output open; voices that never die
+            // (an output that takes no more sound) do not, for long.
+            if (fluid_synth_get_active_voice_count(synth_.get()) != 0 && now < lastUse_ + longestDyingAway) {
+                putOffUntil = now + closeAfter;
+                continue;
             }
+            AudioDriver closing = std::move(driver_);
+            // Messages go on while it closes: the next one opens another.
+            lock.unlock();
+            static_cast<void>(closeWithinLimit(std::move(closing), settings_, synth_));
+            lock.lock();
         }
-        driver_.reset();
     }
 
-    fluid_settings_t* settings_;
-    fluid_synth_t* synth_;
+    const Settings settings_;
+    const Synth synth_;
     std::mutex mutex_;
     std::condition_variable wake_;
-    std::unique_ptr<fluid_audio_driver_t, DriverDeleter> driver_;
+    AudioDriver driver_;
     std::chrono::steady_clock::time_point lastUse_;
     bool stopping_ = false;
     std::thread watcher_;
@@ -176,8 +210,8 @@ private:
 // Owns FluidSynth's handles; members are destroyed in reverse: the audio
 // output goes first, the settings last.
 struct FluidSynthPort::Engine {
-    std::unique_ptr<fluid_settings_t, SettingsDeleter> settings;
-    std::unique_ptr<fluid_synth_t, SynthDeleter> synth;
+    Settings settings;
+    Synth synth;
     std::unique_ptr<IdleClosingOutput> audio;
     Output output = Output::Offline;
 };
@@ -190,11 +224,11 @@ FluidSynthPort::Created FluidSynthPort::create(const std::string& soundFontPath,
     engine->settings = makeSettings();
     if (!engine->settings)
         return {nullptr, failure("FluidSynth settings cannot be made")};
-    engine->synth.reset(new_fluid_synth(engine->settings.get()));
-    if (!engine->synth)
+    fluid_synth_t* const synth = new_fluid_synth(engine->settings.get());
+    if (synth == nullptr)
         return {nullptr, failure("the FluidSynth synthesizer cannot be made")};
+    engine->synth = Synth(synth, &delete_fluid_synth);
     const std::string notLoaded = "the SoundFont " + soundFontPath + " does not load";
-    fluid_synth_t* synth = engine->synth.get();
     constexpr int resetPresets = 1;
     const auto loadSoundFont = [synth, &soundFontPath] {
         return fluid_synth_sfload(synth, soundFontPath.c_str(), resetPresets) != FLUID_FAILED;
@@ -208,7 +242,7 @@ FluidSynthPort::Created FluidSynthPort::create(const std::string& soundFontPath,
     // learns it without reading the SoundFont.
     if (fluid_is_soundfont(soundFontPath.c_str()) == 0)
         return {nullptr, failure(notLoaded)};
-    engine->audio = std::make_unique<IdleClosingOutput>(engine->settings.get(), synth);
+    engine->audio = std::make_unique<IdleClosingOutput>(engine->settings, engine->synth);
     if (!engine->audio->use())
         return {nullptr, failure("no audio output opens")};
     // Reading the SoundFont takes longer than anything else at start-up: a
@@ -233,8 +267,7 @@ bool FluidSynthPort::couldPlay(const std::string& soundFontPath)
     if (!settings)
         return false;
     silenceAlsaLog();
-    const std::unique_ptr<fluid_audio_driver_t, DriverDeleter> output(
-        new_fluid_audio_driver2(settings.get(), &playSilence, nullptr));
+    const AudioDriver output(new_fluid_audio_driver2(settings.get(), &playSilence, nullptr));
     return output != nullptr;
 }
 

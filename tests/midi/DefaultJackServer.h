@@ -30,7 +30,7 @@ public:
 
     // Makes the server (not started) in a folder of its own and names it the
     // default; returns why it cannot, or nothing.
-    [[nodiscard]] std::string prepare(const std::string& name, int periodFrames)
+    [[nodiscard]] std::string prepare(const std::string& name, int periodFrames, int playbackChannels = 0)
     {
         if (!PrivateJackServer::installed())
             return "no JACK server here (scripts/setup.sh installs jackd2)";
@@ -38,7 +38,7 @@ public:
         if (::mkdtemp(folderTemplate) == nullptr)
             return "no temporary folder for the JACK server";
         folder_ = folderTemplate;
-        server_ = std::make_unique<PrivateJackServer>(name, periodFrames, log());
+        server_ = std::make_unique<PrivateJackServer>(name, periodFrames, log(), playbackChannels);
         ::setenv("JACK_DEFAULT_SERVER", name.c_str(), 1);
         return {};
     }

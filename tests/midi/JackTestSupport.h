@@ -37,9 +37,11 @@ public:
     // is too little.
     static constexpr const char* clientTimeoutMs = "10000";
 
-    PrivateJackServer(std::string name, int periodFrames, std::filesystem::path logFile)
+    // With playback channels, the server has the sound ports system:playback_1 and on.
+    PrivateJackServer(std::string name, int periodFrames, std::filesystem::path logFile, int playbackChannels = 0)
         : name_(std::move(name))
         , periodFrames_(periodFrames)
+        , playbackChannels_(playbackChannels)
         , logFile_(std::move(logFile))
     {
     }
@@ -61,6 +63,7 @@ public:
         const std::string period = std::to_string(periodFrames_);
         const std::string rate = std::to_string(sampleRate);
         const std::string waitUs = std::to_string(1'000'000LL * periodFrames_ / sampleRate);
+        const std::string playback = std::to_string(playbackChannels_);
         pid_ = ::fork();
         if (pid_ < 0)
             return false;
@@ -73,7 +76,7 @@ public:
                 ::dup2(log, STDERR_FILENO);
             }
             ::execl(program, program, "--no-realtime", "-t", clientTimeoutMs, "-n", name_.c_str(), "-d", "dummy", "-r",
-                    rate.c_str(), "-p", period.c_str(), "-w", waitUs.c_str(), "-C", "0", "-P", "0",
+                    rate.c_str(), "-p", period.c_str(), "-w", waitUs.c_str(), "-C", "0", "-P", playback.c_str(),
                     static_cast<char*>(nullptr));
             ::_exit(127);
         }
@@ -121,6 +124,7 @@ public:
 private:
     std::string name_;
     int periodFrames_;
+    int playbackChannels_;
     std::filesystem::path logFile_;
     pid_t pid_ = -1;
 };
