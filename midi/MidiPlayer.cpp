@@ -58,7 +58,7 @@ MidiPlayer::MidiPlayer(Clock& clock, MidiOutputs& outputs, NoDeviceNotice noDevi
     if (!tracePath_.empty()) {
         traceFile_.open(tracePath_, std::ios::app);
         if (!traceFile_)
-            std::cerr << "solvane: cannot open the MIDI trace file " << tracePath_ << "; no trace is kept\n";
+            std::cerr << "solvane : impossible d'ouvrir le fichier de trace MIDI « " << tracePath_ << " » ; aucune trace n'est tenue\n";
     }
     openResult_ = openDevice(noDeviceNotice);
 }
@@ -108,7 +108,7 @@ void MidiPlayer::trace(std::uint32_t message)
     // Flushed line by line, so that the trace is whole should the program be killed.
     traceFile_ << clock_.elapsedMs() << ' ' << std::hex << message << std::dec << '\n' << std::flush;
     if (!traceFile_) {
-        std::cerr << "solvane: cannot write the MIDI trace file " << tracePath_ << "; tracing stops\n";
+        std::cerr << "solvane : impossible d'écrire le fichier de trace MIDI « " << tracePath_ << " » ; la trace s'arrête\n";
         traceFile_.close();
     }
 }

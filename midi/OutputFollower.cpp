@@ -65,7 +65,7 @@ void OutputFollower::outputGone(const std::string& name)
     port_.switchAtNextNote(std::async(std::launch::async, [&sound = sound_, report = report_, name] {
         SoundSystem::Opened synth = sound.makeSynthesizer();
         if (!synth.port && report)
-            report("the MIDI output " + name + " went away and the built-in synthesizer cannot take over: "
+            report("la sortie MIDI « " + name + " » a disparu et le synthétiseur intégré ne peut prendre le relais : "
                    + synth.error);
         return std::move(synth.port);
     }));
@@ -79,7 +79,7 @@ void OutputFollower::outputAppeared(const std::string& name)
     SoundSystem::Opened opened = sound_.openSystemOutput(name);
     if (!opened.port) {
         if (report_)
-            report_("the MIDI output " + name + " appeared but does not open: " + opened.error);
+            report_("la sortie MIDI « " + name + " » est apparue mais ne s'ouvre pas : " + opened.error);
         return;
     }
     port_.switchAtNextQuestion(readyPort(std::move(opened.port)));

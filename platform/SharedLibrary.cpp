@@ -67,7 +67,7 @@ void SharedLibrary::close()
         return;
     if (!::FreeLibrary(static_cast<HMODULE>(std::exchange(handle_, nullptr)))) {
         // As on POSIX systems: nothing of it is used any more.
-        std::cerr << "solvane: a library could not be unloaded: " << windowsErrorText(::GetLastError()) << '\n';
+        std::cerr << "solvane : une bibliothèque n'a pu être déchargée : " << windowsErrorText(::GetLastError()) << '\n';
     }
 }
 
@@ -101,7 +101,7 @@ void SharedLibrary::close()
         // The library stays mapped; nothing of it is used any more, so the
         // program goes on.
         const char* reason = ::dlerror();
-        std::cerr << "solvane: a library could not be unloaded: " << (reason != nullptr ? reason : "") << '\n';
+        std::cerr << "solvane : une bibliothèque n'a pu être déchargée : " << (reason != nullptr ? reason : "") << '\n';
     }
 }
 

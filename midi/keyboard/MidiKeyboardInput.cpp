@@ -331,8 +331,8 @@ private:
         closingJack_.reset();
         nextClosingCheck_.reset();
         waits_.stopWatchingFolder();
-        const std::string problem = "the JACK server stopped but JACK's library kept its client; "
-                                    "JACK is listened to again once the program restarts";
+        const std::string problem = "le serveur JACK s'est arrêté mais la bibliothèque de JACK a gardé son client ; "
+                                    "JACK sera de nouveau écouté au prochain démarrage du programme";
         std::cerr << "solvane: " << problem << '\n';
         note(problem);
     }

@@ -27,7 +27,7 @@ SoundSystem::Opened MachineSound::openSystemOutput(const std::string& name)
 
 namespace {
 constexpr const char* noBuiltInSynthesizer =
-    "no built-in synthesizer on Windows: its General MIDI synthesizer is one of the MIDI outputs";
+    "pas de synthétiseur intégré sous Windows : son synthétiseur General MIDI est l'une des sorties MIDI";
 }
 
 std::string MachineSound::synthesizerProblem()
@@ -46,7 +46,7 @@ std::string MachineSound::synthesizerProblem()
 {
     if (FluidSynthPort::couldPlay(soundFontPath_))
         return {};
-    return "the SoundFont " + soundFontPath_ + " is missing or no audio output opens";
+    return "la SoundFont « " + soundFontPath_ + " » manque ou aucune sortie audio ne s'ouvre";
 }
 
 SoundSystem::Opened MachineSound::makeSynthesizer()

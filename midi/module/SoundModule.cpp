@@ -131,11 +131,11 @@ void SoundModule::loadAndOpen(const std::string& modulePath)
         library_ = std::move(opened.library);
         void* entry = library_.symbol(soundModuleEntry);
         if (!library_.isOpen())
-            first_.problems.push_back("the sound module does not load: " + opened.error);
+            first_.problems.push_back("le module de son ne se charge pas : " + opened.error);
         else if (entry == nullptr)
-            first_.problems.push_back("the sound module " + modulePath + " has no " + soundModuleEntry);
+            first_.problems.push_back("le module de son « " + modulePath + " » n'a pas de " + soundModuleEntry);
         else if ((system_ = reinterpret_cast<SoundModuleEntry>(entry)(SOLVANE_SOUND_INTERFACE)) == nullptr)
-            first_.problems.push_back("the sound module " + modulePath + " is of another build");
+            first_.problems.push_back("le module de son « " + modulePath + " » est d'une autre compilation");
     } catch (const std::exception& failure) {
         first_.problems.emplace_back(failure.what());
     }
@@ -196,7 +196,7 @@ KeyboardListening SoundModule::listen(MidiInputHandlers handlers)
             try {
                 input = sound->listen(std::move(handlers));
             } catch (const std::exception& failure) {
-                std::cerr << "solvane: the MIDI input does not start: " << failure.what() << '\n';
+                std::cerr << "solvane : l'entrée MIDI ne démarre pas : " << failure.what() << '\n';
             }
         }
         return input;

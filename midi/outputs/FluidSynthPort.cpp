@@ -26,23 +26,15 @@ constexpr int audioPeriodFrames = 64;
 // each, far below this.
 constexpr int polyphony = 64;
 
-// FluidSynth's errors go to the program's log, with what the program was
-// doing when they came.
-void logFluidError(int, const char* message, void*)
-{
-    std::cerr << "solvane: FluidSynth: " << message << '\n';
-}
-
-void routeFluidLog()
+// What FluidSynth would print (in English, a missing audio output at every
+// start among it) comes back through the results of the calls that failed,
+// which are reported in French; as for ALSA and JACK (see LibraryLogs).
+void silenceFluidLog()
 {
     static std::once_flag once;
     std::call_once(once, [] {
-        fluid_set_log_function(FLUID_PANIC, &logFluidError, nullptr);
-        fluid_set_log_function(FLUID_ERR, &logFluidError, nullptr);
-        // Warnings and chatter about an ordinary start are of no use here.
-        fluid_set_log_function(FLUID_WARN, nullptr, nullptr);
-        fluid_set_log_function(FLUID_INFO, nullptr, nullptr);
-        fluid_set_log_function(FLUID_DBG, nullptr, nullptr);
+        for (const int level : {FLUID_PANIC, FLUID_ERR, FLUID_WARN, FLUID_INFO, FLUID_DBG})
+            fluid_set_log_function(level, nullptr, nullptr);
     });
 }
 
@@ -78,11 +70,6 @@ Settings makeSettings()
 int playSilence(void*, int, int, float*[], int, float*[])
 {
     return FLUID_OK;
-}
-
-std::string failure(std::string_view what)
-{
-    return std::string(what) + " (FluidSynth's reason is in the log)";
 }
 
 } // namespace
@@ -218,33 +205,34 @@ struct FluidSynthPort::Engine {
 
 FluidSynthPort::Created FluidSynthPort::create(const std::string& soundFontPath, Output output)
 {
-    routeFluidLog();
+    silenceFluidLog();
     auto engine = std::make_unique<Engine>();
     engine->output = output;
     engine->settings = makeSettings();
     if (!engine->settings)
-        return {nullptr, failure("FluidSynth settings cannot be made")};
+        return {nullptr, "les réglages de FluidSynth ne peuvent être faits"};
     fluid_synth_t* const synth = new_fluid_synth(engine->settings.get());
     if (synth == nullptr)
-        return {nullptr, failure("the FluidSynth synthesizer cannot be made")};
+        return {nullptr, "le synthétiseur FluidSynth ne peut être fait"};
     engine->synth = Synth(synth, &delete_fluid_synth);
-    const std::string notLoaded = "the SoundFont " + soundFontPath + " does not load";
+    const std::string notLoaded = "la SoundFont « " + soundFontPath + " » ne se charge pas";
+    const std::string noOutput = "aucune sortie audio ne s'ouvre";
     constexpr int resetPresets = 1;
     const auto loadSoundFont = [synth, &soundFontPath] {
         return fluid_synth_sfload(synth, soundFontPath.c_str(), resetPresets) != FLUID_FAILED;
     };
     if (output == Output::Offline) {
         if (!loadSoundFont())
-            return {nullptr, failure(notLoaded)};
+            return {nullptr, notLoaded};
         return {std::unique_ptr<FluidSynthPort>(new FluidSynthPort(std::move(engine))), {}};
     }
     // The cheap checks come first, so that a machine without audio output
     // learns it without reading the SoundFont.
     if (fluid_is_soundfont(soundFontPath.c_str()) == 0)
-        return {nullptr, failure(notLoaded)};
+        return {nullptr, notLoaded};
     engine->audio = std::make_unique<IdleClosingOutput>(engine->settings, engine->synth);
     if (!engine->audio->use())
-        return {nullptr, failure("no audio output opens")};
+        return {nullptr, noOutput};
     // Reading the SoundFont takes longer than anything else at start-up: a
     // thread of the lowest priority does it, so that the window goes first
     // and the caller keeps its own priority.
@@ -254,13 +242,13 @@ FluidSynthPort::Created FluidSynthPort::create(const std::string& soundFontPath,
                         }).get();
     // The output's three seconds of silence count from now, not from its opening.
     if (!loaded || !engine->audio->use())
-        return {nullptr, failure(loaded ? "no audio output opens" : notLoaded)};
+        return {nullptr, loaded ? noOutput : notLoaded};
     return {std::unique_ptr<FluidSynthPort>(new FluidSynthPort(std::move(engine))), {}};
 }
 
 bool FluidSynthPort::couldPlay(const std::string& soundFontPath)
 {
-    routeFluidLog();
+    silenceFluidLog();
     if (fluid_is_soundfont(soundFontPath.c_str()) == 0)
         return false;
     const auto settings = makeSettings();

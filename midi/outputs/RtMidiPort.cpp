@@ -52,17 +52,17 @@ std::string midiSystemProblem()
     silenceAlsaLog();
 #if defined(__linux__)
     if (alsaSequencerMissing())
-        return std::string("the ALSA sequencer cannot be opened: ") + snd_strerror(-ENOENT);
+        return "il n'y a pas de séquenceur ALSA sur cette machine";
     snd_seq_t* sequencer = nullptr;
     const int status = snd_seq_open(&sequencer, "default", SND_SEQ_OPEN_OUTPUT, 0);
     if (status < 0)
-        return std::string("the ALSA sequencer cannot be opened: ") + snd_strerror(status);
+        return std::string("le séquenceur ALSA ne peut être ouvert (") + snd_strerror(status) + ")";
     snd_seq_close(sequencer);
 #endif
     std::vector<RtMidi::Api> apis;
     RtMidi::getCompiledApi(apis);
     if (midiApi != RtMidi::UNSPECIFIED && std::find(apis.begin(), apis.end(), midiApi) == apis.end())
-        return "RtMidi was built without " + RtMidi::getApiDisplayName(midiApi);
+        return "RtMidi a été compilé sans " + RtMidi::getApiDisplayName(midiApi);
     return {};
 }
 
@@ -137,11 +137,10 @@ RtMidiPort::Opened RtMidiPort::open(const std::string& portName)
         if (port->out_->isPortOpen()) {
             opened.port = std::move(port);
         } else {
-            opened.error = port->failure_->happened ? port->failure_->text
-                                                    : "the MIDI output " + portName + " is gone";
+            opened.error = port->failure_->happened ? "RtMidi : " + port->failure_->text : "elle n'est plus là";
         }
     } catch (const RtMidiError& error) {
-        opened.error = error.getMessage();
+        opened.error = "RtMidi : " + error.getMessage();
     }
     return opened;
 }

@@ -297,7 +297,7 @@ TEST_F(JackKeyboardInput, AServerStoppedAndStartedAgainAndAgainIsHeardEachTime)
     ASSERT_TRUE(piano->send(noteOn(72, 90)));
     ASSERT_TRUE(heard_.waitForNotes(rounds + 1));
     EXPECT_EQ(heard_.notes(), (std::vector<int>{60, 61, 62, 63, 72}));
-    EXPECT_FALSE(mentions(input.problems(), "kept its client")) << joined(input.problems());
+    EXPECT_FALSE(mentions(input.problems(), "a gardé son client")) << joined(input.problems());
 }
 
 TEST(MidiKeyboardInputAlone, WithoutAnyMidiSystemItReportsWhyAndPrintsNothing)

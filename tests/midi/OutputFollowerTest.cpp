@@ -188,8 +188,9 @@ TEST_P(FollowedOutputs, SoundGoesWhereTheOutputsAllowWithoutANotice)
         player.shutdown();
     }
     EXPECT_EQ(problems.size(), row.problems);
+    // Said on the terminal, in French, naming the output.
     for (const std::string& problem : problems)
-        EXPECT_NE(problem.find("USB piano"), std::string::npos) << problem;
+        EXPECT_TRUE(problem.starts_with("la sortie MIDI « USB piano » ")) << problem;
 }
 
 const Machine pianoAndSynthesizer{{"USB piano", "TiMidity"}, true};

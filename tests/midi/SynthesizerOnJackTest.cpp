@@ -79,7 +79,7 @@ protected:
 TEST_F(SynthesizerOnJack, AServerThatStopsHoldsUpNeitherTheNotesNorTheEnd)
 {
     FluidSynthPort::Created created = FluidSynthPort::create(builtInSoundFontPath(), FluidSynthPort::Output::AudioDevice);
-    if (!created.port && created.error.find("no audio output opens") != std::string::npos)
+    if (!created.port && created.error.find("aucune sortie audio") != std::string::npos)
         GTEST_SKIP() << "ALSA's jack plugin is missing (scripts/setup.sh installs libasound2-plugins)";
     ASSERT_NE(created.port, nullptr) << created.error;
     EXPECT_TRUE(created.port->send(noteOn60));
