@@ -14,9 +14,7 @@ seconds="${1:-600}"
 work="${2:-build-fuzz}"
 clang_version=14
 
-as_root() {
-  if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
-}
+source scripts/packages.sh
 
 fuzzer_runtime() {
   local resources
@@ -26,9 +24,8 @@ fuzzer_runtime() {
 
 if ! command -v clang++ >/dev/null || ! fuzzer_runtime; then
   echo "Installing clang and its libFuzzer runtime"
-  as_root apt-get update -qq
-  as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
-    clang "libclang-rt-${clang_version}-dev"
+  apt_get update -qq
+  apt_get install -y -qq --no-install-recommends clang "libclang-rt-${clang_version}-dev"
 fi
 
 mkdir -p "$work"

@@ -1,11 +1,8 @@
-#!/bin/sh
+#!/usr/bin/env bash
 # Installs the peer programs and the display tools the start-up benchmark needs.
-set -eu
-SUDO=
-if [ "$(id -u)" -ne 0 ]; then SUDO=sudo; fi
-export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update
-$SUDO apt-get install -y --no-install-recommends \
+set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/../scripts/packages.sh"
+install_packages \
     solfege minuet xterm xvfb xdotool x11-utils procps time hyperfine \
     qml-module-qtquick2 qml-module-qtquick-controls2 qml-module-qtquick-layouts \
     qml-module-qtquick-window2 qml-module-qtquick-templates2 libqt5svg5 \

@@ -30,14 +30,7 @@ fail() { echo "FAIL: $*" >&2; echo "install-test: $passed passed, 1 failed"; exi
 
 trap 'fail "line $LINENO: $BASH_COMMAND"' ERR
 
-as_root() {
-  if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
-}
-
-# Waits for another apt or dpkg run to finish rather than failing at once.
-apt_get() {
-  as_root env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=300 "$@"
-}
+source "$(dirname "${BASH_SOURCE[0]}")/packages.sh"
 
 xvfb_pid=""
 program_pid=""
@@ -51,16 +44,7 @@ trap cleanup EXIT
 
 # Build and package.
 scripts/setup.sh
-tools=(xvfb xdotool imagemagick desktop-file-utils man-db)
-missing=()
-for package in "${tools[@]}"; do
-  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")
-done
-if [ "${#missing[@]}" -gt 0 ]; then
-  echo "Installing: ${missing[*]}"
-  apt_get update -qq
-  apt_get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+install_packages xvfb xdotool imagemagick desktop-file-utils man-db
 
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DSOLVANE_TESTS=OFF -DSOLVANE_BENCH=OFF >/dev/null
 cmake --build "$build_dir" -j2
@@ -74,11 +58,11 @@ echo "Depends: $(dpkg-deb -f "$deb" Depends)"
 
 # Install, after removing any solvane left from before: apt would keep an
 # installed package of the same version instead of this one.
-if dpkg-query -W -f='${Status}' solvane 2>/dev/null | grep -q 'install ok installed'; then
+if package_installed solvane; then
   apt_get remove -y solvane
 fi
 apt_get install -y "$deb"
-dpkg-query -W -f='${Status}' solvane | grep -q 'install ok installed' || fail "dpkg does not list solvane as installed"
+package_installed solvane || fail "dpkg does not list solvane as installed"
 ok "package installed ($(dpkg-query -W -f='${Version}' solvane))"
 
 [ -x "$binary" ] || fail "$binary is missing or not executable"
@@ -192,7 +176,7 @@ xvfb_pid=""
 apt_get remove -y solvane
 [ ! -e "$binary" ] || fail "$binary is still there after apt-get remove"
 [ ! -e "$desktop_entry" ] || fail "$desktop_entry is still there after apt-get remove"
-if dpkg-query -W -f='${Status}' solvane 2>/dev/null | grep -q 'install ok installed'; then
+if package_installed solvane; then
   fail "dpkg still lists solvane as installed"
 fi
 ok "package removed: $binary and $desktop_entry are gone"

@@ -8,24 +8,7 @@ toolchain="$root/packaging/windows/mingw-w64.cmake"
 triplet=x86_64-w64-mingw32
 version=$(sed -n 's/^project(solvane VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
 
-as_root() {
-  if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
-}
-
-# Installs the Debian packages named that are missing.
-install_packages() {
-  local missing=() package
-  for package in "$@"; do
-    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
-      missing+=("$package")
-    fi
-  done
-  if [ "${#missing[@]}" -gt 0 ]; then
-    echo "Installing: ${missing[*]}"
-    as_root apt-get update -qq
-    as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
-  fi
-}
+source "$root/scripts/packages.sh"
 
 cross_packages=(
   cmake ninja-build pkg-config dpkg-dev tcl
@@ -49,7 +32,7 @@ enable_source_packages() {
     changed=1
   fi
   if [ "$changed" -eq 1 ]; then
-    as_root apt-get update -qq
+    apt_get update -qq
   fi
 }
 
