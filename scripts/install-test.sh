@@ -101,7 +101,7 @@ ok "manual page $man_page"
 
 # Start the installed program on a display of its own, with a home of its own
 # so that no results file of the user is touched.
-Xvfb -displayfd 3 -screen 0 "${screen_width}x${screen_height}x24" -nolisten tcp 3>"$work_dir/display" \
+Xvfb -displayfd 3 -screen 0 "${screen_width}x${screen_height}x24" -nolisten tcp -noreset 3>"$work_dir/display" \
   2>"$work_dir/xvfb.log" &
 xvfb_pid=$!
 for _ in $(seq $((wait_seconds * 10))); do

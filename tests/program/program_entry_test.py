@@ -184,8 +184,10 @@ def start_display(work):
     """Starts a private Xvfb display, makes it this process's DISPLAY and returns the server's process."""
     display_file = os.path.join(work, "display")
     with open(display_file, "w") as display_out:
+        # No reset when the last client leaves (the check below is one): a
+        # program that connects while the server resets is refused.
         xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(display_out.fileno()), "-screen", "0", "1280x1024x24",
-                                 "-nolisten", "tcp"], pass_fds=(display_out.fileno(),),
+                                 "-nolisten", "tcp", "-noreset"], pass_fds=(display_out.fileno(),),
                                 stderr=subprocess.DEVNULL)
     try:
         deadline = time.monotonic() + WAIT_SECONDS
@@ -661,6 +663,34 @@ def stop_accessibility(bus, launcher):
         pass
 
 
+def run_on_private_display(label, run, accessibility):
+    """Runs run(work) on a display of its own, with an accessibility bus when
+    asked, in a fresh work folder; prints the outcome, with the program's output
+    when it failed, and returns the exit code."""
+    work = tempfile.mkdtemp(prefix="solvane-%s-" % label)
+    xvfb = bus = None
+    try:
+        xvfb = start_display(work)
+        if accessibility:
+            bus = start_accessibility(work)
+        run(work)
+        print("passed:", label)
+        return 0
+    except Failure as failure:
+        print("FAILED:", failure)
+        log = os.path.join(work, "program.log")
+        if os.path.exists(log):
+            print("program output:\n" + open(log, errors="replace").read())
+        return 1
+    finally:
+        if bus is not None:
+            stop_accessibility(*bus)
+        if xvfb is not None:
+            xvfb.terminate()
+            xvfb.wait()
+        shutil.rmtree(work, ignore_errors=True)
+
+
 def run_options(program_path):
     environment = dict(os.environ)
     environment.pop("DISPLAY", None)
@@ -704,13 +734,8 @@ def main():
         if shutil.which(tool) is None:
             print("%s is missing (scripts/setup.sh installs it)" % tool)
             return 1
-    work = tempfile.mkdtemp(prefix="solvane-entry-")
-    xvfb = None
-    accessibility = None
-    try:
-        xvfb = start_display(work)
-        if case in ("no-device", "error-box"):
-            accessibility = start_accessibility(work)
+
+    def run_case(work):
         if case == "jack-restarts":
             run_jack_restarts(program_path, work)
         elif case.startswith("signal-"):
@@ -721,21 +746,8 @@ def main():
             run_fast_keys(program_path, work)
         else:
             run(program_path, case, work)
-        print("passed:", case)
-        return 0
-    except Failure as failure:
-        print("FAILED:", failure)
-        log = os.path.join(work, "program.log")
-        if os.path.exists(log):
-            print("program output:\n" + open(log, errors="replace").read())
-        return 1
-    finally:
-        if accessibility is not None:
-            stop_accessibility(*accessibility)
-        if xvfb is not None:
-            xvfb.terminate()
-            xvfb.wait()
-        shutil.rmtree(work, ignore_errors=True)
+
+    return run_on_private_display(case, run_case, accessibility=case in ("no-device", "error-box"))
 
 
 if __name__ == "__main__":

@@ -16,13 +16,11 @@ import os
 import shutil
 import subprocess
 import sys
-import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from program_entry_test import (ACCESSIBILITY_BUS_LAUNCHER, MAJOR_STEPS, PICTURE_KEYS, WAIT_SECONDS,  # noqa: E402
                                 Failure, box, main_window, notes_played, press_keys, press_return,
-                                start_accessibility, start_display, stop_accessibility, wait_for,
-                                wait_until_idle, xdotool)
+                                run_on_private_display, wait_for, wait_until_idle, xdotool)
 
 WINDOW_TITLE = "Construction de gammes"
 
@@ -210,27 +208,7 @@ def main():
         if shutil.which(tool) is None:
             print("%s is missing (scripts/setup.sh installs it)" % tool)
             return 1
-    work = tempfile.mkdtemp(prefix="solvane-reader-")
-    xvfb = accessibility = None
-    try:
-        xvfb = start_display(work)
-        accessibility = start_accessibility(work)
-        run(program_path, work)
-        print("passed")
-        return 0
-    except Failure as failure:
-        print("FAILED:", failure)
-        log = os.path.join(work, "program.log")
-        if os.path.exists(log):
-            print("program output:\n" + open(log, errors="replace").read())
-        return 1
-    finally:
-        if accessibility is not None:
-            stop_accessibility(*accessibility)
-        if xvfb is not None:
-            xvfb.terminate()
-            xvfb.wait()
-        shutil.rmtree(work, ignore_errors=True)
+    return run_on_private_display("reader", lambda work: run(program_path, work), accessibility=True)
 
 
 if __name__ == "__main__":
