@@ -108,7 +108,7 @@ MidiKeyboardInput* KeyboardListening::input()
 SoundModule::SoundModule(const std::string& modulePath, bool mayHaveSound)
 {
     if (!mayHaveSound) {
-        first_.problems.emplace_back("no MIDI system, sound card or audio server on this machine");
+        first_.problems.emplace_back("aucun système MIDI, aucune carte son ni aucun serveur audio sur cette machine");
         loadedPromise_.set_value();
         countPromise_.set_value(0);
         std::promise<void> done;

@@ -68,7 +68,7 @@ TEST(MachineSoundTest, WithoutSoundHardwareThereIsNoSystemOutputAndNoThrow)
     Counted counted;
     EXPECT_NO_THROW(counted = openFirst(sound));
     EXPECT_EQ(counted.count, sound.synthesizerProblem().empty() ? 1 : 0);
-    EXPECT_TRUE(mentions(counted.first.problems, "ALSA sequencer"));
+    EXPECT_TRUE(mentions(counted.first.problems, "séquenceur ALSA"));
 }
 
 TEST(MachineSoundTest, BuiltInSynthesizerWithoutSoundFontIsNoDevice)

@@ -31,7 +31,7 @@ TEST(SoundModuleTest, AMachineWithoutSoundLoadsNothing)
     EXPECT_FALSE(sound.openFirst().port.valid());
     EXPECT_EQ(sound.system(), nullptr);
     EXPECT_EQ(sound.listen({[](int) { ADD_FAILURE() << "no input, no key"; }, {}, {}}).input(), nullptr);
-    EXPECT_TRUE(mentions(sound.problems(), "no MIDI system"));
+    EXPECT_TRUE(mentions(sound.problems(), "aucun système MIDI"));
 }
 
 struct BrokenModuleCase {
@@ -61,7 +61,7 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenModuleCase{"Missing", (std::filesystem::path(::testing::TempDir()) / "libno-such-module.so").string(),
                          "libno-such-module.so"},
         // A library that is no sound module: it has no entry.
-        BrokenModuleCase{"WithoutTheEntry", "libm.so.6", "has no solvane_sound_system"}),
+        BrokenModuleCase{"WithoutTheEntry", "libm.so.6", "n'a pas de solvane_sound_system"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SoundModuleTest, TheModuleCountsAndOpensAsTheMachineSoundDoes)
