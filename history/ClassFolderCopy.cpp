@@ -8,6 +8,8 @@
 #include "platform/OwnAppendFile.h"
 #include "platform/UserFolders.h"
 
+#include <condition_variable>
+#include <mutex>
 #include <system_error>
 #include <vector>
 
@@ -78,22 +80,87 @@ std::unique_ptr<ClassFolderCopy> classFolderCopyFor(const std::filesystem::path&
     return std::make_unique<ClassFolderCopy>(ClassFolderCopySettings{history, *folder, *login, log});
 }
 
+// The copy's state and its work, shared with the copying thread.
+class ClassFolderCopy::Copier {
+public:
+    explicit Copier(ClassFolderCopySettings settings)
+        : settings_(std::move(settings))
+    {
+    }
+
+    void work();
+    void historyWritten();
+    bool waitUntilCopied(std::chrono::milliseconds limit);
+    // Asks for the last attempt and waits for the thread's end; false when it
+    // did not end in time, after which nothing more is logged.
+    bool stop(std::chrono::milliseconds limit);
+
+private:
+    // One attempt: true when nothing is left to copy.
+    bool copyPending();
+    void problem(const std::string& text);
+    void log(const std::string& text);
+    [[nodiscard]] std::filesystem::path file() const;
+
+    const ClassFolderCopySettings settings_;
+    // The copying thread's own:
+    std::string currentProblem_;
+    bool checkTail_ = true; // the last append may be in the file without its mark
+    bool stopped_ = false;  // the history belongs to a newer program
+    bool groupToldOnce_ = false;
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::condition_variable attemptFinished_;
+    bool stopping_ = false;
+    bool woken_ = false;
+    bool allCopied_ = false;
+    bool ended_ = false;
+    bool abandoned_ = false;
+    std::uint64_t attemptsStarted_ = 0;
+    std::uint64_t attemptsFinished_ = 0;
+};
+
 ClassFolderCopy::ClassFolderCopy(ClassFolderCopySettings settings)
-    : settings_(std::move(settings)), worker_([this] { work(); })
+    : copier_(std::make_shared<Copier>(std::move(settings)))
+    , worker_([copier = copier_] { copier->work(); })
 {
 }
 
 ClassFolderCopy::~ClassFolderCopy()
 {
-    {
-        const std::lock_guard lock(mutex_);
-        stopping_ = true;
-    }
-    wake_.notify_one();
-    worker_.join();
+    if (copier_->stop(lastAttemptLimit))
+        worker_.join();
+    else
+        worker_.detach(); // it keeps the copier alive
 }
 
 void ClassFolderCopy::historyWritten()
+{
+    copier_->historyWritten();
+}
+
+bool ClassFolderCopy::waitUntilCopied(std::chrono::milliseconds limit)
+{
+    return copier_->waitUntilCopied(limit);
+}
+
+bool ClassFolderCopy::Copier::stop(std::chrono::milliseconds limit)
+{
+    std::unique_lock lock(mutex_);
+    stopping_ = true;
+    wake_.notify_one();
+    if (attemptFinished_.wait_for(lock, limit, [this] { return ended_; }))
+        return true;
+    if (settings_.log)
+        settings_.log("le dossier de classe " + quotedPath(settings_.folder) + " ne répond pas : la copie est "
+                      "abandonnée à la fin du programme ; les réponses restent dans l'historique et y seront "
+                      "copiées au prochain démarrage.");
+    abandoned_ = true;
+    return false;
+}
+
+void ClassFolderCopy::Copier::historyWritten()
 {
     {
         const std::lock_guard lock(mutex_);
@@ -102,7 +169,7 @@ void ClassFolderCopy::historyWritten()
     wake_.notify_one();
 }
 
-bool ClassFolderCopy::waitUntilCopied(std::chrono::milliseconds limit)
+bool ClassFolderCopy::Copier::waitUntilCopied(std::chrono::milliseconds limit)
 {
     std::unique_lock lock(mutex_);
     // The attempt under way may have read the history before this call.
@@ -113,7 +180,7 @@ bool ClassFolderCopy::waitUntilCopied(std::chrono::milliseconds limit)
     return attemptsFinished_ >= needed && allCopied_;
 }
 
-void ClassFolderCopy::work()
+void ClassFolderCopy::Copier::work()
 {
     bool first = true; // copies what earlier sessions left waiting
     bool pending = false;
@@ -138,6 +205,7 @@ void ClassFolderCopy::work()
             const std::lock_guard lock(mutex_);
             allCopied_ = !pending;
             ++attemptsFinished_;
+            ended_ = stop;
         }
         attemptFinished_.notify_all();
         if (stop)
@@ -145,21 +213,28 @@ void ClassFolderCopy::work()
     }
 }
 
-std::filesystem::path ClassFolderCopy::file() const
+// Under the lock, so that nothing is logged once the copy has been given up.
+void ClassFolderCopy::Copier::log(const std::string& text)
+{
+    const std::lock_guard lock(mutex_);
+    if (settings_.log && !abandoned_)
+        settings_.log(text);
+}
+
+std::filesystem::path ClassFolderCopy::Copier::file() const
 {
     return settings_.folder / classFileName(settings_.login);
 }
 
-void ClassFolderCopy::problem(const std::string& text)
+void ClassFolderCopy::Copier::problem(const std::string& text)
 {
     if (text == currentProblem_)
         return;
     currentProblem_ = text;
-    if (settings_.log)
-        settings_.log(text);
+    log(text);
 }
 
-bool ClassFolderCopy::copyPending()
+bool ClassFolderCopy::Copier::copyPending()
 {
     if (stopped_)
         return false;
@@ -250,9 +325,9 @@ bool ClassFolderCopy::copyPending()
                 }
                 return false;
             }
-            if (result.groupDiffersFromFolder && !groupToldOnce_ && settings_.log) {
+            if (result.groupDiffersFromFolder && !groupToldOnce_) {
                 groupToldOnce_ = true;
-                settings_.log("le fichier " + quotedPath(file()) + " n'a pas pris le groupe du dossier de classe (le "
+                log("le fichier " + quotedPath(file()) + " n'a pas pris le groupe du dossier de classe (le "
                               "dossier n'a pas le bit set-group-ID) : les professeurs ne pourront peut-être pas le lire.");
             }
             copied = ids.back();
@@ -268,9 +343,8 @@ bool ClassFolderCopy::copyPending()
     }
     if (!currentProblem_.empty()) {
         currentProblem_.clear();
-        if (settings_.log)
-            settings_.log("le dossier de classe " + quotedPath(settings_.folder)
-                          + " est de nouveau écrit : les réponses en attente y sont copiées.");
+        log("le dossier de classe " + quotedPath(settings_.folder)
+            + " est de nouveau écrit : les réponses en attente y sont copiées.");
     }
     return true;
 }

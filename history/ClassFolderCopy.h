@@ -3,11 +3,9 @@
 #include "history/HistoryWriter.h"
 
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -57,8 +55,15 @@ public:
     static constexpr std::size_t tailBytes = 65536;
     static constexpr std::uint32_t fileMode = 0640;
 
+    // How long the end waits for the last attempt: a network folder that
+    // hangs (a hard NFS mount whose server is down) must not hold up the
+    // program's end; its answers wait in the history for the next start.
+    static constexpr std::chrono::seconds lastAttemptLimit{5};
+
     explicit ClassFolderCopy(ClassFolderCopySettings settings);
-    // Makes one last attempt (the history's last answers), then stops.
+    // Makes one last attempt (the history's last answers), then stops; an
+    // attempt that does not end within lastAttemptLimit is left to its thread,
+    // which logs nothing more.
     ~ClassFolderCopy();
     ClassFolderCopy(const ClassFolderCopy&) = delete;
     ClassFolderCopy& operator=(const ClassFolderCopy&) = delete;
@@ -71,29 +76,10 @@ public:
     [[nodiscard]] bool waitUntilCopied(std::chrono::milliseconds limit);
 
 private:
-    // One attempt: true when nothing is left to copy.
-    bool copyPending();
-    void work();
-    void problem(const std::string& text);
-    [[nodiscard]] std::filesystem::path file() const;
-
-    ClassFolderCopySettings settings_;
-    // The copying thread's own:
-    std::string currentProblem_;
-    bool checkTail_ = true; // the last append may be in the file without its mark
-    bool stopped_ = false;  // the history belongs to a newer program
-    bool groupToldOnce_ = false;
-
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    std::condition_variable attemptFinished_;
-    bool stopping_ = false;
-    bool woken_ = false;
-    bool allCopied_ = false;
-    std::uint64_t attemptsStarted_ = 0;
-    std::uint64_t attemptsFinished_ = 0;
-
-    std::thread worker_; // last, so that it starts once everything above exists
+    class Copier;
+    // Shared with the copying thread, which may outlive this object.
+    std::shared_ptr<Copier> copier_;
+    std::thread worker_;
 };
 
 } // namespace solvane

@@ -122,6 +122,33 @@ TEST_F(ClassCopy, PressesRecordedWhileTheFolderIsAwayArriveOnceWhenItIsBack)
     EXPECT_NE(lines[1].find("est de nouveau écrit"), std::string::npos) << lines[1];
 }
 
+TEST_F(ClassCopy, AnAttemptThatHangsHoldsUpNeitherTheEndNorLosesAnAnswer)
+{
+    {
+        const auto recorder = std::make_unique<HistoryRecorder>(database, quickOptions());
+        recordPresses(*recorder, 12);
+        ASSERT_TRUE(recorder->waitUntilWritten(writeLimit));
+    }
+    // The copy's attempt waits on the history's lock for ten minutes, as it
+    // would on a network folder whose server is down.
+    SqliteConnection holder(database, SqliteConnection::Access::readWriteCreate);
+    holder.execute("BEGIN EXCLUSIVE");
+    auto hanging = std::make_unique<ClassFolderCopy>(ClassFolderCopySettings{
+        database, classFolder, "anne", log.sink(), std::chrono::milliseconds(10), std::chrono::minutes(10)});
+    const auto endAsked = std::chrono::steady_clock::now();
+    hanging.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - endAsked, std::chrono::minutes(1)) << "the end waited for the attempt";
+    const std::vector<std::string> lines = log.lines();
+    ASSERT_EQ(lines.size(), 1u) << ::testing::PrintToString(lines);
+    EXPECT_NE(lines[0].find("ne répond pas"), std::string::npos) << lines[0];
+
+    // The answers wait in the history: the next start copies them.
+    holder.execute("COMMIT");
+    const auto next = makeCopy();
+    ASSERT_TRUE(next->waitUntilCopied(writeLimit));
+    EXPECT_EQ(readBytes(studentFile), exported());
+}
+
 TEST_F(ClassCopy, AnAppendWhoseMarkWasLostIsNotMadeTwice)
 {
     {
