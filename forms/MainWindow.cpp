@@ -389,9 +389,9 @@ void MainWindow::runAct(Act&& act)
     } catch (const ResultsFileError& error) {
         reportError_(this, QString::fromUtf8(error.what()));
     } catch (const std::exception& error) {
-        qCCritical(mainWindowLog) << "an act of the student failed:" << error.what();
+        qCCritical(mainWindowLog) << "une action de l'élève a échoué :" << error.what();
     } catch (...) {
-        qCCritical(mainWindowLog) << "an act of the student failed with an unknown error";
+        qCCritical(mainWindowLog) << "une action de l'élève a échoué sur une erreur inconnue";
     }
 }
 
