@@ -88,19 +88,21 @@ namespace {
 // and settings it renders from.
 constexpr std::chrono::seconds closingLimit{2};
 
-bool closeWithinLimit(AudioDriver driver, Settings settings, Synth synth)
+void closeWithinLimit(AudioDriver driver, Settings settings, Synth synth)
 {
     auto closed = std::make_shared<std::promise<void>>();
     std::future<void> done = closed->get_future();
-    std::thread([driver = std::move(driver), settings = std::move(settings), synth = std::move(synth),
-                 closed]() mutable {
+    std::thread closer([driver = std::move(driver), settings = std::move(settings), synth = std::move(synth),
+                        closed]() mutable {
         driver.reset();
         closed->set_value();
-    }).detach();
-    if (done.wait_for(closingLimit) == std::future_status::ready)
-        return true;
+    });
+    if (done.wait_for(closingLimit) == std::future_status::ready) {
+        closer.join(); // its hold on the synth ends here, not after the caller's
+        return;
+    }
+    closer.detach();
     std::cerr << "solvane : la sortie audio du synthétiseur ne répond plus ; elle est laissée ouverte\n";
-    return false;
 }
 
 // An open audio output renders all the time, silence included, waking the
@@ -127,7 +129,7 @@ public:
         if (watcher_.joinable())
             watcher_.join();
         if (driver_)
-            static_cast<void>(closeWithinLimit(std::move(driver_), settings_, synth_));
+            closeWithinLimit(std::move(driver_), settings_, synth_);
     }
 
     IdleClosingOutput(const IdleClosingOutput&) = delete;
@@ -177,7 +179,7 @@ private:
             AudioDriver closing = std::move(driver_);
             // Messages go on while it closes: the next one opens another.
             lock.unlock();
-            static_cast<void>(closeWithinLimit(std::move(closing), settings_, synth_));
+            closeWithinLimit(std::move(closing), settings_, synth_);
             lock.lock();
         }
     }
