@@ -9,9 +9,10 @@
 #include <string_view>
 
 namespace solvane {
-namespace {
 
 #if !defined(_WIN32)
+namespace {
+
 bool mayExist(const std::filesystem::path& path)
 {
     std::error_code unknown;
