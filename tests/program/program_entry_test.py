@@ -209,11 +209,12 @@ def start_display(work):
         raise
 
 
-def start_program(program_path, work, home, log_name="program.log", options=()):
+def start_program(program_path, work, home, log_name="program.log", options=(), more_environment=None):
     trace = os.path.join(work, "trace.txt")
     environment = dict(os.environ, HOME=home, XDG_DATA_HOME=os.path.join(home, "data"),
                        SOLVANE_MIDI_TRACE=trace, QT_QPA_PLATFORM="xcb",
-                       PULSE_SERVER="unix:" + os.path.join(work, "no-sound-server"), JACK_NO_START_SERVER="1")
+                       PULSE_SERVER="unix:" + os.path.join(work, "no-sound-server"), JACK_NO_START_SERVER="1",
+                       **(more_environment or {}))
     environment.pop("JACK_DEFAULT_SERVER", None)
     log = open(os.path.join(work, log_name), "w")
     return subprocess.Popen([program_path, *options], env=environment, stdout=log, stderr=subprocess.STDOUT), log

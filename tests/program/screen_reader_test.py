@@ -14,13 +14,13 @@ and python3-pyatspi (scripts/setup.sh installs them).
 
 import os
 import shutil
-import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from program_entry_test import (ACCESSIBILITY_BUS_LAUNCHER, MAJOR_STEPS, PICTURE_KEYS, WAIT_SECONDS,  # noqa: E402
                                 Failure, box, main_window, notes_played, press_keys, press_return,
-                                run_on_private_display, wait_for, wait_until_idle, xdotool)
+                                run_on_private_display, start_program, stop, wait_for, wait_until_idle,
+                                xdotool)
 
 WINDOW_TITLE = "Construction de gammes"
 
@@ -139,13 +139,8 @@ def run(program_path, work):
     home = os.path.join(work, "home")
     os.mkdir(home)
     trace = os.path.join(work, "trace.txt")
-    environment = dict(os.environ, HOME=home, XDG_DATA_HOME=os.path.join(home, "data"), QT_QPA_PLATFORM="xcb",
-                       SOLVANE_MIDI_TRACE=trace,
-                       QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_ACCESSIBILITY="1",
-                       PULSE_SERVER="unix:" + os.path.join(work, "no-sound-server"), JACK_NO_START_SERVER="1")
-    environment.pop("JACK_DEFAULT_SERVER", None)
-    log = open(os.path.join(work, "program.log"), "w")
-    program = subprocess.Popen([program_path], env=environment, stdout=log, stderr=subprocess.STDOUT)
+    program, log = start_program(program_path, work, home,
+                                 more_environment={"QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1", "QT_ACCESSIBILITY": "1"})
     try:
         notice = wait_for("no-device box", lambda: box(program.pid, None), program)
         press_return(notice)
@@ -196,10 +191,7 @@ def run(program_path, work):
         if code != 0:
             raise Failure("the program ended with exit code %d" % code)
     finally:
-        if program.poll() is None:
-            program.kill()
-            program.wait()
-        log.close()
+        stop(program, log)
 
 
 def main():
