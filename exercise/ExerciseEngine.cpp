@@ -308,6 +308,9 @@ void ExerciseEngine::judgeKey(int note)
 {
     const PressMoment moment = pressMoment();
     const int expected = expectedKey(state_.tonicNote, state_.scaleKind, state_.degree);
+    // The verdict first, then why.
+    if (note != expected)
+        view_.tellWrongPress(AnswerPhase::Keys, note);
     if (revision_)
         explain(AnswerPhase::Keys, expected, note);
     if (note != expected) {
@@ -356,6 +359,8 @@ void ExerciseEngine::judgeName(int index)
 {
     const PressMoment moment = pressMoment();
     const int expected = expectedName(state_.tonicIndex, state_.scaleKind, state_.degree);
+    if (index != expected)
+        view_.tellWrongPress(AnswerPhase::Names, index);
     if (revision_)
         explain(AnswerPhase::Names, expected, index);
     if (index != expected) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "exercise/AnswerEvents.h"
+
 #include <array>
 #include <string_view>
 
@@ -43,6 +45,9 @@ public:
     // or that the history could not be read. An empty text hides it; a normal
     // series never shows it.
     virtual void showExplanation(std::string_view sentence) = 0;
+    // A wrong press, told to those who do not see the panel: the key (a MIDI
+    // note) or the name (an index 1..35) pressed. Nothing changes on screen.
+    virtual void tellWrongPress(AnswerPhase phase, int given) = 0;
     // The series is over: the program ends.
     virtual void closeWindow() = 0;
 };

@@ -265,18 +265,43 @@ public:
     }
 };
 
-// A label that screen readers present as an alert when it shows.
-class AlertLabelAccessible : public QAccessibleWidget {
+// A label of the window, read with its names as they are said ("SI bémol"),
+// not as written ("SIb"), which a speech synthesizer would misread.
+class TextLabelAccessible : public QAccessibleWidget {
 public:
-    explicit AlertLabelAccessible(AlertLabel* label)
-        : QAccessibleWidget(label, QAccessible::AlertMessage)
+    explicit TextLabelAccessible(TextLabel* label, QAccessible::Role role = QAccessible::StaticText)
+        : QAccessibleWidget(label, role)
     {
     }
 
     QString text(QAccessible::Text kind) const override
     {
         if (kind == QAccessible::Name)
-            return static_cast<const AlertLabel*>(widget())->caption();
+            return spokenSentence(static_cast<const TextLabel*>(widget())->caption());
+        return QAccessibleWidget::text(kind);
+    }
+};
+
+// A label that screen readers present as an alert when it shows.
+class AlertLabelAccessible : public TextLabelAccessible {
+public:
+    explicit AlertLabelAccessible(AlertLabel* label)
+        : TextLabelAccessible(label, QAccessible::AlertMessage)
+    {
+    }
+};
+
+class SpokenAlertAccessible : public QAccessibleWidget {
+public:
+    explicit SpokenAlertAccessible(SpokenAlert* alert)
+        : QAccessibleWidget(alert, QAccessible::AlertMessage)
+    {
+    }
+
+    QString text(QAccessible::Text kind) const override
+    {
+        if (kind == QAccessible::Name)
+            return static_cast<const SpokenAlert*>(widget())->text();
         return QAccessibleWidget::text(kind);
     }
 };
@@ -442,6 +467,10 @@ QAccessibleInterface* accessibleControl(const QString& className, QObject* objec
         return new QAccessibleWidget(widget, QAccessible::Graphic);
     if (isClass(className, AlertLabel::staticMetaObject))
         return new AlertLabelAccessible(static_cast<AlertLabel*>(widget));
+    if (isClass(className, TextLabel::staticMetaObject))
+        return new TextLabelAccessible(static_cast<TextLabel*>(widget));
+    if (isClass(className, SpokenAlert::staticMetaObject))
+        return new SpokenAlertAccessible(static_cast<SpokenAlert*>(widget));
     return nullptr;
 }
 

@@ -137,14 +137,16 @@ void MainWindow::createComponents()
     exactLabel_->setObjectName(QStringLiteral("exactLabel"));
     exactLabel_->setCaption(QStringLiteral("EXACT"));
     exactLabel_->hide();
-    // Between the grid and the panel, where "EXACT" shows only after a right
-    // press, which hides the explanation.
-    explanationLine_ = new AlertLabel(this, {104, 400, 488, 23}, designFont(msSansSerif, 10), Qt::blue,
+    // Between the grid and the panel, a few pixels clear of the grid, where
+    // "EXACT" shows only after a right press, which hides the explanation.
+    explanationLine_ = new AlertLabel(this, {104, 404, 488, 19}, designFont(msSansSerif, 12), Qt::blue,
                                       Sizing::Fixed, Background::Transparent);
     explanationLine_->setObjectName(QStringLiteral("explanationLine"));
     explanationLine_->setWordWrap(true);
     explanationLine_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     explanationLine_->hide();
+    wrongPressAlert_ = new SpokenAlert(this);
+    wrongPressAlert_->setObjectName(QStringLiteral("wrongPressAlert"));
 
     createPanel();
 
@@ -453,6 +455,7 @@ void MainWindow::clearQuestionArea()
     }
     hideControl(*nameGrid_);
     nameGrid_->setAccessibleDescription(QString());
+    wrongPressAlert_->withdraw();
     degreeArrows_[1]->hide();
     degreeArrows_[1]->setAccessibleName(QString());
     hideControl(*keyboardPicture_);
@@ -505,7 +508,7 @@ void MainWindow::describeQuestion()
     QStringList parts;
     for (const TextLabel* line : instructionLines_)
         if (!line->caption().isEmpty())
-            parts << line->caption().trimmed();
+            parts << spokenSentence(line->caption().trimmed());
     parts << degreeArrows_[1]->accessibleName() + QLatin1Char('.');
     keyboardPicture_->setAccessibleDescription(parts.join(QLatin1Char(' ')));
 }
@@ -514,7 +517,7 @@ void MainWindow::showNamePrompt(std::string_view text)
 {
     namePrompt_->setCaption(fromUtf8(text));
     namePrompt_->show();
-    nameGrid_->setAccessibleDescription(namePrompt_->caption());
+    nameGrid_->setAccessibleDescription(spokenSentence(namePrompt_->caption()));
 }
 
 void MainWindow::showNameGrid()
@@ -572,6 +575,11 @@ void MainWindow::showExplanation(std::string_view sentence)
     // Shown again with a new sentence, it is news again for a screen reader.
     QAccessibleEvent alert(explanationLine_, QAccessible::Alert);
     QAccessible::updateAccessibility(&alert);
+}
+
+void MainWindow::tellWrongPress(AnswerPhase phase, int given)
+{
+    wrongPressAlert_->announce(spokenWrongPress(phase, given));
 }
 
 void MainWindow::closeWindow()

@@ -19,6 +19,7 @@ class FlatGlyphButton;
 class InputGate;
 class KeyboardPicture;
 class NameGrid;
+class SpokenAlert;
 class TextLabel;
 
 // The main window: the keyboard, the name grid, the answer row, the panel and
@@ -65,6 +66,7 @@ public:
     void setQuestionButtonShown(bool shown) override;
     void setReplayButtonShown(bool shown) override;
     void showExplanation(std::string_view sentence) override;
+    void tellWrongPress(AnswerPhase phase, int given) override;
     void closeWindow() override;
 
 protected:
@@ -105,6 +107,8 @@ private:
     TextLabel* exactLabel_ = nullptr;
     // A revision series' explanation, under the name grid; never shown otherwise.
     TextLabel* explanationLine_ = nullptr;
+    // The verdict of a wrong press, for screen readers; nothing shows.
+    SpokenAlert* wrongPressAlert_ = nullptr;
     std::array<TextLabel*, 6> panelLines_{}; // by PanelLine
     NameGrid* nameGrid_ = nullptr;
     KeyboardPicture* keyboardPicture_ = nullptr;

@@ -1,6 +1,9 @@
 #include "forms/SpokenNames.h"
 
+#include "exercise/MusicTables.h"
 #include "exercise/PictureGeometry.h"
+
+#include <QRegularExpression>
 
 #include <array>
 #include <stdexcept>
@@ -37,6 +40,12 @@ constexpr std::array<bool, semitonesPerOctave> blackKeys{
     false, true, false, true, false, true, false, false, true, false, true, false,
 };
 
+// The place of a note's sound in an octave of the picture, FA first.
+int soundInOctave(int note)
+{
+    return ((note - firstKey) % semitonesPerOctave + semitonesPerOctave) % semitonesPerOctave;
+}
+
 int placeInOctave(int note)
 {
     if (note < firstKey || note > lastKey)
@@ -51,6 +60,23 @@ QString spokenOctave(int note)
 }
 
 } // namespace
+
+QString spokenSentence(const QString& written)
+{
+    // A letter name in capitals, as the program writes names, followed by its
+    // sign; the longest sign first, and nothing that continues a word after it.
+    static const QRegularExpression writtenName(
+        QStringLiteral("\\b(?:FA|DO|SOL|RE|LA|MI|SI)(?:bb|b|#|x)(?![\\p{L}\\d#])"));
+    QString spoken;
+    qsizetype copiedUpTo = 0;
+    for (const QRegularExpressionMatch& name : writtenName.globalMatch(written)) {
+        spoken += written.mid(copiedUpTo, name.capturedStart() - copiedUpTo);
+        spoken += spokenNoteName(name.captured().toStdString());
+        copiedUpTo = name.capturedEnd();
+    }
+    spoken += written.mid(copiedUpTo);
+    return spoken;
+}
 
 QString spokenNoteName(std::string_view writtenName)
 {
@@ -78,6 +104,20 @@ QString spokenNoteOnKey(std::string_view writtenName, int note)
 {
     placeInOctave(note);
     return spokenNoteName(writtenName) + spokenOctave(note);
+}
+
+QString spokenWrongPress(AnswerPhase phase, int given)
+{
+    const QString verdict = QStringLiteral("Faux : ");
+    if (phase == AnswerPhase::Names) {
+        if (given < 1 || given >= static_cast<int>(noteNames.size()))
+            return verdict + QStringLiteral("aucun nom.");
+        return verdict + spokenNoteName(noteNames[static_cast<std::size_t>(given)]) + QLatin1Char('.');
+    }
+    if (given < firstKey || given > lastKey)
+        return verdict + QString::fromUtf8(keyNames[static_cast<std::size_t>(soundInOctave(given))])
+               + QStringLiteral(", hors du clavier.");
+    return verdict + spokenKeyName(given) + QLatin1Char('.');
 }
 
 } // namespace solvane

@@ -158,6 +158,28 @@ void FlatGlyphButton::leaveEvent(QEvent*)
     update();
 }
 
+SpokenAlert::SpokenAlert(QWidget* parent)
+    : QWidget(parent)
+{
+    // A place of its own that a screen reader can point at, where it covers nothing.
+    setGeometry(0, 0, 1, 1);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    hide();
+}
+
+void SpokenAlert::announce(const QString& text)
+{
+    hide();
+    text_ = text;
+    show();
+}
+
+void SpokenAlert::withdraw()
+{
+    hide();
+    text_.clear();
+}
+
 TextLabel::TextLabel(QWidget* parent, QRect geometry, const QFont& font, QColor textColour, Sizing sizing,
                Background background, QColor backgroundColour)
     : QLabel(parent)

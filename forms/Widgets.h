@@ -114,6 +114,23 @@ public:
     using TextLabel::TextLabel;
 };
 
+// An alert that only screen readers perceive: it paints nothing and takes no
+// click, so the window looks the same with it. Each announcement shows it
+// anew with its text, which screen readers present as news.
+class SpokenAlert : public QWidget {
+    Q_OBJECT
+public:
+    explicit SpokenAlert(QWidget* parent);
+
+    void announce(const QString& text);
+    // Nothing to tell any more: a screen reader no longer finds it.
+    void withdraw();
+    [[nodiscard]] const QString& text() const { return text_; }
+
+private:
+    QString text_;
+};
+
 // Lets Return and Enter press the focused push button among the window's
 // buttons, as Space does: Qt's push buttons take them only as default buttons
 // of a dialog. A key held down presses once.

@@ -181,6 +181,9 @@ TEST_F(EngineSeries, DrivesAWholeQuestionAndWritesTheSeriesLine)
     EXPECT_FALSE(earlyName.right);
     EXPECT_EQ(listener.presses[15].degree, 8);
     EXPECT_TRUE(listener.presses[15].right);
+    // Each wrong press is told with what was pressed, the right ones not.
+    EXPECT_EQ(view.wrongPressesTold,
+              (std::vector<std::pair<AnswerPhase, int>>{{AnswerPhase::Keys, 63}, {AnswerPhase::Names, 20}}));
     // The wrong key's figure lasts 500 ms and the next press follows it at
     // once; a right key's note lasts 500 ms too.
     EXPECT_EQ(listener.presses[1].thinkingMs, 500);

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace solvane::testing {
@@ -51,6 +52,7 @@ public:
     void setQuestionButtonShown(bool shown) override { questionButtonShown = shown; }
     void setReplayButtonShown(bool shown) override { replayButtonShown = shown; }
     void showExplanation(std::string_view sentence) override { explanation = sentence; }
+    void tellWrongPress(AnswerPhase phase, int given) override { wrongPressesTold.emplace_back(phase, given); }
     void closeWindow() override { closed = true; }
 
     [[nodiscard]] const std::string& line(PanelLine which) const { return panel[static_cast<std::size_t>(which)]; }
@@ -72,6 +74,7 @@ public:
     bool questionButtonShown = false;
     bool replayButtonShown = false;
     std::string explanation;
+    std::vector<std::pair<AnswerPhase, int>> wrongPressesTold;
     bool closed = false;
 };
 

@@ -216,6 +216,49 @@ TEST_F(Accessibility, AQuestionIsDescribedOnTheKeyboardItsArrowsAndItsAnswers)
     EXPECT_EQ(nameOf(answerButton(2)), QStringLiteral("Degré 2 : RE"));
 }
 
+// The screen writes "SIb"; a speech synthesizer would say "sib".
+TEST_F(Accessibility, TheNamePromptSaysTheTonicAsItIsSaidAndShowsItAsWritten)
+{
+    startQuestionOn(14); // SI bémol major
+    findAllKeys();
+    const QString spoken = QStringLiteral("La gamme commence sur un SI bémol. Trouvez les autres notes.");
+    EXPECT_EQ(label("namePrompt")->text(), QStringLiteral("La gamme commence sur un SIb. Trouvez les autres notes."));
+    EXPECT_EQ(nameOf(label("namePrompt")), spoken);
+    EXPECT_EQ(interfaceOf(grid())->text(QAccessible::Description), spoken);
+}
+
+// A wrong press is told at once, as an alert naming what was pressed; the
+// alert paints nothing, so the window looks as it did without it.
+TEST_F(Accessibility, AWrongPressIsAnAlertNamingWhatWasPressedThatShowsNothing)
+{
+    startQuestionOnDo();
+    auto* alert = child<QWidget>(QStringLiteral("wrongPressAlert"));
+    QAccessibleInterface* readout = interfaceOf(alert);
+    EXPECT_EQ(readout->role(), QAccessible::AlertMessage);
+    EXPECT_TRUE(readout->state().invisible) << "nothing to tell before a wrong press";
+
+    pressKey(63);
+    EXPECT_FALSE(readout->state().invisible);
+    EXPECT_EQ(readout->text(QAccessible::Name), QStringLiteral("Faux : RE dièse ou MI bémol, octave 1."));
+    const QImage told = window().grab().toImage();
+    alert->hide();
+    EXPECT_EQ(window().grab().toImage(), told) << "the alert changes nothing on the screen";
+    alert->show();
+
+    pressKey(62);
+    EXPECT_EQ(readout->text(QAccessible::Name), QStringLiteral("Faux : RE dièse ou MI bémol, octave 1."))
+        << "a right press tells nothing new";
+    for (int key : {64, 65, 67, 69, 71, 72})
+        pressKey(key);
+    pressName(23);
+    EXPECT_FALSE(readout->state().invisible);
+    EXPECT_EQ(readout->text(QAccessible::Name), QStringLiteral("Faux : DO dièse."));
+
+    nameAllDegrees();
+    click(questionButton());
+    EXPECT_TRUE(readout->state().invisible) << "the next question starts with nothing to tell";
+}
+
 TEST_F(Accessibility, TheHiddenArrowsTellNothingOfTheAnswersBeforeTheyAreFound)
 {
     startQuestionOnDo();

@@ -1,5 +1,7 @@
 #include "FormsFixture.h"
 
+#include "forms/SpokenNames.h"
+
 #include <QAccessible>
 #include <QDir>
 #include <QLabel>
@@ -119,13 +121,21 @@ TEST_F(RevisionRender, AWrongKeyIsExplainedUnderTheGridUntilTheNextPress)
     QAccessibleInterface* readout = QAccessible::queryAccessibleInterface(line);
     ASSERT_NE(readout, nullptr);
     EXPECT_EQ(readout->role(), QAccessible::AlertMessage);
-    EXPECT_EQ(readout->text(QAccessible::Name), line->text());
+    EXPECT_EQ(readout->text(QAccessible::Name), spokenSentence(line->text()));
     const QImage picture = renderTo(QStringLiteral("main-window-explanation.png"));
     int written = 0;
     for (int x = 104; x < 592; ++x)
         for (int y = 400; y < 423; ++y)
             written += at(picture, {x, y}) != (windowColour & 0xFFFFFFu) ? 1 : 0;
     EXPECT_GT(written, 300) << "the sentence under the grid";
+    const int gridBottom = grid()->geometry().bottom();
+    int touchingTheGrid = 0;
+    for (int x = 104; x < 592; ++x)
+        for (int y = gridBottom + 1; y <= gridBottom + 3; ++y)
+            touchingTheGrid += at(picture, {x, y}) != (windowColour & 0xFFFFFFu) ? 1 : 0;
+    EXPECT_EQ(touchingTheGrid, 0) << "three blank rows between the grid and the sentence";
+    EXPECT_GE(line->font().pixelSize(), 12) << "as large as the panel's text";
+    EXPECT_LE(line->geometry().bottom(), 422) << "clear of the panel";
 
     pressKey(expectedKey(state().tonicNote, state().scaleKind, 2));
     EXPECT_FALSE(line->isVisible());

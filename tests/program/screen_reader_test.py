@@ -3,9 +3,12 @@
 reads it) at the start of a question: the window, its keys and its menu are
 named, and no hidden control names a note that the student has not found;
 once the keys are found, the name grid tells the framed name when it takes the
-focus and on each move of the arrow keys.
+focus and on each move of the arrow keys (case question-start). In a revision
+series, each wrong press is an alert that names what was pressed, and the
+prompt and the explanations say the names as they are said ("SI bémol"), not
+as written ("SIb") (case spoken-names).
 
-Usage: screen_reader_test.py PROGRAM
+Usage: screen_reader_test.py PROGRAM [question-start|spoken-names]
 
 Starts a private display (Xvfb), a private D-Bus session and its
 accessibility bus. Needs Xvfb, xdotool, dbus-launch (dbus-x11), at-spi2-core
@@ -13,6 +16,7 @@ and python3-pyatspi (scripts/setup.sh installs them).
 """
 
 import os
+import re
 import shutil
 import sys
 
@@ -21,6 +25,27 @@ from program_entry_test import (ACCESSIBILITY_BUS_LAUNCHER, MAJOR_STEPS, PICTURE
                                 Failure, box, main_window, notes_played, press_keys, press_return,
                                 run_on_private_display, start_program, stop, wait_for, wait_until_idle,
                                 xdotool)
+
+# The letters along the line of fifths and the signs by group of seven, as the
+# names' table orders them (FAbb = 1 ... SIx = 35).
+LETTERS = ["FA", "DO", "SOL", "RE", "LA", "MI", "SI"]
+SIGNS = [("bb", " double bémol"), ("b", " bémol"), ("", ""), ("#", " dièse"), ("x", " double dièse")]
+# The keys of one octave of the picture from FA, as a screen reader names them.
+KEY_NAMES = ["FA", "FA dièse ou SOL bémol", "SOL", "SOL dièse ou LA bémol", "LA", "LA dièse ou SI bémol", "SI",
+             "DO", "DO dièse ou RE bémol", "RE", "RE dièse ou MI bémol", "MI"]
+SHORT_FORM = re.compile(r"\b(?:FA|DO|SOL|RE|LA|MI|SI)(?:bb|b|#|x)(?![^\W\d_])")
+
+
+def spoken_name(index):
+    return LETTERS[(index - 1) % 7] + SIGNS[(index - 1) // 7][1]
+
+
+def name_index(spoken):
+    return next(index for index in range(1, 36) if spoken_name(index) == spoken)
+
+
+def key_name(note):
+    return "%s, octave %d" % (KEY_NAMES[(note - 53) % 12], 1 + (note - 53) // 12)
 
 WINDOW_TITLE = "Construction de gammes"
 
@@ -82,17 +107,20 @@ def check_question_start(window, pyatspi):
     return problems
 
 
-class FocusHeard:
-    """The names of the objects that took the focus, as the reader's focus events tell them."""
+class Heard:
+    """The names of the objects that an event tells of, as a reader hears them:
+    the state that turns on (detail1 is 1), of the objects that `keep` keeps."""
 
-    def __init__(self, pyatspi, main_context):
+    def __init__(self, pyatspi, main_context, event, keep=lambda source: True):
         self.names = []
         self.main_context = main_context
         self.pyatspi = pyatspi
-        pyatspi.Registry.registerEventListener(self.hear, "object:state-changed:focused")
+        self.event = event
+        self.keep = keep
+        pyatspi.Registry.registerEventListener(self.hear, event)
 
     def hear(self, event):
-        if event.detail1 == 1:
+        if event.detail1 == 1 and self.keep(event.source):
             self.names.append(event.source.name)
 
     def take(self):
@@ -102,7 +130,17 @@ class FocusHeard:
         return heard
 
     def close(self):
-        self.pyatspi.Registry.deregisterEventListener(self.hear, "object:state-changed:focused")
+        self.pyatspi.Registry.deregisterEventListener(self.hear, self.event)
+
+
+def focus_heard(pyatspi, main_context):
+    """The objects that took the focus."""
+    return Heard(pyatspi, main_context, "object:state-changed:focused")
+
+
+def alerts_heard(pyatspi, main_context):
+    """The texts of the alerts that showed, in order."""
+    return Heard(pyatspi, main_context, "object:state-changed:showing", lambda source: source.getRoleName() == "alert")
 
 
 def check_grid_announcements(window_id, program, trace, heard):
@@ -127,7 +165,10 @@ def check_grid_announcements(window_id, program, trace, heard):
     return problems
 
 
-def run(program_path, work):
+def open_program(program_path, work, options=()):
+    """Starts the program on the accessibility bus and finds its window and its
+    question button there; returns the client, the program, its log, its trace,
+    the X window and the two objects."""
     import pyatspi  # after the buses are set up: it connects when imported
     from gi.repository import Atspi, GLib
 
@@ -139,7 +180,7 @@ def run(program_path, work):
     home = os.path.join(work, "home")
     os.mkdir(home)
     trace = os.path.join(work, "trace.txt")
-    program, log = start_program(program_path, work, home,
+    program, log = start_program(program_path, work, home, options=options,
                                  more_environment={"QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1", "QT_ACCESSIBILITY": "1"})
     try:
         notice = wait_for("no-device box", lambda: box(program.pid, None), program)
@@ -171,36 +212,131 @@ def run(program_path, work):
                 return None
 
         window, question = wait_for("the question button on the accessibility bus", question_button, program)
+    except BaseException:
+        stop(program, log)
+        raise
+    return pyatspi, program, log, trace, window_id, window, question
+
+
+def quit_program(window, program):
+    quit_button = next(node for node, _ in walk(window) if node.name == "Quitter")
+    press(quit_button)
+    code = program.wait(timeout=WAIT_SECONDS)
+    if code != 0:
+        raise Failure("the program ended with exit code %d" % code)
+
+
+def run_question_start(program_path, work):
+    from gi.repository import GLib
+
+    pyatspi, program, log, trace, window_id, window, question = open_program(program_path, work)
+    try:
         if window.getRoleName() != "frame":
             raise Failure("the window's role is %r, not a frame" % window.getRoleName())
         press(question)
         wait_for("the question", lambda: any(node.name.startswith("Flèche de la tonique") and showing(node, pyatspi)
                                              for node, _ in walk(window)), program)
         problems = check_question_start(window, pyatspi)
-        heard = FocusHeard(pyatspi, GLib.MainContext.default())
+        heard = focus_heard(pyatspi, GLib.MainContext.default())
         try:
             problems += check_grid_announcements(window_id, program, trace, heard)
         finally:
             heard.close()
         if problems:
             raise Failure("; ".join(problems))
-
-        quit_button = next(node for node, _ in walk(window) if node.name == "Quitter")
-        press(quit_button)
-        code = program.wait(timeout=WAIT_SECONDS)
-        if code != 0:
-            raise Failure("the program ended with exit code %d" % code)
+        quit_program(window, program)
     finally:
         stop(program, log)
 
 
+def check_spoken(texts, what):
+    """Problems with texts that a screen reader reads: a short form left."""
+    return ["%s still has a written short form: %r" % (what, text) for text in texts if SHORT_FORM.search(text)]
+
+
+def run_spoken_names(program_path, work):
+    """A revision series of the major scale, on its first question: a wrong key,
+    the seven keys, a wrong name. Each wrong press is an alert naming what was
+    pressed, then its explanation; everything is said with spoken names."""
+    from gi.repository import GLib
+
+    pyatspi, program, log, trace, _, window, question = open_program(program_path, work, options=["--revision"])
+    try:
+        heard = alerts_heard(pyatspi, GLib.MainContext.default())
+        try:
+            problems = []
+            press(question)
+            wait_for("the tonic", lambda: notes_played(trace) or None, program)
+            wait_until_idle(trace, program)
+            tonic = notes_played(trace)[0]
+            keyboard = next(node for node, _ in walk(window) if node.name == "Clavier")
+            arrow = re.search(r"Flèche de la tonique : (.*), octave \d\.$", keyboard.description)
+            if arrow is None:
+                raise Failure("the keyboard's description %r does not name the tonic" % keyboard.description)
+            tonic_name = arrow.group(1)
+            tonic_index = name_index(tonic_name)
+            heard.take()
+
+            # The tonic's own key: the scale goes up, so it is wrong for the second degree.
+            press(keyboard.getChildAtIndex(tonic - 53))
+            told = wait_for("the wrong key's alerts", lambda: heard.take() or None, program)
+            wait_until_idle(trace, program)
+            told += heard.take()
+            verdict = "Faux : %s." % key_name(tonic)
+            if not told or told[0] != verdict:
+                problems.append("after a wrong key the reader heard %r, not %r first" % (told, verdict))
+            explanation = "La gamme monte : la touche suivante est au-dessus de %s, c'est %s." % (
+                tonic_name, spoken_name(tonic_index + 2))
+            if explanation not in told:
+                problems.append("the wrong key's explanation was heard as %r, not %r" % (told, explanation))
+            problems += check_spoken(told, "the wrong key's alerts")
+
+            for step in MAJOR_STEPS:
+                press(keyboard.getChildAtIndex(tonic + step - 53))
+                wait_until_idle(trace, program)
+            prompt = next((node.name for node, _ in walk(window)
+                           if node.name.startswith("La gamme commence sur un ")), None)
+            expected_prompt = "La gamme commence sur un %s. Trouvez les autres notes." % tonic_name
+            if prompt != expected_prompt:
+                problems.append("the name prompt reads %r, not %r" % (prompt, expected_prompt))
+            heard.take()
+
+            # A sharp that is neither the second degree nor on the tonic's letter.
+            grid = next(node for node, _ in walk(window) if node.name == "Noms des notes")
+            wrong_name = next(spoken_name(index) for index in range(22, 29)
+                              if index != tonic_index + 2 and (index - tonic_index) % 7 != 0)
+            item = next(grid.getChildAtIndex(i) for i in range(grid.childCount)
+                        if grid.getChildAtIndex(i).name == wrong_name)
+            press(item)
+            told = wait_for("the wrong name's alerts", lambda: heard.take() or None, program)
+            wait_until_idle(trace, program)
+            told += heard.take()
+            verdict = "Faux : %s." % wrong_name
+            if not told or told[0] != verdict:
+                problems.append("after a wrong name the reader heard %r, not %r first" % (told, verdict))
+            if not any(wrong_name in text for text in told[1:]):
+                problems.append("no explanation naming %r was heard: %r" % (wrong_name, told))
+            problems += check_spoken(told, "the wrong name's alerts")
+            if problems:
+                raise Failure("; ".join(problems))
+        finally:
+            heard.close()
+        quit_program(window, program)
+    finally:
+        stop(program, log)
+
+
+CASES = {"question-start": run_question_start, "spoken-names": run_spoken_names}
+
+
 def main():
     program_path = sys.argv[1]
+    case = sys.argv[2] if len(sys.argv) > 2 else "question-start"
     for tool in ("Xvfb", "xdotool", "dbus-launch", ACCESSIBILITY_BUS_LAUNCHER):
         if shutil.which(tool) is None:
             print("%s is missing (scripts/setup.sh installs it)" % tool)
             return 1
-    return run_on_private_display("reader", lambda work: run(program_path, work), accessibility=True)
+    return run_on_private_display("reader-" + case, lambda work: CASES[case](program_path, work), accessibility=True)
 
 
 if __name__ == "__main__":
