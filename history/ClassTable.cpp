@@ -1,5 +1,6 @@
 #include "history/ClassTable.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -7,6 +8,8 @@ namespace solvane {
 
 namespace {
 
+constexpr std::int64_t millisecondsPerSecond = 1'000;
+constexpr std::int64_t secondsPerMinute = 60;
 constexpr std::int64_t millisecondsPerMinute = 60'000;
 constexpr std::int64_t minutesPerHour = 60;
 constexpr double noMark = -1; // sorts below every mark
@@ -101,7 +104,11 @@ std::string markText(const KindMark& mark)
 
 std::string durationText(std::int64_t milliseconds)
 {
-    const std::int64_t minutes = milliseconds / millisecondsPerMinute;
+    // Under a minute in seconds, so that a short practice never reads as none.
+    const std::int64_t seconds = (milliseconds + millisecondsPerSecond / 2) / millisecondsPerSecond;
+    if (milliseconds > 0 && seconds < secondsPerMinute)
+        return std::to_string(std::max<std::int64_t>(seconds, 1)) + " s";
+    const std::int64_t minutes = (milliseconds + millisecondsPerMinute / 2) / millisecondsPerMinute;
     if (minutes < minutesPerHour)
         return std::to_string(minutes) + " min";
     char text[32];
@@ -165,7 +172,7 @@ std::string classTableCsv(const ClassReport& report)
             text += ';' + (mark.latest ? oneDecimal(*mark.latest) : std::string()) + ';'
                     + std::string(trendWord(mark.trend));
         }
-        text += ';' + std::to_string(summary.thinkingMsThisWeek / millisecondsPerMinute) + ';'
+        text += ';' + oneDecimal(static_cast<double>(summary.thinkingMsThisWeek) / millisecondsPerMinute) + ';'
                 + csvField(summary.weakestPoint) + ';' + csvField(student.unreadable) + "\r\n";
     }
     return text;

@@ -36,7 +36,7 @@ struct ClassRow {
 
 // "15,3 ↑", "8,0 ↓", "12,5 →", "20,0" (one series only), "" (none).
 [[nodiscard]] std::string markText(const KindMark& mark);
-// "1 h 05", "25 min", "0 min".
+// "1 h 05", "25 min" (to the nearest minute), "38 s" under a minute, "0 min".
 [[nodiscard]] std::string durationText(std::int64_t milliseconds);
 // "14/12/2026" from "2026-12-14".
 [[nodiscard]] std::string frenchDay(const std::string& isoDay);

@@ -1,8 +1,11 @@
 #include "history/HistorySchema.h"
 
 #include <chrono>
+#include <random>
 #include <stdexcept>
 #include <string>
+#include <system_error>
+#include <utility>
 
 namespace solvane {
 
@@ -11,6 +14,72 @@ namespace {
 // A reader waits this long for a writer that holds the whole file (a writer
 // in WAL mode does not block readers at all).
 constexpr std::chrono::milliseconds readerBusyTimeout{1000};
+
+std::filesystem::path writeAheadLogOf(const std::filesystem::path& history)
+{
+    std::filesystem::path log = history;
+    log += "-wal";
+    return log;
+}
+
+// A folder of this account's own under the temporary folder, removed with
+// what it holds.
+class PrivateFolder {
+public:
+    PrivateFolder()
+    {
+        std::random_device seed;
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            path_ = std::filesystem::temp_directory_path() / ("solvane-lecture-" + std::to_string(seed()));
+            if (std::filesystem::create_directory(path_)) {
+                std::filesystem::permissions(path_, std::filesystem::perms::owner_all);
+                return;
+            }
+        }
+        throw std::runtime_error("impossible de créer un dossier temporaire pour lire l'historique");
+    }
+    ~PrivateFolder()
+    {
+        // What is left in the temporary folder is the system's to clean; the
+        // reading it served is done.
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    PrivateFolder(const PrivateFolder&) = delete;
+    PrivateFolder& operator=(const PrivateFolder&) = delete;
+
+    [[nodiscard]] const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+// The history with its write-ahead log, read from a private copy into memory.
+SqliteConnection copiedToMemory(const std::filesystem::path& history)
+{
+    const PrivateFolder folder;
+    const std::filesystem::path copy = folder.path() / "historique.sqlite";
+    // The copies are this account's to write: SQLite replays the log into the file.
+    constexpr auto ownersOnly = std::filesystem::perms::owner_read | std::filesystem::perms::owner_write;
+    for (const auto& [from, to] : {std::pair{history, copy}, std::pair{writeAheadLogOf(history), writeAheadLogOf(copy)}}) {
+        std::filesystem::copy_file(from, to);
+        std::filesystem::permissions(to, ownersOnly);
+    }
+    SqliteConnection memory;
+    SqliteConnection(copy, SqliteConnection::Access::readWriteCreate).copyInto(memory);
+    return memory;
+}
+
+std::optional<SqliteConnection> readableHistory(SqliteConnection connection)
+{
+    connection.setBusyTimeout(readerBusyTimeout);
+    const int version = connection.userVersion();
+    if (version > historySchemaVersion)
+        throw std::runtime_error(newerVersionText(version));
+    if (version == 0)
+        return std::nullopt;
+    return connection;
+}
 
 constexpr const char* tablesVersion1 = R"sql(
 CREATE TABLE series (
@@ -93,14 +162,23 @@ void createHistoryTables(SqliteConnection& connection)
 
 std::optional<SqliteConnection> openHistoryToRead(const std::filesystem::path& file)
 {
-    SqliteConnection connection(file, SqliteConnection::Access::readOnly);
-    connection.setBusyTimeout(readerBusyTimeout);
-    const int version = connection.userVersion();
-    if (version > historySchemaVersion)
-        throw std::runtime_error(newerVersionText(version));
-    if (version == 0)
-        return std::nullopt;
-    return connection;
+    try {
+        return readableHistory(SqliteConnection(file, SqliteConnection::Access::readOnly));
+    } catch (const SqliteError& error) {
+        if (!error.isReadOnlyPlace())
+            throw;
+    }
+    // The history lies where this account cannot write (a read-only share, a
+    // USB key, another account's folder), and SQLite cannot keep beside it the
+    // index through which readers share it with writers. Nothing writes it
+    // there, so it is read as it stands; the last answers still in its
+    // write-ahead log (a program that ended without closing it) are read from
+    // a copy of the two files, made where this account can write.
+    std::error_code noLog;
+    const std::uintmax_t logSize = std::filesystem::file_size(writeAheadLogOf(file), noLog);
+    if (!noLog && logSize > 0)
+        return readableHistory(copiedToMemory(file));
+    return readableHistory(SqliteConnection(file, SqliteConnection::Access::unchanging));
 }
 
 std::string newerVersionText(int version)

@@ -11,6 +11,30 @@ namespace solvane {
 
 namespace {
 
+// A file's name as an SQLite URI: every byte but the unreserved ones and
+// the slashes percent-encoded, so that '?', '#' and '%' stay in the name.
+std::string fileUri(const std::filesystem::path& file)
+{
+    const std::u8string name = file.generic_u8string();
+    std::string uri = "file:";
+    if (!name.starts_with(u8"/"))
+        uri += '/'; // a Windows drive letter: file:/C:/...
+    constexpr std::string_view hexDigits = "0123456789ABCDEF";
+    for (const char8_t unit : name) {
+        const auto byte = static_cast<unsigned char>(unit);
+        const bool plain = (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') || (byte >= '0' && byte <= '9')
+                           || byte == '-' || byte == '.' || byte == '_' || byte == '~' || byte == '/' || byte == ':';
+        if (plain) {
+            uri += static_cast<char>(byte);
+        } else {
+            uri += '%';
+            uri += hexDigits[byte >> 4];
+            uri += hexDigits[byte & 0xF];
+        }
+    }
+    return uri;
+}
+
 int checkedLength(std::string_view text)
 {
     if (text.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()))
@@ -48,8 +72,17 @@ bool SqliteError::isCorrupt() const
     return code_ == SQLITE_CORRUPT || code_ == SQLITE_NOTADB;
 }
 
+bool SqliteError::isReadOnlyPlace() const
+{
+    return code_ == SQLITE_READONLY || code_ == SQLITE_CANTOPEN;
+}
+
 SqliteConnection::SqliteConnection(const std::filesystem::path& file, Access access)
 {
+    if (access == Access::unchanging) {
+        openOrThrow((fileUri(file) + "?immutable=1").c_str(), SQLITE_OPEN_READONLY | SQLITE_OPEN_URI);
+        return;
+    }
     const int flags = access == Access::readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
     // SQLite takes UTF-8 names everywhere (Windows' own are UTF-16).
     const std::u8string name = file.u8string();
@@ -69,6 +102,18 @@ void SqliteConnection::openOrThrow(const char* name, int flags)
     handle_.reset(opened);
     if (result != SQLITE_OK)
         throw SqliteError(result);
+}
+
+void SqliteConnection::copyInto(SqliteConnection& target)
+{
+    sqlite3_backup* copy = sqlite3_backup_init(target.handle_.get(), "main", handle_.get(), "main");
+    if (copy == nullptr)
+        fail(sqlite3_errcode(target.handle_.get()));
+    sqlite3_backup_step(copy, -1);
+    // finish reports the step's failure, if any.
+    const int result = sqlite3_backup_finish(copy);
+    if (result != SQLITE_OK)
+        fail(result);
 }
 
 void SqliteConnection::fail(int code) const

@@ -25,6 +25,9 @@ public:
     [[nodiscard]] bool isBusy() const;
     // The file is not a database, or its pages are damaged.
     [[nodiscard]] bool isCorrupt() const;
+    // A reader could not make, or write to, what SQLite keeps beside the file
+    // to share it with writers: the file's folder is not this account's to write.
+    [[nodiscard]] bool isReadOnlyPlace() const;
 
 private:
     int code_;
@@ -42,7 +45,10 @@ struct SqliteFinalizer {
 // Owns one connection. Used by one thread at a time.
 class SqliteConnection {
 public:
-    enum class Access { readOnly, readWriteCreate };
+    // `unchanging` reads a file that nothing writes (a read-only share, a USB
+    // key): without locks and without the files SQLite keeps beside it, which
+    // it could not make there, so without a write-ahead log's last pages either.
+    enum class Access { readOnly, unchanging, readWriteCreate };
 
     // Throws SqliteError when the file cannot be opened.
     SqliteConnection(const std::filesystem::path& file, Access access);
@@ -59,6 +65,8 @@ public:
     [[nodiscard]] int userVersion();
     // The first text column of the first row of a query (a PRAGMA's answer).
     [[nodiscard]] std::string firstText(std::string_view sql);
+    // Copies the whole database into another connection's, replacing it.
+    void copyInto(SqliteConnection& target);
 
 private:
     friend class SqliteTransaction;

@@ -34,6 +34,7 @@ constexpr double rowTitleHeight = 16;
 constexpr double rowGap = 4;
 constexpr double degreeLabelHeight = 16;
 constexpr double percent = 100;
+constexpr int degreeValueSteps = 2; // 0, 50 and 100 %
 
 QString fromUtf8(std::string_view text)
 {
@@ -137,7 +138,103 @@ std::string_view phaseCaption(AnswerPhase phase)
     return phase == AnswerPhase::Keys ? "clavier" : "noms";
 }
 
+// The legend of a series chart: the kinds, or the students, then the marks
+// of abandoned series and of the trend when the chart has them.
+std::vector<LegendEntry> seriesLegendEntries(const std::vector<StudentSeries>& students, const SeriesChartSpec& spec)
+{
+    const bool byStudent = students.size() > 1;
+    std::array<bool, lastScaleKind + 1> kindsShown{};
+    bool anyAbandoned = false;
+    for (const StudentSeries& student : students) {
+        for (const SeriesSummary& series : student.series) {
+            if (!dayNumberOf(series.lastPressAt))
+                continue;
+            kindsShown[static_cast<std::size_t>(std::clamp(series.scaleKind, 0, lastScaleKind))] = true;
+            anyAbandoned = anyAbandoned || (spec.abandonedApart && series.abandoned());
+        }
+    }
+    std::vector<LegendEntry> entries;
+    if (byStudent) {
+        // A student whose file held nothing keeps a colour but takes no room in the legend.
+        for (std::size_t student = 0; student < students.size(); ++student) {
+            if (!students[student].series.empty())
+                entries.push_back({students[student].name, studentColour(student)});
+        }
+    } else {
+        for (int kind = firstScaleKind; kind <= lastScaleKind; ++kind) {
+            if (kindsShown[static_cast<std::size_t>(kind)])
+                entries.push_back({kindName(kind), scaleKindColour(kind)});
+        }
+    }
+    if (anyAbandoned)
+        entries.push_back({QStringLiteral("abandonnée, sans note"), QColor(0x66, 0x66, 0x66), Swatch::cross});
+    if (spec.trend) {
+        entries.push_back({QStringLiteral("moyenne des %1 dernières séries").arg(trendWindow), QColor(0x22, 0x22, 0x22),
+                           Swatch::line});
+    }
+    return entries;
+}
+
+// The kinds that the degree chart has a row for: those with a press at some degree.
+std::vector<int> kindsWithPresses(const ProgressData& data)
+{
+    std::vector<int> kinds;
+    for (int kind = firstScaleKind; kind <= lastScaleKind; ++kind) {
+        for (int degree = firstAnsweredDegree; degree <= lastDegree; ++degree) {
+            if (data.tally(kind, AnswerPhase::Keys, degree).presses + data.tally(kind, AnswerPhase::Names, degree).presses
+                > 0) {
+                kinds.push_back(kind);
+                break;
+            }
+        }
+    }
+    return kinds;
+}
+
+const std::vector<LegendEntry>& degreeLegendEntries()
+{
+    static const std::vector<LegendEntry> entries{{QStringLiteral("clavier"), keysBarColour},
+                                                  {QStringLiteral("noms"), namesBarColour}};
+    return entries;
+}
+
+// Three or four kinds go two by two, so that each row keeps room for its three marks.
+std::size_t degreeColumns(std::size_t kinds)
+{
+    return kinds > 2 ? 2 : 1;
+}
+
 } // namespace
+
+double minimumValueStep(const QFontMetrics& metrics)
+{
+    // A label stands centred on its mark: one and a half lines of text apart,
+    // two labels keep a blank between them.
+    return 1.5 * metrics.height();
+}
+
+double seriesChartHeight(double width, const QFontMetrics& metrics, const std::vector<StudentSeries>& students,
+                         const SeriesChartSpec& spec)
+{
+    const std::vector<LegendEntry> entries = seriesLegendEntries(students, spec);
+    const bool anyAbandoned = std::any_of(entries.begin(), entries.end(),
+                                          [](const LegendEntry& entry) { return entry.swatch == Swatch::cross; });
+    const double legend = entries.empty() ? 0 : placeLegend(QRectF(0, 0, width, 1), entries, metrics).height;
+    return legend + legendSpace + spec.steps * minimumValueStep(metrics) + timeLabelHeight
+           + (anyAbandoned ? abandonedStripHeight : 0);
+}
+
+double degreeChartHeight(double width, const QFontMetrics& metrics, const ProgressData& data)
+{
+    const std::size_t kinds = kindsWithPresses(data).size();
+    if (kinds == 0)
+        return 0;
+    const std::size_t rows = (kinds + degreeColumns(kinds) - 1) / degreeColumns(kinds);
+    const double legend = placeLegend(QRectF(0, 0, width, 1), degreeLegendEntries(), metrics).height;
+    const double row = rowTitleHeight + metrics.height() / 2.0 + degreeValueSteps * minimumValueStep(metrics)
+                       + degreeLabelHeight + rowGap;
+    return legend + legendSpace + static_cast<double>(rows) * row;
+}
 
 Legend placeLegend(const QRectF& area, const std::vector<LegendEntry>& entries, const QFontMetrics& metrics)
 {
@@ -237,7 +334,6 @@ SeriesChartLayout layoutSeriesChart(const QRectF& area, const QFontMetrics& metr
     };
     std::vector<Dated> dated;
     bool anyAbandoned = false;
-    std::array<bool, lastScaleKind + 1> kindsShown{};
     for (std::size_t student = 0; student < students.size(); ++student) {
         const auto& list = students[student].series;
         for (std::size_t index = 0; index < list.size(); ++index) {
@@ -245,30 +341,11 @@ SeriesChartLayout layoutSeriesChart(const QRectF& area, const QFontMetrics& metr
             if (!day)
                 continue;
             dated.push_back({*day, student, index});
-            kindsShown[static_cast<std::size_t>(std::clamp(list[index].scaleKind, 0, lastScaleKind))] = true;
             anyAbandoned = anyAbandoned || (spec.abandonedApart && list[index].abandoned());
         }
     }
 
-    std::vector<LegendEntry> entries;
-    if (byStudent) {
-        // A student whose file held nothing keeps a colour but takes no room in the legend.
-        for (std::size_t student = 0; student < students.size(); ++student) {
-            if (!students[student].series.empty())
-                entries.push_back({students[student].name, studentColour(student)});
-        }
-    } else {
-        for (int kind = firstScaleKind; kind <= lastScaleKind; ++kind) {
-            if (kindsShown[static_cast<std::size_t>(kind)])
-                entries.push_back({kindName(kind), scaleKindColour(kind)});
-        }
-    }
-    if (anyAbandoned)
-        entries.push_back({QStringLiteral("abandonnée, sans note"), QColor(0x66, 0x66, 0x66), Swatch::cross});
-    if (spec.trend) {
-        entries.push_back({QStringLiteral("moyenne des %1 dernières séries").arg(trendWindow), QColor(0x22, 0x22, 0x22),
-                           Swatch::line});
-    }
+    const std::vector<LegendEntry> entries = seriesLegendEntries(students, spec);
     layout.legend = placeLegend(area, entries, metrics);
 
     const double stripHeight = anyAbandoned ? abandonedStripHeight : 0;
@@ -355,22 +432,11 @@ const DegreeBar* DegreeChartLayout::barAt(const QPointF& point) const
 DegreeChartLayout layoutDegreeChart(const QRectF& area, const QFontMetrics& metrics, const ProgressData& data)
 {
     DegreeChartLayout layout;
-    std::vector<int> kinds;
-    for (int kind = firstScaleKind; kind <= lastScaleKind; ++kind) {
-        for (int degree = firstAnsweredDegree; degree <= lastDegree; ++degree) {
-            if (data.tally(kind, AnswerPhase::Keys, degree).presses + data.tally(kind, AnswerPhase::Names, degree).presses
-                > 0) {
-                kinds.push_back(kind);
-                break;
-            }
-        }
-    }
+    const std::vector<int> kinds = kindsWithPresses(data);
     if (kinds.empty())
         return layout;
-    layout.legend = placeLegend(area, {{QStringLiteral("clavier"), keysBarColour}, {QStringLiteral("noms"), namesBarColour}},
-                                metrics);
-    // Three or four kinds go two by two, so that each row keeps room for its three marks.
-    const std::size_t columns = kinds.size() > 2 ? 2 : 1;
+    layout.legend = placeLegend(area, degreeLegendEntries(), metrics);
+    const std::size_t columns = degreeColumns(kinds.size());
     const std::size_t rowCount = (kinds.size() + columns - 1) / columns;
     const QRectF cells = area.adjusted(0, layout.legend.height + legendSpace, 0, 0);
     const double cellWidth = cells.width() / static_cast<double>(columns);
@@ -387,7 +453,7 @@ DegreeChartLayout layoutDegreeChart(const QRectF& area, const QFontMetrics& metr
         const QRectF plot = band.adjusted(0, rowTitleHeight + labelHalf, 0, -degreeLabelHeight - rowGap);
         // The title over the whole cell, its marks' labels included: the kinds' names are long.
         DegreeRow row{kind, QRectF(band.left() - valueLabelWidth, band.top(), band.width() + valueLabelWidth, rowTitleHeight),
-                      makeValueAxis(plot, percent, 2, QStringLiteral(" %")), {}};
+                      makeValueAxis(plot, percent, degreeValueSteps, QStringLiteral(" %")), {}};
         for (int degree = firstAnsweredDegree; degree <= lastDegree; ++degree) {
             const double left = plot.left() + slot * (degree - firstAnsweredDegree);
             const double barWidth = slot * barShare;

@@ -138,6 +138,17 @@ struct SeriesChartLayout {
                                                   const std::vector<StudentSeries>& students,
                                                   const SeriesChartSpec& spec);
 
+// The least room between two marks of a value axis, so that their labels
+// stay apart.
+[[nodiscard]] double minimumValueStep(const QFontMetrics& metrics);
+
+// The height that a chart's content needs at a width for its plots to keep
+// that room between their marks, however many lines the legend takes and
+// however many kinds share the degree chart.
+[[nodiscard]] double seriesChartHeight(double width, const QFontMetrics& metrics,
+                                       const std::vector<StudentSeries>& students, const SeriesChartSpec& spec);
+[[nodiscard]] double degreeChartHeight(double width, const QFontMetrics& metrics, const ProgressData& data);
+
 // One bar of the degree chart: the share of wrong presses at a degree.
 struct DegreeBar {
     int scaleKind = 1;

@@ -5,12 +5,14 @@
 #include <QToolTip>
 
 #include <algorithm>
+#include <cmath>
 
 namespace solvane {
 
 namespace {
 
 constexpr int frameMargin = 8;
+constexpr QSize smallestSize(280, 170);
 constexpr double fullMark = 20;
 constexpr int markGridSteps = 4;
 constexpr double msPerSecond = 1000;
@@ -120,8 +122,17 @@ void paintNothingYet(QPainter& painter, const QRectF& area)
 
 ChartWidget::ChartWidget(QWidget* parent) : QWidget(parent)
 {
-    constexpr QSize smallest(280, 170);
-    setMinimumSize(smallest);
+    setMinimumSize(smallestSize);
+}
+
+void ChartWidget::fitContentHeight(double contentHeight)
+{
+    setMinimumHeight(std::max(smallestSize.height(), static_cast<int>(std::ceil(contentHeight)) + 2 * frameMargin));
+}
+
+double ChartWidget::smallestContentWidth() const
+{
+    return minimumWidth() - 2.0 * frameMargin;
 }
 
 QRectF ChartWidget::contentArea() const
@@ -143,6 +154,7 @@ void SeriesChart::setStudents(std::vector<StudentSeries> students)
 {
     students_ = std::move(students);
     spec_ = specFor(students_);
+    fitContentHeight(seriesChartHeight(smallestContentWidth(), fontMetrics(), students_, spec_));
     update();
 }
 
@@ -220,6 +232,7 @@ SeriesChartSpec ThinkingChart::specFor(const std::vector<StudentSeries>& student
 void DegreeErrorChart::setData(const ProgressData& data)
 {
     data_.degrees = data.degrees;
+    fitContentHeight(degreeChartHeight(smallestContentWidth(), fontMetrics(), data_));
     update();
 }
 

@@ -27,6 +27,10 @@ protected:
     virtual void paintChart(QPainter& painter) const = 0;
     // The frame's inside, where the content goes.
     [[nodiscard]] QRectF contentArea() const;
+    // Grows the smallest height to what the content needs at the smallest
+    // width (the legend wraps most there); never below the first smallest.
+    void fitContentHeight(double contentHeight);
+    [[nodiscard]] double smallestContentWidth() const;
 };
 
 // One point per series along time, for one student or for several together.

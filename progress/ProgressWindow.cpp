@@ -61,12 +61,18 @@ QGroupBox* panel(const QString& title, QWidget* content)
     return box;
 }
 
-QString summaryOf(const ProgressData& data)
+// "1 série", "2 séries": French puts 0 and 1 in the singular.
+QString counted(qlonglong count, const QString& singular, const QString& plural)
 {
     const QLocale french(QLocale::French, QLocale::France);
-    return QStringLiteral("%1 réponses, %2 séries")
-        .arg(french.toString(static_cast<qlonglong>(data.presses)),
-             french.toString(static_cast<qlonglong>(data.series.size())));
+    return french.toString(count) + QLatin1Char(' ') + (count <= 1 ? singular : plural);
+}
+
+QString summaryOf(const ProgressData& data)
+{
+    return counted(static_cast<qlonglong>(data.presses), QStringLiteral("réponse"), QStringLiteral("réponses"))
+           + QStringLiteral(", ")
+           + counted(static_cast<qlonglong>(data.series.size()), QStringLiteral("série"), QStringLiteral("séries"));
 }
 
 QString rulesText(const ProgressData& data)

@@ -68,76 +68,142 @@ private:
     QCommandLineOption export_;
 };
 
-QStringList argumentsOf(int argc, char** argv)
+// Qt's own options of a window program ("-platform offscreen", "-style
+// Fusion") begin with one dash; this program's own are "-h" and long ones.
+bool mayHoldToolkitOptions(const QStringList& arguments)
 {
-    QStringList arguments;
-    for (int index = 0; index < argc; ++index)
-        arguments << QString::fromLocal8Bit(argv[index]);
-    return arguments;
+    for (qsizetype index = 1; index < arguments.size(); ++index) {
+        const QString& argument = arguments.at(index);
+        if (argument == QLatin1String("--"))
+            return false;
+        if (argument.startsWith(QLatin1Char('-')) && !argument.startsWith(QLatin1String("--"))
+            && argument != QLatin1String("-h") && argument != QLatin1String("-"))
+            return true;
+    }
+    return false;
 }
 
-// The help goes to the terminal without a window, so that it needs no display.
-int showHelp(int argc, char** argv)
+// Without a display, Qt's window platforms abort the program with an English
+// message; the window is not even tried then.
+bool windowCanShow(const QStringList& arguments)
 {
-    QCoreApplication terminal(argc, argv);
-    solvane::installFrenchToolkitTexts(terminal);
-    CommandLine line;
-    line.read(QCoreApplication::arguments());
-    std::cout << line.helpText().toStdString();
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+    return !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") || !qEnvironmentVariableIsEmpty("DISPLAY")
+           || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") || arguments.contains(QLatin1String("-platform"));
+#else
+    Q_UNUSED(arguments);
+    return true;
+#endif
+}
+
+// `--classe [DOSSIER]`: the folder named, or without one the configured
+// folder, or nothing when neither is there (said on the standard error stream).
+std::optional<std::filesystem::path> classFolderOf(const QStringList& arguments)
+{
+    if (arguments.size() > 1) {
+        std::cerr << "solvane-progres : --classe prend au plus un dossier\n";
+        return std::nullopt;
+    }
+    if (!arguments.isEmpty())
+        return solvane::pathOf(arguments.front());
+    std::optional<std::filesystem::path> folder = solvane::configuredClassFolder();
+    if (!folder)
+        std::cerr << "solvane-progres : aucun dossier de classe n'est réglé (section [classe], clé dossier= de "
+                     "solvane.conf, ou SOLVANE_CLASSE) ; donnez-le après --classe\n";
+    return folder;
+}
+
+// `--classe [DOSSIER] --exporter FICHIER`: the class folder's table written
+// as CSV, with no window.
+int exportClassTable(const QStringList& arguments, const QString& exportTarget)
+{
+    const std::optional<std::filesystem::path> folder = classFolderOf(arguments);
+    if (!folder)
+        return 2;
+    const solvane::ClassReport report = solvane::readClassWithCache(*folder);
+    if (!report.error.empty()) {
+        std::cerr << "solvane-progres : " << report.error << '\n';
+        return 1;
+    }
+    std::ofstream out(solvane::pathOf(exportTarget), std::ios::binary | std::ios::trunc);
+    out << solvane::classTableCsv(report);
+    out.close();
+    if (!out) {
+        std::cerr << "solvane-progres : impossible d'écrire le fichier « " << exportTarget.toStdString() << " »\n";
+        return 1;
+    }
     return 0;
 }
 
-// `--classe [DOSSIER]`: the class folder's table, or with `--exporter FICHIER`
-// that table written as CSV with no window.
-int runClassView(const QStringList& arguments, const QString& exportTarget)
+// `--classe [DOSSIER]`: the class folder's table in a window.
+int showClassWindow(const QStringList& arguments)
 {
-    std::optional<std::filesystem::path> folder;
-    if (arguments.size() > 1) {
-        std::cerr << "solvane-progres : --classe prend au plus un dossier\n";
+    const std::optional<std::filesystem::path> folder = classFolderOf(arguments);
+    if (!folder)
         return 2;
-    }
-    if (!arguments.isEmpty())
-        folder = solvane::pathOf(arguments.front());
-    else
-        folder = solvane::configuredClassFolder();
-    if (!folder) {
-        std::cerr << "solvane-progres : aucun dossier de classe n'est réglé (section [classe], clé dossier= de "
-                     "solvane.conf, ou SOLVANE_CLASSE) ; donnez-le après --classe\n";
-        return 2;
-    }
     // The folder is read while the window is made.
     std::future<solvane::ClassReport> reading =
         std::async(std::launch::async, [folder] { return solvane::readClassWithCache(*folder); });
-    if (!exportTarget.isEmpty()) {
-        const solvane::ClassReport report = reading.get();
-        if (!report.error.empty()) {
-            std::cerr << "solvane-progres : " << report.error << '\n';
-            return 1;
-        }
-        std::ofstream out(solvane::pathOf(exportTarget), std::ios::binary | std::ios::trunc);
-        out << solvane::classTableCsv(report);
-        out.close();
-        if (!out) {
-            std::cerr << "solvane-progres : impossible d'écrire le fichier « " << exportTarget.toStdString() << " »\n";
-            return 1;
-        }
-        return 0;
-    }
     solvane::ClassWindow window;
     window.setReport(reading.get());
     window.show();
     return QApplication::exec();
 }
 
+// What is answered on the terminal without a window: the help, and the class
+// table's export. Nothing when a window is needed.
+std::optional<int> answerOnTerminal(const CommandLine& line)
+{
+    if (line.asksForHelp()) {
+        std::cout << line.helpText().toStdString();
+        return 0;
+    }
+    if (line.asksForExport() && !line.asksForClass()) {
+        std::cerr << "solvane-progres : --exporter ne s'emploie qu'avec --classe\n";
+        return 2;
+    }
+    if (line.asksForExport())
+        return exportClassTable(line.files(), line.exportTarget());
+    return std::nullopt;
+}
+
+int unreadable(const CommandLine& line)
+{
+    std::cerr << "solvane-progres : " << line.errorText().toStdString() << '\n';
+    return commandLineError;
+}
+
+// What needs no window (the help, a command line that cannot be read, the
+// class table's export) is done before the window's application is made, so
+// that it needs no display. Nothing when a window is needed.
+std::optional<int> runWithoutWindow(int argc, char** argv)
+{
+    QCoreApplication terminal(argc, argv);
+    solvane::installFrenchToolkitTexts(terminal);
+    const QStringList arguments = QCoreApplication::arguments();
+    // Qt's options are read by the window's application, which takes them out.
+    if (mayHoldToolkitOptions(arguments))
+        return std::nullopt;
+    CommandLine line;
+    if (!line.read(arguments))
+        return unreadable(line);
+    if (const std::optional<int> done = answerOnTerminal(line))
+        return done;
+    if (!windowCanShow(arguments)) {
+        std::cerr << "solvane-progres : aucun écran n'est disponible (ni DISPLAY ni WAYLAND_DISPLAY) pour montrer "
+                     "la fenêtre ; sans écran, « solvane-progres --classe DOSSIER --exporter FICHIER » écrit le "
+                     "tableau de la classe\n";
+        return 1;
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    {
-        CommandLine line;
-        if (line.read(argumentsOf(argc, argv)) && line.asksForHelp())
-            return showHelp(argc, argv);
-    }
+    if (const std::optional<int> done = runWithoutWindow(argc, argv))
+        return *done;
 
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("solvane-progres"));
@@ -146,21 +212,12 @@ int main(int argc, char** argv)
 
     // Read once more without the toolkit's own options, which the application took.
     CommandLine line;
-    if (!line.read(QApplication::arguments())) {
-        std::cerr << "solvane-progres : " << line.errorText().toStdString() << '\n';
-        return commandLineError;
-    }
-    if (line.asksForHelp()) {
-        std::cout << line.helpText().toStdString();
-        return 0;
-    }
+    if (!line.read(QApplication::arguments()))
+        return unreadable(line);
+    if (const std::optional<int> done = answerOnTerminal(line))
+        return *done;
     if (line.asksForClass())
-        return runClassView(line.files(), line.exportTarget());
-    if (line.asksForExport()) {
-        std::cerr << "solvane-progres : --exporter ne s'emploie qu'avec --classe\n";
-        return 2;
-    }
-
+        return showClassWindow(line.files());
     // The window shows at once; the files are read on a thread of its own.
     solvane::ProgressWindow window;
     // "Réviser" starts the exercise installed beside this program, else the one on the PATH.

@@ -3,6 +3,7 @@
 // file marked with its reason, sorting by any column.
 #include "HistoryTestSupport.h"
 
+#include "history/ClassTable.h"
 #include "history/HistoryCsv.h"
 #include "progress/ClassWindow.h"
 #include "progress/ProgressWindow.h"
@@ -15,6 +16,8 @@
 #include <QTableView>
 
 #include <gtest/gtest.h>
+
+#include <utility>
 
 namespace solvane::test {
 namespace {
@@ -92,6 +95,28 @@ TEST_F(ClassWindowTest, SortsByAnyColumnByItsValue)
     EXPECT_EQ(cell(2, 0), QStringLiteral("zoe"));
     table()->sortByColumn(7, Qt::AscendingOrder); // this week
     EXPECT_EQ(cell(2, 0), QStringLiteral("anne"));
+}
+
+// The time answered this week, as the table shows it: a short practice never
+// reads as none.
+TEST(ClassTableText, TimesUnderAMinuteInSecondsAndLongerOnesToTheNearestMinute)
+{
+    const std::pair<std::int64_t, const char*> cases[] = {
+        {0, "0 min"},         {400, "1 s"},         {38'000, "38 s"},       {59'400, "59 s"},
+        {59'600, "1 min"},    {89'000, "1 min"},    {90'000, "2 min"},      {25 * 60'000 + 20'000, "25 min"},
+        {3'599'999, "1 h 00"}, {65 * 60'000, "1 h 05"},
+    };
+    for (const auto& [milliseconds, text] : cases)
+        EXPECT_EQ(durationText(milliseconds), text) << milliseconds << " ms";
+}
+
+TEST_F(ClassWindowTest, TheExportGivesTheMinutesToATenth)
+{
+    const std::string csv = classTableCsv(readClassFolder(folder, today, {}));
+    const std::size_t anne = csv.find("\r\nanne;");
+    ASSERT_NE(anne, std::string::npos) << csv;
+    const std::string line = csv.substr(anne + 2, csv.find("\r\n", anne + 2) - anne - 2);
+    EXPECT_NE(line.find(";18,0;7e degré"), std::string::npos) << line;
 }
 
 TEST(ClassButton, StandsBesideTheOpenButton)

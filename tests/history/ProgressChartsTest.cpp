@@ -518,5 +518,42 @@ TEST(DegreeChartLayout, FourKindsKeepRoomForTheirThreeMarks)
     }
 }
 
+// With the four kinds and an abandoned series, the legends wrap most and the
+// degree chart holds two rows: at the charts' smallest size every value axis
+// still keeps its marks, and so their labels, apart.
+TEST(ChartsAtTheirSmallestSize, FourKindsKeepTheMarksOfEveryAxisApart)
+{
+    StudentSeries student{QStringLiteral("Anne"), {}};
+    ProgressData data;
+    for (int kind = firstScaleKind; kind <= lastScaleKind; ++kind) {
+        student.series.push_back({"2024-03-0" + std::to_string(kind) + "T10:00:00.000", kind, false, 20, 15,
+                                  2500.0 * kind, 1});
+        data.tally(kind, AnswerPhase::Keys, 2).presses = 2;
+    }
+    student.series.push_back({"2024-03-05T10:00:00.000", major, false, 3, 1, 900, 0});
+    MarkChart marks;
+    ThinkingChart thinking;
+    DegreeErrorChart degrees;
+    marks.setStudents({student});
+    thinking.setStudents({student});
+    degrees.setData(data);
+    for (QWidget* chart : std::initializer_list<QWidget*>{&marks, &thinking, &degrees})
+        chart->resize(chart->minimumSize());
+
+    const double least = minimumValueStep(marks.fontMetrics()) - 0.01;
+    const auto checkAxis = [least](const ValueAxis& axis, const char* chart) {
+        ASSERT_GE(axis.ticks.size(), 3u) << chart;
+        for (std::size_t tick = 1; tick < axis.ticks.size(); ++tick)
+            EXPECT_GE(axis.ticks[tick - 1].position - axis.ticks[tick].position, least) << chart << ", mark " << tick;
+    };
+    checkAxis(marks.layout().values, "marks");
+    checkAxis(thinking.layout().values, "thinking");
+    const DegreeChartLayout degreeRows = degrees.layout();
+    ASSERT_EQ(degreeRows.rows.size(), 4u);
+    for (const DegreeRow& row : degreeRows.rows)
+        checkAxis(row.axis, "degrees");
+    EXPECT_GT(marks.layout().legend.entries.back().text.bottom(), 60) << "a legend of several lines";
+}
+
 } // namespace
 } // namespace solvane::test

@@ -53,6 +53,18 @@ TEST_F(ProgressWindowTest, DrawsASmallHistory)
     EXPECT_GT(pixelsOf(thinking, std::nullopt), 1000);
 }
 
+TEST_F(ProgressWindowTest, SaysOneAnswerAndOneSeriesInTheSingular)
+{
+    {
+        const auto recorder = makeRecorder(database);
+        recorder->seriesStarted(1, false);
+        recorder->pressJudged(pressOf(1, false, 2, true));
+        ASSERT_TRUE(recorder->waitUntilWritten(writeLimit));
+    }
+    showUserHistory();
+    EXPECT_EQ(child<QLabel>("summaryLine")->text(), QStringLiteral("1 réponse, 1 série"));
+}
+
 TEST_F(ProgressWindowTest, SaysSoWhenNothingWasAnsweredYet)
 {
     showUserHistory();

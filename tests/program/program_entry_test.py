@@ -180,15 +180,16 @@ def prepare_history(database):
     connection.close()
 
 
-def start_display(work):
-    """Starts a private Xvfb display, makes it this process's DISPLAY and returns the server's process."""
+def start_display(work, framebuffer=False):
+    """Starts a private Xvfb display, makes it this process's DISPLAY and returns the server's process.
+    With framebuffer, the screen is also the file Xvfb_screen0 (XWD format) in work."""
     display_file = os.path.join(work, "display")
     with open(display_file, "w") as display_out:
         # No reset when the last client leaves (the check below is one): a
         # program that connects while the server resets is refused.
         xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(display_out.fileno()), "-screen", "0", "1280x1024x24",
-                                 "-nolisten", "tcp", "-noreset"], pass_fds=(display_out.fileno(),),
-                                stderr=subprocess.DEVNULL)
+                                 "-nolisten", "tcp", "-noreset", *(["-fbdir", work] if framebuffer else [])],
+                                pass_fds=(display_out.fileno(),), stderr=subprocess.DEVNULL)
     try:
         deadline = time.monotonic() + WAIT_SECONDS
         while time.monotonic() < deadline and not open(display_file).read().strip():
@@ -664,14 +665,14 @@ def stop_accessibility(bus, launcher):
         pass
 
 
-def run_on_private_display(label, run, accessibility):
+def run_on_private_display(label, run, accessibility, framebuffer=False):
     """Runs run(work) on a display of its own, with an accessibility bus when
     asked, in a fresh work folder; prints the outcome, with the program's output
     when it failed, and returns the exit code."""
     work = tempfile.mkdtemp(prefix="solvane-%s-" % label)
     xvfb = bus = None
     try:
-        xvfb = start_display(work)
+        xvfb = start_display(work, framebuffer)
         if accessibility:
             bus = start_accessibility(work)
         run(work)
