@@ -2,8 +2,7 @@
 
 #include "exercise/MusicTables.h"
 #include "exercise/PictureGeometry.h"
-
-#include <QRegularExpression>
+#include "exercise/SaidNames.h"
 
 #include <array>
 #include <stdexcept>
@@ -12,19 +11,6 @@
 namespace solvane {
 
 namespace {
-
-struct Accidental {
-    std::string_view written;
-    const char* spoken;
-};
-
-// The longest signs first, so that "bb" is not read as "b".
-constexpr std::array<Accidental, 4> accidentals{{
-    {"bb", " double bémol"},
-    {"b", " bémol"},
-    {"#", " dièse"},
-    {"x", " double dièse"},
-}};
 
 constexpr int semitonesPerOctave = 12;
 constexpr int firstKey = KeyboardGeometry::lowestNote;
@@ -63,31 +49,12 @@ QString spokenOctave(int note)
 
 QString spokenSentence(const QString& written)
 {
-    // A letter name in capitals, as the program writes names, followed by its
-    // sign; the longest sign first, and nothing that continues a word after it.
-    static const QRegularExpression writtenName(
-        QStringLiteral("\\b(?:FA|DO|SOL|RE|LA|MI|SI)(?:bb|b|#|x)(?![\\p{L}\\d#])"));
-    QString spoken;
-    qsizetype copiedUpTo = 0;
-    for (const QRegularExpressionMatch& name : writtenName.globalMatch(written)) {
-        spoken += written.mid(copiedUpTo, name.capturedStart() - copiedUpTo);
-        spoken += spokenNoteName(name.captured().toStdString());
-        copiedUpTo = name.capturedEnd();
-    }
-    spoken += written.mid(copiedUpTo);
-    return spoken;
+    return QString::fromStdString(sentenceAsSaid(written.toStdString()));
 }
 
 QString spokenNoteName(std::string_view writtenName)
 {
-    for (const Accidental& accidental : accidentals) {
-        if (writtenName.size() > accidental.written.size() && writtenName.ends_with(accidental.written)) {
-            const std::string_view letters = writtenName.substr(0, writtenName.size() - accidental.written.size());
-            return QString::fromUtf8(letters.data(), static_cast<qsizetype>(letters.size()))
-                   + QString::fromUtf8(accidental.spoken);
-        }
-    }
-    return QString::fromUtf8(writtenName.data(), static_cast<qsizetype>(writtenName.size()));
+    return QString::fromStdString(noteNameAsSaid(writtenName));
 }
 
 bool isBlackKey(int note)

@@ -75,9 +75,10 @@ void createHistorySchema(SqliteConnection& connection);
 // costs more than the sorting they save.
 void createHistoryTables(SqliteConnection& connection);
 
-// Opens a history to read it, never changing it. Nothing when the file holds
-// no tables yet. Throws SqliteError when it cannot be read, and
-// std::runtime_error with a French text when a newer program wrote it.
+// Opens a history to read it, never changing it, also where this account
+// cannot write (a read-only share, a USB key, another account's folder).
+// Nothing when the file holds no tables yet. Throws SqliteError when it cannot
+// be read, and std::runtime_error with a French text when a newer program wrote it.
 [[nodiscard]] std::optional<SqliteConnection> openHistoryToRead(const std::filesystem::path& file);
 
 // The French text of a history written by a newer program.

@@ -2,6 +2,7 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include "exercise/SaidNames.h"
 #include "history/ClassFolderCopy.h"
 #include "progress/ClassWindow.h"
 #include "toolkit/FileNames.h"
@@ -94,6 +95,14 @@ QString mistakesText(const ProgressData& data)
         text += QStringLiteral("• ") + fromUtf8(line) + QLatin1Char('\n');
     text.chop(1);
     return text;
+}
+
+// Shows a text whose note names a screen reader says as they are said
+// ("DO dièse"), not as written ("DO#").
+void showSaying(QLabel& label, const QString& text)
+{
+    label.setText(text);
+    label.setAccessibleName(QString::fromStdString(sentenceAsSaid(text.toStdString())));
 }
 
 // Screen readers present the window as a window named by its title (Qt's
@@ -346,9 +355,9 @@ void ProgressWindow::showChosen()
     markChart_->setStudents(students);
     degreeErrorChart_->setData(data);
     thinkingChart_->setStudents(std::move(students));
-    ruleList_->setText(rulesText(data));
+    showSaying(*ruleList_, rulesText(data));
     ruleList_->setVisible(!data.rules.empty());
-    mistakeList_->setText(mistakesText(data));
+    showSaying(*mistakeList_, mistakesText(data));
     revisionButton_->setVisible(startRevision_ && !together && files[static_cast<std::size_t>(chosen)].userHistory);
     QWidget* page = views_;
     if (data.empty())

@@ -1,5 +1,7 @@
 #include "FormsFixture.h"
 
+#include "Explanations.h"
+
 #include "forms/SpokenNames.h"
 
 #include <QAccessible>
@@ -139,6 +141,15 @@ TEST_F(RevisionRender, AWrongKeyIsExplainedUnderTheGridUntilTheNextPress)
 
     pressKey(expectedKey(state().tonicNote, state().scaleKind, 2));
     EXPECT_FALSE(line->isVisible());
+}
+
+// Every explanation fits on the one line there is between the grid and the panel.
+TEST_F(RevisionRender, EveryExplanationFitsOnItsLine)
+{
+    const auto* line = child<QLabel>(QStringLiteral("explanationLine"));
+    const QFontMetrics metrics(line->font());
+    for (const std::string& sentence : everyExplanation())
+        EXPECT_LE(metrics.horizontalAdvance(QString::fromStdString(sentence)), line->width()) << sentence;
 }
 
 TEST_F(Render, ANormalSeriesExplainsNothing)

@@ -1,14 +1,13 @@
 #include "forms/SpokenNames.h"
 
-#include "exercise/MistakeDiagnosis.h"
-#include "exercise/MusicTables.h"
+#include "Explanations.h"
 
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
-#include <vector>
 
 namespace solvane {
 namespace {
@@ -45,29 +44,10 @@ TEST(SpokenSentence, SaysEveryWrittenNameAndLeavesTheRest)
 TEST(SpokenSentence, LeavesNoShortFormInAnyExplanation)
 {
     const QRegularExpression shortForm(QStringLiteral("(?:FA|DO|SOL|RE|LA|MI|SI)(?:bb|b|#|x)"));
-    int explained = 0;
-    for (int kind = firstScaleKind; kind <= lastScaleKind; ++kind) {
-        for (int tonic = 1; tonic <= 35; ++tonic) {
-            for (int degree = firstAnsweredDegree; degree <= lastDegree; ++degree) {
-                const int expectedKeyNote = expectedKey(pitchOfIndex(tonic), kind, degree);
-                const int expectedNameIndex = expectedName(tonic, kind, degree);
-                std::vector<PressToExplain> presses;
-                for (int given = 1; given <= 35; ++given)
-                    presses.push_back({kind, tonic, AnswerPhase::Names, degree, expectedNameIndex, given});
-                for (int given = 53; given <= 77; ++given)
-                    presses.push_back({kind, tonic, AnswerPhase::Keys, degree, expectedKeyNote, given});
-                for (const PressToExplain& press : presses) {
-                    const auto diagnosis = diagnoseMistake(press);
-                    if (!diagnosis)
-                        continue;
-                    const QString spoken = spokenSentence(QString::fromUtf8(diagnosis->sentence));
-                    EXPECT_FALSE(spoken.contains(shortForm)) << spoken.toStdString();
-                    ++explained;
-                }
-            }
-        }
-    }
-    EXPECT_GT(explained, 10000);
+    const std::set<std::string> sentences = testing::everyExplanation();
+    for (const std::string& sentence : sentences)
+        EXPECT_FALSE(spokenSentence(QString::fromStdString(sentence)).contains(shortForm)) << sentence;
+    EXPECT_GT(sentences.size(), 1000u);
 }
 
 struct WrongPressCase {

@@ -2,6 +2,7 @@
 
 #include "history/HistoryExport.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -27,6 +28,9 @@ TEST_F(ProgressWindowTest, DrawsASmallHistory)
     EXPECT_EQ(child<QLabel>("summaryLine")->text(), QStringLiteral("7 réponses, 2 séries"));
     EXPECT_EQ(child<QLabel>("mistakeList")->text(),
               QStringLiteral("• DO joué un demi-ton trop haut : 1 fois\n• DO nommé DO# : 1 fois"));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(child<QLabel>("mistakeList"))->text(QAccessible::Name),
+              QStringLiteral("• DO joué un demi-ton trop haut : 1 fois\n• DO nommé DO dièse : 1 fois"))
+        << "a screen reader says the names";
     EXPECT_EQ(child<QLabel>("ruleList")->text(), QStringLiteral("• Intervalle trop grand d'une note à la suivante : 2 fois"));
     EXPECT_FALSE(child<QLabel>("problemLine")->isVisible());
 
