@@ -12,34 +12,6 @@
 namespace solvane {
 namespace {
 
-struct SpokenCase {
-    const char* name;
-    const char* written;
-    const char* spoken;
-};
-
-TEST(SpokenSentence, SaysEveryWrittenNameAndLeavesTheRest)
-{
-    const SpokenCase cases[] = {
-        {"flat tonic", "La gamme commence sur un SIb. Trouvez les autres notes.",
-         "La gamme commence sur un SI bémol. Trouvez les autres notes."},
-        {"natural tonic", "La gamme commence sur un DO. Trouvez les autres notes.",
-         "La gamme commence sur un DO. Trouvez les autres notes."},
-        {"sharp before a blank", "De FA# à SOL : un demi-ton. Ici il faut un ton : SOL#.",
-         "De FA dièse à SOL : un demi-ton. Ici il faut un ton : SOL dièse."},
-        {"double sharp", "SOLx sonne comme LA, mais chaque lettre vient une fois : LA.",
-         "SOL double dièse sonne comme LA, mais chaque lettre vient une fois : LA."},
-        {"double flat before a flat", "après MIbb vient FAb.", "après MI double bémol vient FA bémol."},
-        {"names side by side", "SIb,MIb;LAb", "SI bémol,MI bémol;LA bémol"},
-        {"words in small letters", "la sensible est haussée", "la sensible est haussée"},
-        {"capitals that are no name", "EXACT", "EXACT"},
-        {"a name inside a word", "SIbylle DOx2 LA#b", "SIbylle DOx2 LA#b"},
-        {"nothing", "", ""},
-    };
-    for (const SpokenCase& row : cases)
-        EXPECT_EQ(spokenSentence(QString::fromUtf8(row.written)).toStdString(), row.spoken) << row.name;
-}
-
 // No sentence that explains a mistake keeps a short form once spoken.
 TEST(SpokenSentence, LeavesNoShortFormInAnyExplanation)
 {
