@@ -207,6 +207,7 @@ https://snapshot.debian.org/package/PAQUET/VERSION/ :
     Qt-copyright.txt détaille aussi le code que Qt inclut.
   Traductions de Qt (translations\qtbase_fr.qm) :
     ${source_version[translations]}
+    mêmes licences que Qt.
   SQLite, lié dans bin\solvane.exe et bin\solvane-progres.exe :
     ${source_version[sqlite]}
     domaine public (SQLite-copyright.txt).

@@ -30,7 +30,7 @@ VIAddVersionKey /LANG=1036 "LegalCopyright" "© 2026 Solvane, GPL 3 ou ultérieu
 !define MUI_UNICON "${STAGE}\solvane.ico"
 ; The GPL grants rights and asks for no consent: its page is read, then passed
 ; with the Next button rather than accepted.
-!define MUI_LICENSEPAGE_TEXT_BOTTOM "Construction de gammes est un logiciel libre : cette licence vous permet de l'utiliser, de le copier et de le modifier. Les licences des autres parties installées sont dans le dossier « licences »."
+!define MUI_LICENSEPAGE_TEXT_BOTTOM "Construction de gammes est un logiciel libre : cette licence vous permet de l'utiliser, de le copier et de le modifier. Les licences des autres parties installées sont dans le dossier « licences »."
 !define MUI_LICENSEPAGE_BUTTON "$(^NextBtn)"
 !insertmacro MUI_PAGE_LICENSE "${STAGE}\LICENSE.txt"
 !insertmacro MUI_PAGE_DIRECTORY
