@@ -27,7 +27,7 @@ extern "C" void writeSignalToPipe(int signalNumber)
     if (pipe >= 0) {
         const auto byte = static_cast<unsigned char>(signalNumber);
         // A full pipe already holds signals the loop has yet to read: enough.
-        static_cast<void>(::write(pipe, &byte, 1));
+        [[maybe_unused]] const ssize_t written = ::write(pipe, &byte, 1);
     }
     errno = savedErrno;
 }

@@ -189,7 +189,7 @@ OwnAppendResult appendToOwnFile(const std::filesystem::path& folder, const std::
     if (error != 0) {
         // Undoing leaves the file as it was; if even that fails, the next
         // append finds the half line and starts on a new one.
-        static_cast<void>(::ftruncate(file.get(), static_cast<off_t>(size)));
+        [[maybe_unused]] const int undone = ::ftruncate(file.get(), static_cast<off_t>(size));
         return outcome(OwnAppendStatus::failed, error);
     }
     return result;

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Builds the Debian package, installs it, checks the installed files, starts the
-# installed program under Xvfb, photographs its main window, closes it with its
-# quit button and uninstalls the package. Stops at the first failed check.
+# Builds the Debian package, checks it with lintian, desktop-file-validate,
+# appstreamcli and man --warnings (scripts/validate-package.sh), installs it,
+# checks the installed files, starts the installed program under Xvfb,
+# photographs its main window, closes it with its quit button and uninstalls
+# the package. Stops at the first failed check.
 # Usage: scripts/install-test.sh [BUILD_DIR]   (default build/package)
 # It replaces any installed solvane package and removes it at the end.
 set -euo pipefail
@@ -16,6 +18,10 @@ readonly binary=/usr/bin/solvane
 readonly sound_module=/usr/lib/solvane/libsolvane-sound.so
 readonly desktop_entry=/usr/share/applications/solvane.desktop
 readonly man_page=/usr/share/man/man1/solvane.1.gz
+readonly copyright=/usr/share/doc/solvane/copyright
+readonly changelog=/usr/share/doc/solvane/changelog.gz
+readonly metainfo_files=(/usr/share/metainfo/org.example.solvane.metainfo.xml
+  /usr/share/metainfo/org.example.solvane.progres.metainfo.xml)
 readonly icon_sizes=(64 128)
 readonly screen_width=1024 screen_height=768
 readonly window_width=640 window_height=480
@@ -44,7 +50,7 @@ trap cleanup EXIT
 
 # Build and package.
 scripts/setup.sh
-install_packages xvfb xdotool imagemagick desktop-file-utils man-db
+install_packages xvfb xdotool imagemagick desktop-file-utils man-db lintian appstream
 
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DSOLVANE_TESTS=OFF -DSOLVANE_BENCH=OFF >/dev/null
 cmake --build "$build_dir" -j2
@@ -55,6 +61,9 @@ debs=("$build_dir"/solvane_*.deb)
 deb="${debs[0]}"
 ok "package built: $deb"
 echo "Depends: $(dpkg-deb -f "$deb" Depends)"
+
+scripts/validate-package.sh "$deb" || fail "$deb does not pass lintian, desktop-file-validate, appstreamcli or man --warnings"
+ok "lintian (no error, no warning), desktop-file-validate, appstreamcli --pedantic and man --warnings pass"
 
 # Install, after removing any solvane left from before: apt would keep an
 # installed package of the same version instead of this one.
@@ -89,6 +98,18 @@ for size in "${icon_sizes[@]}"; do
   [ "$format" = "PNG ${size}x${size}" ] || fail "$icon is $format, not PNG ${size}x${size}"
   ok "icon $icon ($format)"
 done
+
+[ -f "$copyright" ] || fail "$copyright is missing"
+grep -qx 'License: GPL-3+' "$copyright" || fail "$copyright does not give the GPL-3+ licence"
+[ -f "$changelog" ] || fail "$changelog is missing"
+zcat "$changelog" | head -n 1 | grep -q "^solvane ($(dpkg-query -W -f='${Version}' solvane))" \
+  || fail "$changelog does not start with the installed version"
+ok "copyright $copyright and changelog $changelog"
+
+for metainfo in "${metainfo_files[@]}"; do
+  [ -f "$metainfo" ] || fail "$metainfo is missing"
+done
+ok "AppStream files ${metainfo_files[*]}"
 
 [ -f "$man_page" ] || fail "$man_page is missing"
 man_text="$(MANWIDTH=80 man -l "$man_page" 2>&1)" || fail "man cannot format $man_page"
@@ -176,6 +197,7 @@ xvfb_pid=""
 apt_get remove -y solvane
 [ ! -e "$binary" ] || fail "$binary is still there after apt-get remove"
 [ ! -e "$desktop_entry" ] || fail "$desktop_entry is still there after apt-get remove"
+[ ! -e "${metainfo_files[0]}" ] || fail "${metainfo_files[0]} is still there after apt-get remove"
 if package_installed solvane; then
   fail "dpkg still lists solvane as installed"
 fi

@@ -14,6 +14,7 @@ packages=(
   libsqlite3-dev
   locales
   qt6-translations-l10n
+  lintian appstream desktop-file-utils man-db
 )
 
 source "$(dirname "${BASH_SOURCE[0]}")/packages.sh"

@@ -134,6 +134,101 @@ gather_qt_files() {
   gather_dlls "$stage"/bin/*.exe "$stage"/plugins/*/*.dll "$stage"/lib/solvane/*.dll
 }
 
+# A text file as Windows' Notepad shows it: CR LF line ends, and a UTF-8 byte
+# order mark when it is not plain ASCII.
+windows_text() {
+  local text
+  text=$(sed 's/\r*$/\r/' "$1")
+  if LC_ALL=C grep -q '[^[:print:][:space:]]' <<<"$text"; then
+    printf '\xef\xbb\xbf%s\n' "$text" > "$2"
+  else
+    printf '%s\n' "$text" > "$2"
+  fi
+}
+
+# "package version" of the source package a Debian binary package was built from.
+source_of_installed() {
+  dpkg-query -W -f='${source:Package} ${source:Version}' "$1"
+}
+
+# The programs' licence, shown before installing, and the licence of every part
+# that the installer bundles, each part's copyright file taken whole from the
+# Debian source or binary package it was built from (Qt's lists the code that
+# Qt bundles in turn). Sources.txt says which version of which source package
+# each part was built from, where to get it, and where the programs' own source
+# is: what the LGPL asks for Qt, and the GPL for the rest.
+gather_licences() {
+  local licences="$stage/licences" qt_source sqlite_source rtmidi_source project_url dll
+  local -A source_version
+  qt_source=$(fetch_source qt6-base)
+  sqlite_source=$(fetch_source sqlite3)
+  rtmidi_source=$(fetch_source rtmidi)
+  for dll in "$stage"/bin/*.dll; do
+    case "$(basename "$dll")" in
+      Qt6*.dll | libstdc++-6.dll | libgcc_s_seh-1.dll | libwinpthread-1.dll) ;;
+      *) echo "$(basename "$dll") is bundled without its licence: add it to gather_licences" >&2; exit 1 ;;
+    esac
+  done
+  source_version[qt]="qt6-base $(dpkg-parsechangelog -l "$qt_source/debian/changelog" -S Version)"
+  source_version[sqlite]="sqlite3 $(dpkg-parsechangelog -l "$sqlite_source/debian/changelog" -S Version)"
+  source_version[rtmidi]="rtmidi $(dpkg-parsechangelog -l "$rtmidi_source/debian/changelog" -S Version)"
+  source_version[gcc]=$(source_of_installed gcc-mingw-w64-x86-64-posix-runtime)
+  source_version[mingw]=$(source_of_installed mingw-w64-x86-64-dev)
+  source_version[translations]=$(source_of_installed qt6-translations-l10n)
+  project_url=$(sed -n 's/^SOLVANE_PROJECT_URL:STRING=//p' "$out/programs/CMakeCache.txt")
+
+  rm -rf "$licences"
+  mkdir -p "$licences"
+  windows_text "$root/LICENSE" "$stage/LICENSE.txt"
+  windows_text "$root/packaging/debian/copyright" "$licences/Solvane-copyright.txt"
+  windows_text "$qt_source/debian/copyright" "$licences/Qt-copyright.txt"
+  windows_text /usr/share/common-licenses/LGPL-3 "$licences/LGPL-3.txt"
+  windows_text "$sqlite_source/debian/copyright" "$licences/SQLite-copyright.txt"
+  windows_text "$rtmidi_source/debian/copyright" "$licences/RtMidi-copyright.txt"
+  windows_text /usr/share/doc/gcc-mingw-w64-x86-64-posix-runtime/copyright "$licences/GCC-runtime-copyright.txt"
+  windows_text /usr/share/doc/mingw-w64-x86-64-dev/copyright "$licences/MinGW-w64-copyright.txt"
+  windows_text /dev/stdin "$licences/Sources.txt" <<TEXT
+Construction de gammes $version : licences et sources
+
+Construction de gammes et Progrès en gammes sont des logiciels libres, sous la
+licence publique générale GNU, version 3 ou ultérieure (LICENSE.txt). Leurs
+sources, pour cette version $version, sont à l'adresse :
+  $project_url
+
+Les autres parties installées ont chacune leur licence, dans ce dossier. Elles
+ont été compilées sans modification depuis les paquets source de Debian
+ci-dessous, avec les options écrites dans scripts/windows-build.sh ; chacun
+s'obtient sur Debian par « apt-get source PAQUET=VERSION », ou à l'adresse
+https://snapshot.debian.org/package/PAQUET/VERSION/ :
+
+  Qt (bin\Qt6Core.dll, bin\Qt6Gui.dll, bin\Qt6Widgets.dll, plugins\) :
+    ${source_version[qt]}
+    licence publique générale limitée GNU, version 3 (LGPL-3.txt) ;
+    Qt-copyright.txt détaille aussi le code que Qt inclut.
+  Traductions de Qt (translations\qtbase_fr.qm) :
+    ${source_version[translations]}
+    mêmes licences que Qt.
+  SQLite, lié dans bin\solvane.exe et bin\solvane-progres.exe :
+    ${source_version[sqlite]}
+    domaine public (SQLite-copyright.txt).
+  RtMidi, lié dans le module de son (lib\solvane\) :
+    ${source_version[rtmidi]}
+    licence de type MIT (RtMidi-copyright.txt).
+  Bibliothèques d'exécution du compilateur C++ (bin\libstdc++-6.dll,
+  bin\libgcc_s_seh-1.dll) :
+    ${source_version[gcc]}
+    licence publique générale GNU, version 3, avec l'exception des
+    bibliothèques d'exécution de GCC (GCC-runtime-copyright.txt).
+  Fils d'exécution POSIX de MinGW-w64 (bin\libwinpthread-1.dll) et code de
+  démarrage des programmes :
+    ${source_version[mingw]}
+    licences de type MIT et BSD (MinGW-w64-copyright.txt).
+
+Qt peut être remplacé par une autre version compatible : il suffit de
+remplacer ses DLL dans le dossier bin.
+TEXT
+}
+
 make_installer() {
   cp "$out/icons/solvane.ico" "$stage/solvane.ico"
   makensis -V2 -DVERSION="$version" -DSTAGE="$stage" -DOUTFILE="$out/solvane-$version-setup.exe" \
@@ -150,6 +245,7 @@ main() {
   build_icon
   build_programs
   gather_qt_files
+  gather_licences
   make_installer
 }
 

@@ -24,10 +24,15 @@ VIAddVersionKey /LANG=1036 "ProductName" "Construction de gammes"
 VIAddVersionKey /LANG=1036 "FileDescription" "Installation de Construction de gammes"
 VIAddVersionKey /LANG=1036 "FileVersion" "${VERSION}"
 VIAddVersionKey /LANG=1036 "ProductVersion" "${VERSION}"
-VIAddVersionKey /LANG=1036 "LegalCopyright" "Solvane"
+VIAddVersionKey /LANG=1036 "LegalCopyright" "© 2026 Solvane, GPL 3 ou ultérieure"
 
 !define MUI_ICON "${STAGE}\solvane.ico"
 !define MUI_UNICON "${STAGE}\solvane.ico"
+; The GPL grants rights and asks for no consent: its page is read, then passed
+; with the Next button rather than accepted.
+!define MUI_LICENSEPAGE_TEXT_BOTTOM "Construction de gammes est un logiciel libre : cette licence vous permet de l'utiliser, de le copier et de le modifier. Les licences des autres parties installées sont dans le dossier « licences »."
+!define MUI_LICENSEPAGE_BUTTON "$(^NextBtn)"
+!insertmacro MUI_PAGE_LICENSE "${STAGE}\LICENSE.txt"
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
 !insertmacro MUI_UNPAGE_CONFIRM
@@ -72,6 +77,8 @@ Section "Uninstall"
   RMDir /r "$INSTDIR\lib"
   RMDir /r "$INSTDIR\plugins"
   RMDir /r "$INSTDIR\translations"
+  RMDir /r "$INSTDIR\licences"
+  Delete "$INSTDIR\LICENSE.txt"
   Delete "$INSTDIR\solvane.ico"
   Delete "$INSTDIR\Désinstaller.exe"
   RMDir "$INSTDIR"

@@ -6,7 +6,7 @@ Usage: installed_program_test.py SETUP_EXE LINUX_PROGRAM WORK
 WINEPREFIX names a fresh Wine prefix (made with LANG=fr_FR.UTF-8, so that its
 regional settings are French). On a private X display:
   1. the installer runs silently (/S): the programs, the Qt DLLs and plugins,
-     the uninstaller and the two Start-menu entries are in place;
+     the licences, the uninstaller and the two Start-menu entries are in place;
   2. the installed solvane.exe starts with --revision over a history where RE
      major was missed last: its no-device box comes first (Wine has no MIDI
      output the program can use), then the 640 x 480 borderless window; the
@@ -209,7 +209,8 @@ def run_windows(setup, work):
     subprocess.run(["wineserver", "--wait"])
     for part in ["bin/solvane.exe", "bin/solvane-progres.exe", "bin/qt.conf", "bin/Qt6Core.dll", "bin/Qt6Gui.dll",
                  "bin/Qt6Widgets.dll", "plugins/platforms/qwindows.dll", "translations/qtbase_fr.qm",
-                 "Désinstaller.exe"]:
+                 "Désinstaller.exe", "LICENSE.txt", "licences/Sources.txt", "licences/Qt-copyright.txt",
+                 "licences/LGPL-3.txt"]:
         if not os.path.isfile(os.path.join(installed, part)):
             raise Failure("the installation has no %s" % part)
     for link in [TITLE, PROGRESS_TITLE]:
