@@ -160,6 +160,9 @@ TEST(MistakeDiagnosis, ExplainsInTheseWords)
          "La gamme monte : la touche suivante est au-dessus de RE, c'est MI."},
         {"key of a later degree", {1, d, AnswerPhase::Keys, 3, 64, 67}, MistakeRule::NoteSkipped,
          "SOL vient plus loin dans la gamme : après RE vient MI."},
+        // A black key above the expected white one is named as a sharp.
+        {"key two semitones too far", {1, d, AnswerPhase::Keys, 3, 64, 66}, MistakeRule::StepTooLarge,
+         "De RE à FA# : deux tons. Ici il faut un ton : MI."},
         {"name below the previous one", {1, d, AnswerPhase::Names, 8, d, index("DObb")}, MistakeRule::StepTooSmall,
          "De SI à DObb, la gamme descend. Ici il faut un demi-ton : DO."},
     };
