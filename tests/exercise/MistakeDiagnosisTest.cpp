@@ -142,6 +142,8 @@ TEST(MistakeDiagnosis, ExplainsInTheseWords)
          "De MI à FA : un demi-ton. Ici il faut un ton : FA#."},
         {"key a semitone too far", {1, fa, AnswerPhase::Keys, 4, 58, 59}, MistakeRule::StepTooLarge,
          "De LA à SI : un ton. Ici il faut un demi-ton : SIb."},
+        {"key beyond the augmented second", {2, la, AnswerPhase::Keys, 7, 68, 70}, MistakeRule::StepTooLarge,
+         "De FA à LA# : 5 demi-tons. Ici il faut un ton et demi : SOL#."},
         {"harmonic leading note as a key", {2, la, AnswerPhase::Keys, 7, 68, 67}, MistakeRule::RaisedSeventhForgotten,
          "En mineur harmonique, la sensible est haussée : SOL#."},
         {"harmonic leading note as a name", {2, la, AnswerPhase::Names, 7, index("SOL#"), index("SOL")},

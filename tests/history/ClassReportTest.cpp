@@ -69,6 +69,27 @@ TEST(ClassSummary, CountsEachThinkingTimeUpToFiveMinutes)
     EXPECT_EQ(summarise(tally, today).thinkingMsThisWeek, 5 * 60 * 1000 + 4000);
 }
 
+TEST(ClassSummary, ThisWeekBeginsOnMonday)
+{
+    StudentTally tally;
+    static_cast<void>(tally.read(header() + line("2026-12-13T23:59:00.000", 1, major, 2, true, 1000)
+                                 + line("2026-12-14T00:01:00.000", 1, major, 3, true, 2000)));
+    struct Case {
+        const char* name;
+        CalendarDay today;
+        std::int64_t thinkingMs;
+    };
+    const Case cases[] = {
+        {"that Monday", {2026, 12, 14}, 2000},
+        {"the Sunday after", {2026, 12, 20}, 2000},
+        {"the Monday after", {2026, 12, 21}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(summarise(tally, c.today).thinkingMsThisWeek, c.thinkingMs);
+    }
+}
+
 TEST(ClassSummary, TheWeakestPointIsTheDegreeMostOftenWrong)
 {
     std::string text = header();
