@@ -266,7 +266,10 @@ def alert_texts(pid):
 
 
 def results_lines(home):
-    with open(os.path.join(home, "Ardenza", "Résultats.txt"), "rb") as results:
+    path = os.path.join(home, "Ardenza", "Résultats.txt")
+    if not os.path.exists(path):
+        raise Failure("no results file was written")
+    with open(path, "rb") as results:
         return results.read().split(b"\r\n")
 
 
@@ -327,7 +330,9 @@ def run_nohup(program_path, work):
     try:
         window = main_window_after_notice(program)
         click(window, QUESTION_BUTTON)
-        # The terminal closes: the kernel hangs it up and sends SIGHUP to its session.
+        wait_for("the tonic's note to end", lambda: note_offs(os.path.join(work, "trace.txt")), program)
+        # The terminal closes while the program waits for the student: the
+        # kernel hangs it up and sends SIGHUP to its session.
         os.close(terminal)
         terminal = None
         time.sleep(1)
