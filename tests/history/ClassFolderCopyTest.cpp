@@ -100,11 +100,22 @@ TEST_F(ClassCopy, TheStudentsFileIsTheExportMadeWithMode0640)
 // The umask of the session narrows the mode of new files; teachers must read them all the same.
 TEST_F(ClassCopy, TheStudentsFileIs0640UnderAnyUmask)
 {
+    // The process's mask, put back however the case ends.
+    struct Umask {
+        explicit Umask(mode_t mask)
+            : saved(::umask(mask))
+        {
+        }
+        ~Umask() { ::umask(saved); }
+        Umask(const Umask&) = delete;
+        Umask& operator=(const Umask&) = delete;
+        mode_t saved;
+    };
     for (const mode_t mask : {mode_t{077}, mode_t{027}, mode_t{0}}) {
         SCOPED_TRACE("umask " + std::to_string(mask));
         std::filesystem::remove(studentFile);
-        const mode_t saved = ::umask(mask);
         {
+            const Umask set(mask);
             const auto copy = makeCopy();
             {
                 const auto recorder = makeRecorderFor(*copy);
@@ -113,7 +124,6 @@ TEST_F(ClassCopy, TheStudentsFileIs0640UnderAnyUmask)
             }
             EXPECT_TRUE(copy->waitUntilCopied(writeLimit)) << ::testing::PrintToString(log.lines());
         }
-        ::umask(saved);
         struct stat status {};
         ASSERT_EQ(::stat(studentFile.c_str(), &status), 0);
         EXPECT_EQ(status.st_mode & 07777, 0640u);
