@@ -142,6 +142,8 @@ TEST(MistakeDiagnosis, ExplainsInTheseWords)
          "De MI à FA : un demi-ton. Ici il faut un ton : FA#."},
         {"key a semitone too far", {1, fa, AnswerPhase::Keys, 4, 58, 59}, MistakeRule::StepTooLarge,
          "De LA à SI : un ton. Ici il faut un demi-ton : SIb."},
+        {"key beyond the augmented second", {2, la, AnswerPhase::Keys, 7, 68, 70}, MistakeRule::StepTooLarge,
+         "De FA à LA# : 5 demi-tons. Ici il faut un ton et demi : SOL#."},
         {"harmonic leading note as a key", {2, la, AnswerPhase::Keys, 7, 68, 67}, MistakeRule::RaisedSeventhForgotten,
          "En mineur harmonique, la sensible est haussée : SOL#."},
         {"harmonic leading note as a name", {2, la, AnswerPhase::Names, 7, index("SOL#"), index("SOL")},
@@ -160,6 +162,9 @@ TEST(MistakeDiagnosis, ExplainsInTheseWords)
          "La gamme monte : la touche suivante est au-dessus de RE, c'est MI."},
         {"key of a later degree", {1, d, AnswerPhase::Keys, 3, 64, 67}, MistakeRule::NoteSkipped,
          "SOL vient plus loin dans la gamme : après RE vient MI."},
+        // A black key above the expected white one is named as a sharp.
+        {"key two semitones too far", {1, d, AnswerPhase::Keys, 3, 64, 66}, MistakeRule::StepTooLarge,
+         "De RE à FA# : deux tons. Ici il faut un ton : MI."},
         {"name below the previous one", {1, d, AnswerPhase::Names, 8, d, index("DObb")}, MistakeRule::StepTooSmall,
          "De SI à DObb, la gamme descend. Ici il faut un demi-ton : DO."},
     };

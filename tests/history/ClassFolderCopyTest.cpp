@@ -97,6 +97,39 @@ TEST_F(ClassCopy, TheStudentsFileIsTheExportMadeWithMode0640)
     EXPECT_TRUE(log.lines().empty()) << ::testing::PrintToString(log.lines());
 }
 
+// The umask of the session narrows the mode of new files; teachers must read them all the same.
+TEST_F(ClassCopy, TheStudentsFileIs0640UnderAnyUmask)
+{
+    // The process's mask, put back however the case ends.
+    struct Umask {
+        explicit Umask(mode_t mask)
+            : saved(::umask(mask))
+        {
+        }
+        ~Umask() { ::umask(saved); }
+        Umask(const Umask&) = delete;
+        Umask& operator=(const Umask&) = delete;
+        mode_t saved;
+    };
+    for (const mode_t mask : {mode_t{077}, mode_t{027}, mode_t{0}}) {
+        SCOPED_TRACE("umask " + std::to_string(mask));
+        std::filesystem::remove(studentFile);
+        {
+            const Umask set(mask);
+            const auto copy = makeCopy();
+            {
+                const auto recorder = makeRecorderFor(*copy);
+                recordPresses(*recorder, 2);
+                ASSERT_TRUE(recorder->waitUntilWritten(writeLimit));
+            }
+            EXPECT_TRUE(copy->waitUntilCopied(writeLimit)) << ::testing::PrintToString(log.lines());
+        }
+        struct stat status {};
+        ASSERT_EQ(::stat(studentFile.c_str(), &status), 0);
+        EXPECT_EQ(status.st_mode & 07777, 0640u);
+    }
+}
+
 TEST_F(ClassCopy, PressesRecordedWhileTheFolderIsAwayArriveOnceWhenItIsBack)
 {
     std::filesystem::remove(classFolder);
@@ -169,6 +202,35 @@ TEST_F(ClassCopy, AnAppendWhoseMarkWasLostIsNotMadeTwice)
     ASSERT_TRUE(recorder->waitUntilWritten(writeLimit));
     ASSERT_TRUE(copy->waitUntilCopied(writeLimit));
     EXPECT_EQ(readBytes(studentFile), exported());
+}
+
+// The lines are added, then the history stays locked past the copy's busy
+// timeout before it can record them as copied: the next attempts must find
+// them in the file rather than add them again.
+TEST_F(ClassCopy, AnAppendWhoseMarkCannotBeWrittenIsNotMadeTwice)
+{
+    auto copy = std::make_unique<ClassFolderCopy>(ClassFolderCopySettings{
+        database, classFolder, "anne", log.sink(), std::chrono::milliseconds(10), std::chrono::milliseconds(50)});
+    {
+        const auto recorder = makeRecorderFor(*copy);
+        recordPresses(*recorder, 3);
+        ASSERT_TRUE(recorder->waitUntilWritten(writeLimit));
+        ASSERT_TRUE(copy->waitUntilCopied(writeLimit)) << ::testing::PrintToString(log.lines());
+    }
+    {
+        // Recorded without waking the copy, which waits for its next call.
+        const auto recorder = std::make_unique<HistoryRecorder>(database, quickOptions());
+        recordPresses(*recorder, 4, 3);
+        ASSERT_TRUE(recorder->waitUntilWritten(writeLimit));
+    }
+    SqliteConnection holder(database, SqliteConnection::Access::readWriteCreate);
+    holder.execute("BEGIN IMMEDIATE"); // readers go on; the copy's mark waits
+    EXPECT_FALSE(copy->waitUntilCopied(writeLimit));
+    EXPECT_FALSE(copy->waitUntilCopied(writeLimit)) << "a second attempt, still locked out";
+    holder.execute("COMMIT");
+    ASSERT_TRUE(copy->waitUntilCopied(writeLimit)) << ::testing::PrintToString(log.lines());
+    EXPECT_EQ(readBytes(studentFile), exported());
+    EXPECT_TRUE(log.mentions("ne peut être copié")) << ::testing::PrintToString(log.lines());
 }
 
 TEST_F(ClassCopy, AHalfLineLeftAtTheEndIsFollowedByWholeLines)

@@ -4,6 +4,7 @@
 #include "HistoryTestSupport.h"
 
 #include "history/ClassReport.h"
+#include "history/ClassTable.h"
 #include "history/HistoryCsv.h"
 
 #include <gtest/gtest.h>
@@ -57,6 +58,36 @@ TEST(ClassSummary, SumsUpAStudentsFile)
     EXPECT_FALSE(summary.marks[3].latest);
     EXPECT_EQ(summary.thinkingMsThisWeek, 3000 + 4000) << "the week begins on Monday the 14th";
     EXPECT_EQ(summary.weakestPoint, "") << "two answers are too few for a weak point";
+}
+
+TEST(ClassSummary, CountsEachThinkingTimeUpToFiveMinutes)
+{
+    // The student left the keyboard for two hours in the middle of a question.
+    StudentTally tally;
+    static_cast<void>(tally.read(header() + line("2026-12-16T10:00:00.000", 1, major, 2, true, 2 * 60 * 60 * 1000)
+                                 + line("2026-12-16T12:00:01.000", 1, major, 3, true, 4000)));
+    EXPECT_EQ(summarise(tally, today).thinkingMsThisWeek, 5 * 60 * 1000 + 4000);
+}
+
+TEST(ClassSummary, ThisWeekBeginsOnMonday)
+{
+    StudentTally tally;
+    static_cast<void>(tally.read(header() + line("2026-12-13T23:59:00.000", 1, major, 2, true, 1000)
+                                 + line("2026-12-14T00:01:00.000", 1, major, 3, true, 2000)));
+    struct Case {
+        const char* name;
+        CalendarDay today;
+        std::int64_t thinkingMs;
+    };
+    const Case cases[] = {
+        {"that Monday", {2026, 12, 14}, 2000},
+        {"the Sunday after", {2026, 12, 20}, 2000},
+        {"the Monday after", {2026, 12, 21}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(summarise(tally, c.today).thinkingMsThisWeek, c.thinkingMs);
+    }
 }
 
 TEST(ClassSummary, TheWeakestPointIsTheDegreeMostOftenWrong)
@@ -208,6 +239,29 @@ INSTANTIATE_TEST_SUITE_P(
                       "fichier ordinaire"},
         UntrustedCase{"empty", [](const auto& file) { writeBytes(file, ""); }, "vide"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ClassFolder, TheByteOrderMarkAtTheHeadOfAFileIsTakenOff)
+{
+    // The class copy starts each file with it, as the export does.
+    writeBytes(folder / "anne.csv", std::string(csvByteOrderMark) + smallFile());
+    const ClassStudent anne = row(read(), "anne");
+    EXPECT_EQ(anne.unreadable, "");
+    EXPECT_EQ(anne.summary.series, 3);
+}
+
+TEST_F(ClassFolder, GoodLinesFollowedByABadOneShowTheFileUnreadableAndNoWeakPoint)
+{
+    std::string text = header();
+    for (int index = 0; index < 6; ++index)
+        text += line("2026-12-16T10:00:0" + std::to_string(index) + ".000", 1, harmonic, 7, false, 500);
+    writeBytes(folder / "anne.csv", text + "2026-12-16;1;2;3\r\n");
+    const std::vector<ClassRow> rows = classRows(read());
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_NE(rows[0].unreadable.find("ligne 8"), std::string::npos) << rows[0].unreadable;
+    EXPECT_EQ(rows[0].cells.back().text, "fichier illisible");
+    for (const ClassCell& cell : rows[0].cells)
+        EXPECT_EQ(cell.text.find("degré"), std::string::npos) << cell.text;
+}
 
 TEST_F(ClassFolder, AFileAtAnAccountsNameMustBeThatAccounts)
 {

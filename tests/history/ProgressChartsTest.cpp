@@ -555,5 +555,28 @@ TEST(ChartsAtTheirSmallestSize, FourKindsKeepTheMarksOfEveryAxisApart)
     EXPECT_GT(marks.layout().legend.entries.back().text.bottom(), 60) << "a legend of several lines";
 }
 
+TEST(SeriesChartLayout, ALineBreaksOnlyWhereAWholeWeekWentByWithoutPractice)
+{
+    struct Case {
+        const char* name;
+        const char* secondDay;
+        std::size_t pieces;
+    };
+    const Case cases[] = {
+        {"the next day", "2026-12-02T09:00:00.000", 1},
+        {"six days without practice", "2026-12-08T09:00:00.000", 1},
+        {"seven days without practice", "2026-12-09T09:00:00.000", 2},
+    };
+    const SeriesChartSpec marks{[](const SeriesSummary& series) { return series.mark(); }, 20, 4, QString()};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const StudentSeries student{QString(), {{"2026-12-01T18:00:00.000", 1, false, 14, 14, 1000, 1},
+                                                {c.secondDay, 1, false, 14, 7, 1000, 1}}};
+        const SeriesChartLayout placed = layoutSeriesChart(QRectF(0, 0, 450, 260), QFontMetrics{QFont()}, {student}, marks);
+        ASSERT_EQ(placed.lines.size(), 1u);
+        EXPECT_EQ(placed.lines.front().pieces.size(), c.pieces);
+    }
+}
+
 } // namespace
 } // namespace solvane::test

@@ -2,6 +2,8 @@
 #include "midi/SwitchablePort.h"
 #include "midi/module/SoundModule.h"
 
+#include "TestEnvironment.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -94,12 +96,13 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         if (!std::filesystem::exists(socket))
             GTEST_SKIP() << "the PulseAudio server did not start; see " << (folder_ / "log");
-        ::setenv("PULSE_SERVER", ("unix:" + socket).c_str(), 1);
+        pulseServer_.emplace("PULSE_SERVER", "unix:" + socket);
+        readAlsaConfigurationAgain();
     }
 
     void TearDown() override
     {
-        ::unsetenv("PULSE_SERVER");
+        pulseServer_.reset();
         if (serverPid_ > 0) {
             ::kill(serverPid_, SIGTERM);
             ::waitpid(serverPid_, nullptr, 0);
@@ -110,6 +113,7 @@ protected:
 
     std::filesystem::path folder_;
     pid_t serverPid_ = -1;
+    std::optional<EnvironmentVariableSet> pulseServer_;
 };
 
 TEST_F(LiveSynthesizer, OutputOpensAndTakesTheProgramsMessages)
@@ -168,9 +172,10 @@ TEST_F(LiveSynthesizer, TheModuleCountsTheBuiltInSynthesizerAndItsPortPlays)
 
 TEST(BuiltInSynthesizerCheck, CouldNotPlayWithoutAnAudioOutputOrASoundFont)
 {
-    ::setenv("PULSE_SERVER", "unix:/nonexistent/solvane-test/native", 1);
-    EXPECT_FALSE(FluidSynthPort::couldPlay(builtInSoundFontPath()));
-    ::unsetenv("PULSE_SERVER");
+    {
+        const EnvironmentVariableSet noServer("PULSE_SERVER", "unix:/nonexistent/solvane-test/native");
+        EXPECT_FALSE(FluidSynthPort::couldPlay(builtInSoundFontPath()));
+    }
     const std::string missing = (std::filesystem::path(::testing::TempDir()) / "no_such_soundfont.sf2").string();
     EXPECT_FALSE(FluidSynthPort::couldPlay(missing));
 }

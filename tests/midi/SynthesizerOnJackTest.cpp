@@ -3,6 +3,7 @@
 // under it: the notes and the end of the program must not wait for the gone
 // server.
 #include "DefaultJackServer.h"
+#include "TestEnvironment.h"
 
 #include "midi/outputs/FluidSynthPort.h"
 
@@ -13,6 +14,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <future>
+#include <optional>
 #include <thread>
 
 namespace solvane {
@@ -61,19 +63,26 @@ protected:
         ASSERT_NE(::mkdtemp(folderTemplate), nullptr);
         home_ = folderTemplate;
         std::ofstream(home_ / ".asoundrc") << alsaDefaultOnJack;
-        ::setenv("HOME", home_.c_str(), 1);
-        ::setenv("JACK_NO_START_SERVER", "1", 1);
+        userHome_.emplace("HOME", home_.string());
+        noServerStarted_.emplace("JACK_NO_START_SERVER", "1");
+        readAlsaConfigurationAgain();
         ASSERT_TRUE(jack_.server().start()) << "see " << jack_.log();
     }
 
     void TearDown() override
     {
+        userHome_.reset();
+        noServerStarted_.reset();
         if (!home_.empty())
             std::filesystem::remove_all(home_);
+        // The user's .asoundrc is gone with the home folder.
+        readAlsaConfigurationAgain();
     }
 
     DefaultJackServer jack_;
     std::filesystem::path home_;
+    std::optional<EnvironmentVariableSet> userHome_;
+    std::optional<EnvironmentVariableSet> noServerStarted_;
 };
 
 TEST_F(SynthesizerOnJack, AServerThatStopsHoldsUpNeitherTheNotesNorTheEnd)

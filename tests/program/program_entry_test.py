@@ -22,6 +22,12 @@ Usage: program_entry_test.py PROGRAM CASE, CASE being
               the signal, sent while the tonic of a question sounds, ends the
               program as the quit button does: the results line, the series
               finished in the history, the 16 all-notes-off messages, exit code 0
+  nohup       started as under nohup (SIGHUP ignored) from a terminal that then
+              closes: the program goes on, and its quit button ends it as usual
+  window-manager-close
+              the main window closed by the window manager (Alt+F4 under
+              openbox) during a question: the results line is written as the
+              quit button writes it, and the 16 all-notes-off messages are sent
   fast-keys   the seven keys of a question typed on the computer keyboard at
               once, while the notes of the first ones still sound: every key is
               judged without waiting for another input, the name grid takes the
@@ -32,11 +38,13 @@ Usage: program_entry_test.py PROGRAM CASE, CASE being
               beside the history, and the next start adds them, once
 
 The machine must have no sound output for the program (the sound server is
-pointed at nothing). Needs Xvfb and xdotool, jackd for jack-restarts, and for
+pointed at nothing). Needs Xvfb and xdotool, jackd for jack-restarts, openbox
+for window-manager-close, and for
 the boxes' texts a screen reader's view: dbus-launch, the AT-SPI bus and
 pyatspi (scripts/setup.sh installs them all).
 """
 
+import fcntl
 import glob
 import os
 import re
@@ -46,6 +54,7 @@ import sqlite3
 import subprocess
 import sys
 import tempfile
+import termios
 import time
 
 WAIT_SECONDS = 30
@@ -210,7 +219,8 @@ def start_display(work, framebuffer=False):
         raise
 
 
-def start_program(program_path, work, home, log_name="program.log", options=(), more_environment=None):
+def start_program(program_path, work, home, log_name="program.log", options=(), more_environment=None,
+                  **process_options):
     trace = os.path.join(work, "trace.txt")
     environment = dict(os.environ, HOME=home, XDG_DATA_HOME=os.path.join(home, "data"),
                        SOLVANE_MIDI_TRACE=trace, QT_QPA_PLATFORM="xcb",
@@ -218,7 +228,8 @@ def start_program(program_path, work, home, log_name="program.log", options=(), 
                        **(more_environment or {}))
     environment.pop("JACK_DEFAULT_SERVER", None)
     log = open(os.path.join(work, log_name), "w")
-    return subprocess.Popen([program_path, *options], env=environment, stdout=log, stderr=subprocess.STDOUT), log
+    return subprocess.Popen([program_path, *options], env=environment, stdout=log, stderr=subprocess.STDOUT,
+                            **process_options), log
 
 
 def stop(program, log):
@@ -256,7 +267,10 @@ def alert_texts(pid):
 
 
 def results_lines(home):
-    with open(os.path.join(home, "Ardenza", "Résultats.txt"), "rb") as results:
+    path = os.path.join(home, "Ardenza", "Résultats.txt")
+    if not os.path.exists(path):
+        raise Failure("no results file was written")
+    with open(path, "rb") as results:
         return results.read().split(b"\r\n")
 
 
@@ -266,6 +280,16 @@ def history_rows(home, sql):
         return connection.execute(sql).fetchall()
     finally:
         connection.close()
+
+
+def check_ended_as_by_the_quit_button(home, trace, figures=b"Questions: 1, Justes: 0, Fausses: 0, Pas de notation"):
+    """The series' line with its figures, then every note silenced."""
+    lines = results_lines(home)
+    if len(lines) != 3 or figures not in lines[1]:
+        raise Failure("the results file holds %r" % lines)
+    messages = trace_messages(trace)
+    if messages[-16:] != ALL_NOTES_OFF:
+        raise Failure("the trace does not end with the 16 all-notes-off messages: %s" % messages)
 
 
 def run_signal(program_path, signal_name, work):
@@ -283,15 +307,86 @@ def run_signal(program_path, signal_name, work):
         stop(program, log)
     if code != 0:
         raise Failure("SIG%s ended the program with exit code %d" % (signal_name, code))
-    lines = results_lines(home)
-    if len(lines) != 3 or b"Questions: 1, Justes: 0, Fausses: 0, Pas de notation" not in lines[1]:
-        raise Failure("the results file holds %r" % lines)
-    messages = trace_messages(trace)
-    if messages[-16:] != ALL_NOTES_OFF:
-        raise Failure("the trace does not end with the 16 all-notes-off messages: %s" % messages)
+    check_ended_as_by_the_quit_button(home, trace)
     series = history_rows(home, "SELECT questions, finished_at IS NOT NULL FROM series")
     if series != [(1, 1)]:
         raise Failure("the history's series are %r, not one finished series of one question" % series)
+
+
+def run_nohup(program_path, work):
+    home = os.path.join(work, "home")
+    os.mkdir(home)
+    terminal, terminal_side = os.openpty()
+
+    def on_the_terminal_under_nohup():
+        # A session of its own whose controlling terminal is the pseudo-terminal,
+        # as a shell's child is, with SIGHUP ignored as nohup leaves it.
+        os.setsid()
+        fcntl.ioctl(0, termios.TIOCSCTTY, 0)
+        signal.signal(signal.SIGHUP, signal.SIG_IGN)
+
+    program, log = start_program(program_path, work, home, stdin=terminal_side,
+                                 preexec_fn=on_the_terminal_under_nohup)
+    os.close(terminal_side)
+    try:
+        window = main_window_after_notice(program)
+        click(window, QUESTION_BUTTON)
+        wait_for("the tonic's note to end", lambda: note_offs(os.path.join(work, "trace.txt")), program)
+        # The terminal closes while the program waits for the student: the
+        # kernel hangs it up and sends SIGHUP to its session.
+        os.close(terminal)
+        terminal = None
+        time.sleep(1)
+        if program.poll() is not None:
+            raise Failure("the program ended (exit code %d) when its terminal closed" % program.returncode)
+        # The series goes on: a key below the tonic is judged wrong and counted.
+        xdotool("windowfocus", "--sync", window, "key", PICTURE_KEYS[53])
+        click(window, QUIT_BUTTON)
+        code = wait_for_exit(program)
+    finally:
+        if terminal is not None:
+            os.close(terminal)
+        stop(program, log)
+    if code != 0:
+        raise Failure("the quit button ended the program with exit code %d" % code)
+    check_ended_as_by_the_quit_button(home, os.path.join(work, "trace.txt"), b"Questions: 1, Justes: 0, Fausses: 1")
+
+
+def start_window_manager(work):
+    """Starts openbox on the display; returns its process once it manages windows."""
+    manager = subprocess.Popen(["openbox", "--sm-disable"], stdout=open(os.path.join(work, "openbox.log"), "w"),
+                               stderr=subprocess.STDOUT)
+    deadline = time.monotonic() + WAIT_SECONDS
+    # The desktops are a window manager's: they are counted once it runs.
+    while subprocess.run(["xdotool", "get_num_desktops"], capture_output=True).returncode != 0:
+        if manager.poll() is not None or time.monotonic() > deadline:
+            manager.kill()
+            manager.wait()
+            raise Failure("openbox did not start")
+        time.sleep(0.1)
+    return manager
+
+
+def run_window_manager_close(program_path, work):
+    home = os.path.join(work, "home")
+    os.mkdir(home)
+    trace = os.path.join(work, "trace.txt")
+    manager = start_window_manager(work)
+    program, log = start_program(program_path, work, home)
+    try:
+        window = main_window_after_notice(program)
+        click(window, QUESTION_BUTTON)
+        wait_for("the tonic's note to end", lambda: note_offs(trace), program)
+        xdotool("windowactivate", "--sync", window)
+        xdotool("key", "alt+F4")
+        code = wait_for_exit(program)
+    finally:
+        stop(program, log)
+        manager.terminate()
+        manager.wait()
+    if code != 0:
+        raise Failure("closing the window ended the program with exit code %d" % code)
+    check_ended_as_by_the_quit_button(home, trace)
 
 
 def run_locked_history(program_path, work):
@@ -732,7 +827,8 @@ def main():
             return 1
         finally:
             shutil.rmtree(work, ignore_errors=True)
-    for tool in ("Xvfb", "xdotool") + (("jackd", "jack_lsp") if case == "jack-restarts" else ()):
+    needed = {"jack-restarts": ("jackd", "jack_lsp"), "window-manager-close": ("openbox",)}.get(case, ())
+    for tool in ("Xvfb", "xdotool") + needed:
         if shutil.which(tool) is None:
             print("%s is missing (scripts/setup.sh installs it)" % tool)
             return 1
@@ -746,6 +842,10 @@ def main():
             run_locked_history(program_path, work)
         elif case == "fast-keys":
             run_fast_keys(program_path, work)
+        elif case == "nohup":
+            run_nohup(program_path, work)
+        elif case == "window-manager-close":
+            run_window_manager_close(program_path, work)
         else:
             run(program_path, case, work)
 
