@@ -88,13 +88,30 @@ struct JackPortFacts {
 struct AlsaHearing {
     bool listened = false;               // the ALSA sequencer is listened to
     std::vector<AlsaPortFacts> sources;  // the sources it hears now
+    std::vector<AlsaPortFacts> ownPorts; // the program's own ports that a bridge can read (its MIDI output)
 };
 
-// A source of notes. JACK ports that only bridge an ALSA source that the
-// ALSA side hears are left out, or each key would be heard twice: the ports
-// of the "a2j" bridge while ALSA is listened to, and a physical port whose
-// alias names a heard source. A physical port of JACK's raw MIDI driver holds
-// its device, which the sequencer then cannot open: it is listened to.
+// A port of the program that JACK's bridges of the ALSA sequencer can read:
+// its MIDI output, whose notes would come back as presses.
+[[nodiscard]] bool isOwnPortBridged(const AlsaPortFacts& port);
+
+// A source of notes. A JACK port that bridges an ALSA port is heard only when
+// the ALSA side cannot hear that port itself, or each key would be heard
+// twice: the ports of the "a2j" bridge are left out while ALSA is listened
+// to, and so is a port whose name or alias names a source that ALSA hears. A
+// port of JACK's raw MIDI driver holds its device, which the sequencer then
+// cannot open: it is listened to. The program's own output, under any
+// bridge, is never a source. The names the bridges give (each with the
+// source that makes it):
+//   jack2 linux/alsa/alsa_seqmidi.c, port_create(), for a readable ALSA port:
+//     the aliases "alsa_pcm:CLIENT/midi_playback_PORT+1" and
+//     "CLIENT:midi/playback_PORT+1", every character but letters, digits and
+//     "/_:()" turned into '-';
+//   jack2 linux/alsa/alsa_rawmidi.c, midi_port_init(): the alias
+//     "in-hw-CARD-DEVICE-SUBDEVICE-NAME", every non-alphanumeric a '-';
+//   a2jmidid port.c, a2j_port_create(): the port "a2j:CLIENT (capture): PORT",
+//     or "a2j:CLIENT [ID] (capture): PORT" in its later versions, every
+//     character but letters, digits and "():" turned into a space.
 [[nodiscard]] bool isJackSourceToListen(const JackPortFacts& port, const AlsaHearing& alsa);
 
 // A file that JACK 2 makes in its folder (/dev/shm) could be a server's

@@ -74,6 +74,10 @@ bool AlsaPortFollower::overran(const MidiInputHandlers& handlers)
         if (!present.contains(address))
             gone.push_back(address);
     }
+    for (const auto& [address, facts] : ownPorts_) {
+        if (!present.contains(address))
+            gone.push_back(address);
+    }
     for (const AlsaAddress address : gone)
         changed = forget(address, &handlers) || changed;
     return changed;
@@ -93,6 +97,11 @@ bool AlsaPortFollower::consider(const AlsaPortFacts& port, const MidiInputHandle
     }
     if (const auto known = outputs_.find(address); known != outputs_.end() && known->second != name)
         dropOutput(address, handlers);
+
+    if (isOwnPortBridged(port))
+        changed = ownPorts_.insert_or_assign(address, port).second || changed;
+    else
+        changed = ownPorts_.erase(address) > 0 || changed;
 
     const bool output = isAlsaSystemOutput(port, configuredOutput_);
     if (!output)
@@ -144,7 +153,8 @@ void AlsaPortFollower::dropOutput(AlsaAddress address, const MidiInputHandlers* 
 bool AlsaPortFollower::forget(AlsaAddress address, const MidiInputHandlers* handlers)
 {
     dropOutput(address, handlers);
-    return sources_.erase(address) > 0;
+    const bool wasOwn = ownPorts_.erase(address) > 0;
+    return sources_.erase(address) > 0 || wasOwn;
 }
 
 bool AlsaPortFollower::forgetClient(int client, const MidiInputHandlers& handlers)
@@ -155,6 +165,10 @@ bool AlsaPortFollower::forgetClient(int client, const MidiInputHandlers& handler
             addresses.push_back(address);
     }
     for (const auto& [address, facts] : sources_) {
+        if (address.client == client)
+            addresses.push_back(address);
+    }
+    for (const auto& [address, facts] : ownPorts_) {
         if (address.client == client)
             addresses.push_back(address);
     }
@@ -182,12 +196,14 @@ std::vector<std::string> AlsaPortFollower::sources() const
     return names;
 }
 
-std::vector<AlsaPortFacts> AlsaPortFollower::heardSources() const
+AlsaHearing AlsaPortFollower::hearing() const
 {
-    std::vector<AlsaPortFacts> heard;
+    AlsaHearing hearing{true, {}, {}};
     for (const auto& [address, facts] : sources_)
-        heard.push_back(facts);
-    return heard;
+        hearing.sources.push_back(facts);
+    for (const auto& [address, facts] : ownPorts_)
+        hearing.ownPorts.push_back(facts);
+    return hearing;
 }
 
 std::vector<std::string> AlsaPortFollower::takeProblems()

@@ -74,20 +74,22 @@ public:
 
     // Listens to the sources there now and learns the outputs, telling no one.
     void start();
-    // Handles one event; true when the sources listened to changed.
+    // Handles one event; true when what it hears changed (see hearing()).
     bool handle(const AlsaEvent& event, const MidiInputHandlers& handlers);
-    // The sequencer dropped events: looks at every port again; true when the
-    // sources listened to changed.
+    // The sequencer dropped events: looks at every port again; true when
+    // what it hears changed.
     bool overran(const MidiInputHandlers& handlers);
 
     // "Client:Port 20:0" for each source listened to.
     [[nodiscard]] std::vector<std::string> sources() const;
-    [[nodiscard]] std::vector<AlsaPortFacts> heardSources() const;
+    // The sources heard and the program's own ports that JACK's bridges can
+    // read, for the JACK side (see isJackSourceToListen).
+    [[nodiscard]] AlsaHearing hearing() const;
     // What went wrong since the last call.
     [[nodiscard]] std::vector<std::string> takeProblems();
 
 private:
-    // Looks at one port, new or changed; true when the sources changed.
+    // Looks at one port, new or changed; true when what it hears changed.
     // Tells handlers (when given) of an output that appeared or went.
     bool consider(const AlsaPortFacts& port, const MidiInputHandlers* handlers);
     bool listen(const AlsaPortFacts& port);
@@ -100,6 +102,7 @@ private:
     std::optional<std::string> configuredOutput_;
     std::map<AlsaAddress, AlsaPortFacts> sources_;
     std::map<AlsaAddress, std::string> outputs_;
+    std::map<AlsaAddress, AlsaPortFacts> ownPorts_; // see isOwnPortBridged
     std::set<std::string> told_;
     std::vector<std::string> problems_;
 };

@@ -88,7 +88,7 @@ struct JackMidiInput::Client {
 };
 
 JackMidiInput::JackMidiInput(bool alsaListened, std::function<void()> wake)
-    : alsa_{alsaListened, {}}
+    : alsa_{alsaListened, {}, {}}
     , client_(std::make_unique<Client>(std::move(wake)))
 {
 }
@@ -199,9 +199,9 @@ void JackMidiInput::deliverPresses(const std::function<void(int note)>& notePres
         problems_.emplace_back("JACK MIDI presses were lost: the program read them too late");
 }
 
-void JackMidiInput::alsaSourcesHeard(std::vector<AlsaPortFacts> sources)
+void JackMidiInput::alsaHeard(AlsaHearing hearing)
 {
-    alsa_.sources = std::move(sources);
+    alsa_ = std::move(hearing);
     client_->portsChanged.store(true);
 }
 

@@ -294,7 +294,7 @@ private:
         if (!jack_)
             return false;
         if (alsa_)
-            jack_->alsaSourcesHeard(alsa_->follower.heardSources());
+            jack_->alsaHeard(alsa_->follower.hearing());
         jack_->followPortChanges();
         return true;
     }
@@ -409,7 +409,7 @@ private:
                     sourcesChanged = true;
                     // JACK's bridges of what ALSA hears now are left out, the others listened to.
                     if (jack_) {
-                        jack_->alsaSourcesHeard(alsa_->follower.heardSources());
+                        jack_->alsaHeard(alsa_->follower.hearing());
                         jack_->followPortChanges();
                     }
                 }

@@ -302,6 +302,30 @@ TEST_F(AlsaPortFollowerTest, TheEventsItActsOnAreExactlyThoseItTakes)
     EXPECT_FALSE(taken.contains(portSubscribedEvent));
 }
 
+TEST_F(AlsaPortFollowerTest, TheProgramsOwnOutputIsToldToTheJackSide)
+{
+    AlsaPortFollower follower(sequencer, std::nullopt);
+    follower.start();
+
+    AlsaPortFacts output;
+    output.client = 131;
+    output.clientName = "Solvane";
+    output.portName = "Solvane output";
+    output.capability = 0x21; // READ | SUBS_READ, as RtMidi makes it
+    output.type = 0x100002;
+    output.ofThisProgram = true;
+    sequencer.plug(output);
+    EXPECT_TRUE(follower.handle(announcement(portStartEvent, {131, 0}), handlers()));
+    const AlsaHearing hearing = follower.hearing();
+    ASSERT_EQ(hearing.ownPorts.size(), 1U);
+    EXPECT_EQ(hearing.ownPorts.front().portName, "Solvane output");
+    EXPECT_TRUE(hearing.sources.empty());
+
+    sequencer.unplug({131, 0});
+    EXPECT_TRUE(follower.handle(announcement(clientExitEvent, {131, 0}), handlers()));
+    EXPECT_TRUE(follower.hearing().ownPorts.empty());
+}
+
 TEST_F(AlsaPortFollowerTest, ProblemsStayFew)
 {
     AlsaPortFollower follower(sequencer, std::nullopt);
