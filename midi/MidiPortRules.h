@@ -40,6 +40,7 @@ struct AlsaPortFacts {
     unsigned int type = 0;
     int card = -1;              // the sound card of a kernel client, -1 for a program's
     bool ofThisProgram = false; // its client runs in this process
+    int writers = 0;            // subscriptions that deliver to it (the sequencer's write_use)
 };
 
 // A source of notes: readable by subscription and of a MIDI type; not the

@@ -59,6 +59,7 @@ bool AlsaPortFollower::overran(const MidiInputHandlers& handlers)
 {
     tell("the ALSA sequencer dropped events: the program read them too late; every port was looked at again");
     const std::vector<AlsaPortFacts> ports = sequencer_.ports();
+    const std::map<AlsaAddress, std::string> outputsBefore = outputs_;
     std::set<AlsaAddress> present;
     bool changed = false;
     for (const AlsaPortFacts& port : ports) {
@@ -80,6 +81,29 @@ bool AlsaPortFollower::overran(const MidiInputHandlers& handlers)
     }
     for (const AlsaAddress address : gone)
         changed = forget(address, &handlers) || changed;
+
+    // A device plugged back in at the same address (a sound card's client
+    // keeps its number) is another port: the sequencer dropped the
+    // subscription to the old one, and the program's output with it.
+    std::vector<AlsaPortFacts> unheard;
+    for (const auto& [address, facts] : sources_) {
+        if (!sequencer_.listensTo(address))
+            unheard.push_back(facts);
+    }
+    for (const AlsaPortFacts& source : unheard) {
+        sources_.erase({source.client, source.port});
+        listen(source);
+        changed = true;
+    }
+    for (const AlsaPortFacts& port : ports) {
+        const AlsaAddress address{port.client, port.port};
+        const auto before = outputsBefore.find(address);
+        if (port.writers == 0 && before != outputsBefore.end() && outputs_.contains(address)
+            && before->second == outputs_.at(address)) {
+            dropOutput(address, &handlers);
+            consider(port, &handlers);
+        }
+    }
     return changed;
 }
 

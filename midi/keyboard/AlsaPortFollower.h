@@ -61,7 +61,11 @@ public:
 // Presses count only from the sources it subscribed to; a source that stops
 // being one is unsubscribed. After the sequencer dropped events (its input
 // overran, and with them perhaps announcements), every port is looked at
-// again. Each problem is told once, and only so many.
+// again: a source whose subscription is gone is listened to anew, and an
+// output that nothing plays on any more (the program's own output subscribes
+// to the one it uses) is told gone and appeared, as it may be a device
+// plugged back in at the same address. Each problem is told once, and only
+// so many.
 class AlsaPortFollower {
 public:
     // The events the program's client takes; the sequencer drops all others

@@ -56,6 +56,7 @@ AlsaPortFacts factsOf(snd_seq_client_info_t& client, const snd_seq_port_info_t& 
     facts.capability = snd_seq_port_info_get_capability(&port);
     facts.type = snd_seq_port_info_get_type(&port);
     facts.card = snd_seq_client_info_get_card(&client);
+    facts.writers = snd_seq_port_info_get_write_use(&port);
     // The program's MIDI output is a client of its own in this process.
     facts.ofThisProgram = facts.client == ownClient || snd_seq_client_info_get_pid(&client) == currentProcessId();
     return facts;

@@ -302,6 +302,35 @@ TEST_F(AlsaPortFollowerTest, TheEventsItActsOnAreExactlyThoseItTakes)
     EXPECT_FALSE(taken.contains(portSubscribedEvent));
 }
 
+TEST_F(AlsaPortFollowerTest, ADeviceBackAtTheSameAddressBehindAnOverrunIsHeardAndPlayedAgain)
+{
+    sequencer.plug(keyboard(24));
+    AlsaPortFacts synth = fluidSynth(128);
+    synth.writers = 1; // the program plays on it
+    sequencer.plug(synth);
+    AlsaPortFollower follower(sequencer, std::nullopt);
+    follower.start();
+
+    // Both unplugged and back under the same numbers; the overrun hid it all.
+    sequencer.unplug({24, 0});
+    sequencer.unplug({128, 0});
+    sequencer.plug(keyboard(24));
+    sequencer.plug(fluidSynth(128));
+    EXPECT_TRUE(follower.overran(handlers()));
+    follower.handle(played(noteOnEvent, {24, 0}, 60), handlers());
+
+    EXPECT_EQ(sequencer.subscriptions, (std::set<AlsaAddress>{{24, 0}}));
+    EXPECT_EQ(presses, std::vector<int>{60});
+    const std::string synthName = "FLUID Synth (4121):Synth input port (4121:0) 128:0";
+    EXPECT_EQ(outputChanges, (std::vector<std::string>{"-" + synthName, "+" + synthName}));
+
+    // Still played on after the next overrun: told nothing.
+    sequencer.present[{128, 0}].writers = 1;
+    outputChanges.clear();
+    EXPECT_FALSE(follower.overran(handlers()));
+    EXPECT_TRUE(outputChanges.empty());
+}
+
 TEST_F(AlsaPortFollowerTest, TheProgramsOwnOutputIsToldToTheJackSide)
 {
     AlsaPortFollower follower(sequencer, std::nullopt);
