@@ -50,6 +50,8 @@ bool AlsaPortFollower::handle(const AlsaEvent& event, const MidiInputHandlers& h
         return forget(event.subject, &handlers);
     case alsa_events::clientExit:
         return forgetClient(event.subject.client, handlers);
+    case alsa_events::clientChange: // renamed: its ports' names change with it
+        return lookAtClientAgain(event.subject.client, handlers);
     default:
         return false;
     }
@@ -104,6 +106,30 @@ bool AlsaPortFollower::overran(const MidiInputHandlers& handlers)
             consider(port, &handlers);
         }
     }
+    return changed;
+}
+
+bool AlsaPortFollower::lookAtClientAgain(int client, const MidiInputHandlers& handlers)
+{
+    bool changed = false;
+    std::set<AlsaAddress> present;
+    for (const AlsaPortFacts& port : sequencer_.ports()) {
+        if (port.client != client)
+            continue;
+        present.insert({port.client, port.port});
+        changed = consider(port, &handlers) || changed;
+    }
+    std::vector<AlsaAddress> gone;
+    for (const auto& [address, facts] : sources_) {
+        if (address.client == client && !present.contains(address))
+            gone.push_back(address);
+    }
+    for (const auto& [address, name] : outputs_) {
+        if (address.client == client && !present.contains(address))
+            gone.push_back(address);
+    }
+    for (const AlsaAddress address : gone)
+        changed = forget(address, &handlers) || changed;
     return changed;
 }
 

@@ -26,6 +26,7 @@ namespace alsa_events {
 inline constexpr int note = 5; // a note with its duration, as software sequencers send
 inline constexpr int noteOn = 6;
 inline constexpr int clientExit = 61;
+inline constexpr int clientChange = 62; // a client renamed, e.g. when a MIDI 2.0 endpoint's name arrives
 inline constexpr int portStart = 63;
 inline constexpr int portExit = 64;
 inline constexpr int portChange = 65;
@@ -59,19 +60,20 @@ public:
 // Decides, from what the ALSA sequencer says, which sources the program
 // listens to, which events are presses and which outputs come and go.
 // Presses count only from the sources it subscribed to; a source that stops
-// being one is unsubscribed. After the sequencer dropped events (its input
-// overran, and with them perhaps announcements), every port is looked at
-// again: a source whose subscription is gone is listened to anew, and an
-// output that nothing plays on any more (the program's own output subscribes
-// to the one it uses) is told gone and appeared, as it may be a device
-// plugged back in at the same address. Each problem is told once, and only
-// so many.
+// being one is unsubscribed. A renamed client's ports are looked at again.
+// After the sequencer dropped events (its input overran, and with them
+// perhaps announcements), every port is looked at again: a source whose
+// subscription is gone is listened to anew, and an output that nothing
+// plays on any more (the program's own output subscribes to the one it uses)
+// is told gone and appeared, as it may be a device plugged back in at the
+// same address. Each problem is told once, and only so many.
 class AlsaPortFollower {
 public:
     // The events the program's client takes; the sequencer drops all others
     // (clock, active sensing...) before they fill its input.
-    static constexpr int usedEvents[] = {alsa_events::note,      alsa_events::noteOn,   alsa_events::clientExit,
-                                         alsa_events::portStart, alsa_events::portExit, alsa_events::portChange};
+    static constexpr int usedEvents[] = {alsa_events::note,         alsa_events::noteOn,    alsa_events::clientChange,
+                                         alsa_events::clientExit,   alsa_events::portStart, alsa_events::portExit,
+                                         alsa_events::portChange};
     static constexpr std::size_t mostProblems = 32;
 
     AlsaPortFollower(AlsaSequencerCalls& sequencer, std::optional<std::string> configuredOutput);
@@ -100,6 +102,7 @@ private:
     void dropOutput(AlsaAddress address, const MidiInputHandlers* handlers);
     bool forget(AlsaAddress address, const MidiInputHandlers* handlers);
     bool forgetClient(int client, const MidiInputHandlers& handlers);
+    bool lookAtClientAgain(int client, const MidiInputHandlers& handlers);
     void tell(std::string problem);
 
     AlsaSequencerCalls& sequencer_;

@@ -58,6 +58,7 @@ constexpr std::chrono::seconds closingAtEndLimit{2};
 constexpr const char* threadName = "solvane-midi-in";
 
 static_assert(alsa_events::note == SND_SEQ_EVENT_NOTE && alsa_events::noteOn == SND_SEQ_EVENT_NOTEON
+              && alsa_events::clientChange == SND_SEQ_EVENT_CLIENT_CHANGE
               && alsa_events::clientExit == SND_SEQ_EVENT_CLIENT_EXIT
               && alsa_events::portStart == SND_SEQ_EVENT_PORT_START
               && alsa_events::portExit == SND_SEQ_EVENT_PORT_EXIT
@@ -84,6 +85,7 @@ AlsaEvent eventOf(const snd_seq_event_t& event)
         read.note = event.data.note.note;
         read.velocity = event.data.note.velocity;
         break;
+    case SND_SEQ_EVENT_CLIENT_CHANGE:
     case SND_SEQ_EVENT_CLIENT_EXIT:
     case SND_SEQ_EVENT_PORT_START:
     case SND_SEQ_EVENT_PORT_EXIT:

@@ -29,6 +29,7 @@ constexpr int noteOffEvent = 7;
 constexpr int clockEvent = 36;
 constexpr int sensingEvent = 42;
 constexpr int clientExitEvent = 61;
+constexpr int clientChangeEvent = 62;
 constexpr int portStartEvent = 63;
 constexpr int portExitEvent = 64;
 constexpr int portChangeEvent = 65;
@@ -329,6 +330,24 @@ TEST_F(AlsaPortFollowerTest, ADeviceBackAtTheSameAddressBehindAnOverrunIsHeardAn
     outputChanges.clear();
     EXPECT_FALSE(follower.overran(handlers()));
     EXPECT_TRUE(outputChanges.empty());
+}
+
+TEST_F(AlsaPortFollowerTest, ARenamedClientIsTakenUnderItsNewName)
+{
+    AlsaPortFacts endpoint = keyboard(32, "MIDI 2.0 device");
+    sequencer.plug(endpoint);
+    AlsaPortFollower follower(sequencer, std::string("Keystage"));
+    follower.start();
+
+    // The endpoint's name arrives after its client was made.
+    endpoint.clientName = "Keystage";
+    sequencer.plug(endpoint);
+    EXPECT_TRUE(follower.handle(announcement(clientChangeEvent, {32, 0}), handlers()));
+
+    EXPECT_EQ(follower.sources(), std::vector<std::string>{"Keystage:MIDI 2.0 device MIDI 1 32:0"});
+    EXPECT_EQ(outputChanges, std::vector<std::string>{"+Keystage:MIDI 2.0 device MIDI 1 32:0"})
+        << "the configured output is found under its new name";
+    EXPECT_EQ(sequencer.subscriptions, (std::set<AlsaAddress>{{32, 0}}));
 }
 
 TEST_F(AlsaPortFollowerTest, TheProgramsOwnOutputIsToldToTheJackSide)
