@@ -30,6 +30,11 @@ inline constexpr int clientChange = 62; // a client renamed, e.g. when a MIDI 2.
 inline constexpr int portStart = 63;
 inline constexpr int portExit = 64;
 inline constexpr int portChange = 65;
+// The type that a UMP event (a MIDI 2.0 device's) carries when it meets the
+// client's event filter: Linux 6.5 to 6.10 filter it before converting it
+// for a MIDI 1.0 client (sound/core/seq/seq_clientmgr.c, until the commit
+// "ALSA: seq: Skip event type filtering for UMP events").
+inline constexpr int umpBeforeConversion = 0;
 } // namespace alsa_events
 
 // One event as the sequencer delivers it, reduced to what the follower reads.
@@ -69,11 +74,17 @@ public:
 // same address. Each problem is told once, and only so many.
 class AlsaPortFollower {
 public:
-    // The events the program's client takes; the sequencer drops all others
-    // (clock, active sensing...) before they fill its input.
+    // The events that the follower acts on.
     static constexpr int usedEvents[] = {alsa_events::note,         alsa_events::noteOn,    alsa_events::clientChange,
                                          alsa_events::clientExit,   alsa_events::portStart, alsa_events::portExit,
                                          alsa_events::portChange};
+    // The types that the program's client lets through its event filter: the
+    // sequencer drops all others (clock, active sensing...) before they fill
+    // its input. A MIDI 2.0 keyboard's notes pass it as UMP events.
+    static constexpr int filteredInEvents[] = {alsa_events::note,       alsa_events::noteOn,
+                                               alsa_events::clientChange, alsa_events::clientExit,
+                                               alsa_events::portStart,  alsa_events::portExit,
+                                               alsa_events::portChange, alsa_events::umpBeforeConversion};
     static constexpr std::size_t mostProblems = 32;
 
     AlsaPortFollower(AlsaSequencerCalls& sequencer, std::optional<std::string> configuredOutput);

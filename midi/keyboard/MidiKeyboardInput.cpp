@@ -127,7 +127,7 @@ public:
         }
         // Clock and active sensing would otherwise fill the client's input while
         // the thread waits on something else, and an overrun loses everything queued.
-        for (const int used : AlsaPortFollower::usedEvents) {
+        for (const int used : AlsaPortFollower::filteredInEvents) {
             if (const int filtered = snd_seq_set_client_event_filter(alsa->handle_, used); filtered < 0) {
                 error = alsaError("the ALSA sequencer refused the client's event filter", filtered);
                 return nullptr;

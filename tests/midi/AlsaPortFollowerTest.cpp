@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <map>
 #include <optional>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -302,6 +303,41 @@ TEST_F(AlsaPortFollowerTest, TheEventsItActsOnAreExactlyThoseItTakes)
     EXPECT_FALSE(taken.contains(sensingEvent));
     EXPECT_FALSE(taken.contains(portSubscribedEvent));
 }
+
+// A MIDI 2.0 keyboard's note reaches the client's filter as a UMP event,
+// then the kernel converts it to a MIDI 1.0 note-on for the client.
+struct FilterCase {
+    const char* name;
+    int typeAtTheFilter; // the kernel's event number as the filter sees it
+
+    friend void PrintTo(const FilterCase& row, std::ostream* out) { *out << row.name; }
+};
+
+class KernelEventFilter : public ::testing::TestWithParam<FilterCase> {};
+
+TEST_P(KernelEventFilter, AKeyOfAMidi2KeyboardIsHeard)
+{
+    FakeSequencer sequencer;
+    AlsaPortFacts group = keyboard(32, "Keystage");
+    group.port = 1; // a UMP group's port; port 0 is the endpoint
+    sequencer.plug(group);
+    AlsaPortFollower follower(sequencer, std::nullopt);
+    follower.start();
+
+    const std::set<int> filter(std::begin(AlsaPortFollower::filteredInEvents),
+                               std::end(AlsaPortFollower::filteredInEvents));
+    std::vector<int> presses;
+    const MidiInputHandlers handlers{[&](int note) { presses.push_back(note); }, {}, {}};
+    if (filter.contains(GetParam().typeAtTheFilter))
+        follower.handle(played(noteOnEvent, {32, 1}, 60), handlers);
+
+    EXPECT_EQ(presses, std::vector<int>{60});
+}
+
+INSTANTIATE_TEST_SUITE_P(Kernels, KernelEventFilter,
+                         ::testing::Values(FilterCase{"Linux6_5To6_10FilterTheUmpEventAsType0", 0},
+                                           FilterCase{"LaterKernelsFilterTheConvertedNoteOn", noteOnEvent}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(AlsaPortFollowerTest, ADeviceBackAtTheSameAddressBehindAnOverrunIsHeardAndPlayedAgain)
 {
