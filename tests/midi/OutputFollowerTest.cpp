@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <future>
 #include <memory>
 #include <optional>
@@ -142,6 +143,12 @@ struct FollowCase {
 
 class FollowedOutputs : public ::testing::TestWithParam<FollowCase> {};
 
+// The built-in synthesizer made at once, on the test's thread.
+ComingPort madeAtOnce(std::function<std::unique_ptr<OutputPort>()> make)
+{
+    return readyPort(make());
+}
+
 TEST_P(FollowedOutputs, SoundGoesWhereTheOutputsAllowWithoutANotice)
 {
     const FollowCase& row = GetParam();
@@ -161,7 +168,8 @@ TEST_P(FollowedOutputs, SoundGoesWhereTheOutputsAllowWithoutANotice)
                 ++startUpOutputAsked;
                 return row.startsOnSystemOutput ? row.startOutput : std::string();
             },
-            [&problems](std::string_view problem) { problems.emplace_back(problem); }, row.configured);
+            [&problems](std::string_view problem) { problems.emplace_back(problem); }, row.configured,
+            madeAtOnce);
         // Asked only once a change comes: at start-up the output may still be opening.
         EXPECT_EQ(startUpOutputAsked, 0);
         journal.clear();
