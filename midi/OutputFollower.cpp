@@ -79,13 +79,21 @@ void OutputFollower::outputGone(const std::string& name)
 
 void OutputFollower::outputAppeared(const std::string& name)
 {
+    // The output in use went and the synthesizer waits for the next note:
+    // an output plugged in meanwhile plays that note instead.
+    const bool replacesSynthesizer = !systemOutputInUse_ && port_.switchWaitsForNextNote();
     const bool takesOver = configured(name) && !configured(systemOutputInUse_) && !configured(comingAtNextQuestion_);
-    if (!takesOver && (systemOutputInUse_ || comingAtNextQuestion_))
+    if (!replacesSynthesizer && !takesOver && (systemOutputInUse_ || comingAtNextQuestion_))
         return;
     SoundSystem::Opened opened = sound_.openSystemOutput(name);
     if (!opened.port) {
         if (report_)
             report_("la sortie MIDI « " + name + " » est apparue mais ne s'ouvre pas : " + opened.error);
+        return;
+    }
+    if (replacesSynthesizer) {
+        port_.switchAtNextNote(readyPort(std::move(opened.port)));
+        systemOutputInUse_ = name;
         return;
     }
     port_.switchAtNextQuestion(readyPort(std::move(opened.port)));

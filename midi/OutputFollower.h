@@ -15,9 +15,9 @@ class SwitchablePort;
 
 // Follows the system's MIDI outputs while the program runs, for the player's port.
 // When the system output in use goes away, the sound moves to the built-in
-// synthesizer from the first note after it is made, on a thread of its own.
-// When a system output appears while the built-in synthesizer or nothing
-// plays, it is used
+// synthesizer from the first note after it is made, on a thread of its own;
+// an output that appears before that note takes its place. When a system
+// output appears while the built-in synthesizer or nothing plays, it is used
 // from the next question. A system output in use is kept while others come
 // and go, except for the output that the user configured (see
 // configuredOutputSetting), which takes over from the next question when it
