@@ -108,10 +108,14 @@ bool isConfiguredOutput(const AlsaPortFacts& port, const std::optional<std::stri
     return namesConfiguredOutput(alsaPortName(port), configured);
 }
 
+bool isAlsaDestination(const AlsaPortFacts& port)
+{
+    return hasAll(port.capability, writeBySubscription) && isOthersMidiPort(port);
+}
+
 bool isAlsaSystemOutput(const AlsaPortFacts& port, const std::optional<std::string>& configured)
 {
-    return hasAll(port.capability, writeBySubscription) && isOthersMidiPort(port)
-        && (alsaPortSounds(port) || isConfiguredOutput(port, configured));
+    return isAlsaDestination(port) && (alsaPortSounds(port) || isConfiguredOutput(port, configured));
 }
 
 std::vector<std::string> alsaSystemOutputNames(const std::vector<AlsaPortFacts>& ports,

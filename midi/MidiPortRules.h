@@ -25,6 +25,7 @@ inline constexpr unsigned int typeMidiGeneric = 1U << 1;
 inline constexpr unsigned int typeSynth = 1U << 10;
 inline constexpr unsigned int typeDirectSample = 1U << 11;
 inline constexpr unsigned int typeSample = 1U << 12;
+inline constexpr unsigned int typeHardware = 1U << 16;
 inline constexpr unsigned int typeSynthesizer = 1U << 18;
 inline constexpr unsigned int typeApplication = 1U << 20;
 } // namespace alsa_bits
@@ -73,6 +74,10 @@ inline constexpr SettingName configuredOutputSetting{"son", "sortie", "SOLVANE_S
 // in the order given otherwise.
 [[nodiscard]] std::vector<std::string> alsaSystemOutputNames(const std::vector<AlsaPortFacts>& ports,
                                                              const std::optional<std::string>& configured);
+
+// A destination of another program or device, of a MIDI type, that a
+// program can play on by subscription, sounding or not.
+[[nodiscard]] bool isAlsaDestination(const AlsaPortFacts& port);
 
 // "Client:Port 128:0", the name that RtMidi lists an ALSA port under.
 [[nodiscard]] std::string alsaPortName(const AlsaPortFacts& port);

@@ -59,7 +59,7 @@ bool AlsaPortFollower::handle(const AlsaEvent& event, const MidiInputHandlers& h
 
 bool AlsaPortFollower::overran(const MidiInputHandlers& handlers)
 {
-    tell("the ALSA sequencer dropped events: the program read them too late; every port was looked at again");
+    tell("le séquenceur ALSA a perdu des événements, lus trop tard ; tous ses ports ont été examinés de nouveau");
     const std::vector<AlsaPortFacts> ports = sequencer_.ports();
     const std::map<AlsaAddress, std::string> outputsBefore = outputs_;
     std::set<AlsaAddress> present;
@@ -167,7 +167,7 @@ bool AlsaPortFollower::consider(const AlsaPortFacts& port, const MidiInputHandle
     sources_.erase(address);
     // Still subscribed, it would go on sending.
     if (const int stopped = sequencer_.stopListening(address); stopped < 0)
-        tell("the ALSA port " + name + " is no source any more but could not be let go: " + errorText(stopped));
+        tell("le port ALSA « " + name + " » n'est plus une source mais ne peut être lâché : " + errorText(stopped));
     return true;
 }
 
@@ -183,9 +183,9 @@ bool AlsaPortFollower::listen(const AlsaPortFacts& port)
         return true;
     }
     if (connected == -EBUSY)
-        tell("the ALSA source " + name + " is held by another program alone and cannot be listened to");
+        tell("la source ALSA « " + name + " » est tenue seule par un autre programme et ne peut être écoutée");
     else
-        tell("the ALSA source " + name + " cannot be listened to: " + errorText(connected));
+        tell("la source ALSA « " + name + " » ne peut être écoutée : " + errorText(connected));
     return false;
 }
 
@@ -234,7 +234,7 @@ void AlsaPortFollower::tell(std::string problem)
         return;
     told_.insert(problem);
     if (told_.size() == mostProblems)
-        problem = "further ALSA problems are not reported";
+        problem = "les autres problèmes ALSA ne sont plus signalés";
     problems_.push_back(std::move(problem));
 }
 

@@ -102,7 +102,7 @@ public:
     // The sources heard and the program's own ports that JACK's bridges can
     // read, for the JACK side (see isJackSourceToListen).
     [[nodiscard]] AlsaHearing hearing() const;
-    // What went wrong since the last call.
+    // What went wrong since the last call, in French.
     [[nodiscard]] std::vector<std::string> takeProblems();
 
 private:

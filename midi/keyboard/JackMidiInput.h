@@ -25,7 +25,7 @@ namespace solvane {
 class JackMidiInput {
 public:
     // Why there is no input when no server runs.
-    static constexpr std::string_view noServer = "no JACK server is running";
+    static constexpr std::string_view noServer = "aucun serveur JACK ne tourne";
 
     struct Opened {
         std::unique_ptr<JackMidiInput> input;

@@ -16,7 +16,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <iostream>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -71,7 +70,7 @@ constexpr unsigned int ownPortType = SND_SEQ_PORT_TYPE_MIDI_GENERIC | SND_SEQ_PO
 
 std::string alsaError(std::string_view what, int status)
 {
-    return std::string(what) + ": " + snd_strerror(status);
+    return std::string(what) + " : " + snd_strerror(status);
 }
 
 AlsaEvent eventOf(const snd_seq_event_t& event)
@@ -116,27 +115,26 @@ public:
             : snd_seq_open(&alsa->handle_, "default", SND_SEQ_OPEN_INPUT, SND_SEQ_NONBLOCK);
         if (opened < 0) {
             alsa->handle_ = nullptr; // nothing to close
-            error = alsaError(opened == -ENOENT ? "there is no ALSA sequencer on this machine"
-                                                : "the ALSA sequencer cannot be opened",
-                              opened);
+            error = opened == -ENOENT ? "il n'y a pas de séquenceur ALSA sur cette machine"
+                                      : alsaError("le séquenceur ALSA ne peut être ouvert", opened);
             return nullptr;
         }
         if (const int named = snd_seq_set_client_name(alsa->handle_, clientName.c_str()); named < 0) {
-            error = alsaError("the ALSA sequencer refused the client's name", named);
+            error = alsaError("le séquenceur ALSA refuse le nom du client d'entrée", named);
             return nullptr;
         }
         // Clock and active sensing would otherwise fill the client's input while
         // the thread waits on something else, and an overrun loses everything queued.
         for (const int used : AlsaPortFollower::filteredInEvents) {
             if (const int filtered = snd_seq_set_client_event_filter(alsa->handle_, used); filtered < 0) {
-                error = alsaError("the ALSA sequencer refused the client's event filter", filtered);
+                error = alsaError("le séquenceur ALSA refuse le filtre d'événements de l'entrée", filtered);
                 return nullptr;
             }
         }
         alsa->client_ = snd_seq_client_id(alsa->handle_);
         alsa->port_ = snd_seq_create_simple_port(alsa->handle_, clientName.c_str(), ownPortCapabilities, ownPortType);
         if (alsa->port_ < 0) {
-            error = alsaError("the ALSA sequencer refused an input port", alsa->port_);
+            error = alsaError("le séquenceur ALSA refuse un port d'entrée", alsa->port_);
             return nullptr;
         }
         // Following the announcements first, then looking at what is there,
@@ -144,7 +142,7 @@ public:
         const int announced =
             snd_seq_connect_from(alsa->handle_, alsa->port_, SND_SEQ_CLIENT_SYSTEM, SND_SEQ_PORT_SYSTEM_ANNOUNCE);
         if (announced < 0) {
-            error = alsaError("the ALSA sequencer's announcements cannot be followed", announced);
+            error = alsaError("les annonces du séquenceur ALSA ne peuvent être suivies", announced);
             return nullptr;
         }
         alsa->follower.start();
@@ -206,7 +204,7 @@ public:
                 continue;
             }
             if (status < 0) {
-                problems.push_back(alsaError("reading the ALSA sequencer failed", status));
+                problems.push_back(alsaError("la lecture du séquenceur ALSA a échoué", status));
                 break;
             }
             sourcesChanged = follower.handle(eventOf(*event), handlers) || sourcesChanged;
@@ -236,15 +234,15 @@ public:
         std::string alsaProblem;
         alsa_ = AlsaClient::open(clientName_, configuredValue(configuredOutputSetting), alsaProblem);
         if (!alsa_)
-            problems_.push_back(std::move(alsaProblem));
+            note(std::move(alsaProblem));
         // Watching before the first try: a server that starts in between is seen.
         watchForJackServers();
         // Without a server's socket there is nothing to reach, and trying
         // would still open JACK's metadata database.
         if (!jackServerSocketPresent())
-            problems_.emplace_back(JackMidiInput::noServer);
+            note(std::string(JackMidiInput::noServer));
         else if (!openJack())
-            problems_.push_back(jackError_);
+            note(jackError_);
         sources_ = gatherSources();
         thread_ = std::thread([this] {
             nameThisThread(threadName);
@@ -281,7 +279,7 @@ private:
     void watchForJackServers()
     {
         if (const std::optional<std::string> refused = waits_.watchFolder(jackServerFolder))
-            problems_.push_back("a JACK server that starts later will not be noticed: " + *refused);
+            note("un serveur JACK démarré plus tard ne sera pas remarqué : " + *refused);
     }
 
     // True when the server took the input; else jackError_ says why.
@@ -310,7 +308,7 @@ private:
         closingSince_ = SteadyClock::now();
         closingCheck_ = firstClosingCheck;
         nextClosingCheck_ = closingSince_;
-        note("the JACK server stopped; a JACK server that starts again is listened to");
+        note("le serveur JACK s'est arrêté ; un serveur JACK qui redémarre sera écouté");
     }
 
     void closeRetiredJack()
@@ -333,10 +331,8 @@ private:
         closingJack_.reset();
         nextClosingCheck_.reset();
         waits_.stopWatchingFolder();
-        const std::string problem = "le serveur JACK s'est arrêté mais la bibliothèque de JACK a gardé son client ; "
-                                    "JACK sera de nouveau écouté au prochain démarrage du programme";
-        std::cerr << "solvane: " << problem << '\n';
-        note(problem);
+        note("le serveur JACK s'est arrêté mais la bibliothèque de JACK a gardé son client ; "
+             "JACK sera de nouveau écouté au prochain démarrage du programme");
     }
 
     void scheduleJackAttempts()
@@ -358,7 +354,7 @@ private:
             return;
         }
         nextJackAttempt_.reset();
-        note("a JACK server seemed to start but could not be reached: " + jackError_);
+        note("un serveur JACK semblait démarrer mais ne répond pas : " + jackError_);
     }
 
     std::optional<std::chrono::milliseconds> waitTimeout() const
@@ -377,7 +373,7 @@ private:
             const std::vector<int> alsaDescriptors = alsa_ ? alsa_->descriptors() : std::vector<int>{};
             const WaitSet::Woken woken = waits_.wait(alsaDescriptors, waitTimeout());
             if (!woken.failure.empty()) {
-                note("the MIDI input stopped: waiting for the MIDI systems failed: " + woken.failure);
+                note("l'entrée MIDI s'est arrêtée : l'attente des systèmes MIDI a échoué : " + woken.failure);
                 return;
             }
             if (stopping_.load())
@@ -449,6 +445,8 @@ private:
 
     void note(std::string problem)
     {
+        if (handlers_.problem)
+            handlers_.problem(problem);
         const std::lock_guard lock(mutex_);
         problems_.push_back(std::move(problem));
     }
@@ -565,6 +563,8 @@ private:
 
     void note(std::string problem)
     {
+        if (handlers_.problem)
+            handlers_.problem(problem);
         const std::lock_guard lock(mutex_);
         problems_.push_back(std::move(problem));
     }
@@ -582,7 +582,7 @@ class Listener final : public MidiKeyboardInput {
 public:
     Listener(MidiInputHandlers, std::string) { }
     std::vector<std::string> listenedSources() const override { return {}; }
-    std::vector<std::string> problems() const override { return {"MIDI input is not built for this system"}; }
+    std::vector<std::string> problems() const override { return {"l'entrée MIDI n'existe pas pour ce système"}; }
 };
 #endif
 

@@ -33,6 +33,8 @@ public:
     // without making the synthesizer or reading more of the SoundFont than
     // its header: the file is a SoundFont and an audio output opens.
     [[nodiscard]] static bool couldPlay(const std::string& soundFontPath);
+    // Whether the file is a SoundFont, from its header.
+    [[nodiscard]] static bool isSoundFont(const std::string& soundFontPath);
 
     ~FluidSynthPort() override;
     FluidSynthPort(const FluidSynthPort&) = delete;

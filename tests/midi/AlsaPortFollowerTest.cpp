@@ -127,6 +127,7 @@ protected:
                 [this](const MidiOutputChange& change) {
                     outputChanges.push_back((change.kind == MidiOutputChange::Kind::Appeared ? "+" : "-") + change.name);
                 },
+                {},
                 {}};
     }
 
@@ -228,7 +229,7 @@ TEST_F(AlsaPortFollowerTest, BusyMeansHeardOnlyWhenTheSubscriptionIsTheProgramsO
     EXPECT_TRUE(presses.empty());
     const std::vector<std::string> problems = follower.takeProblems();
     ASSERT_EQ(problems.size(), 1U) << "told once";
-    EXPECT_NE(problems.front().find("Oxygen 25 MIDI 1 28:0 is held by another program"), std::string::npos)
+    EXPECT_NE(problems.front().find("Oxygen 25 MIDI 1 28:0 » est tenue seule par un autre programme"), std::string::npos)
         << problems.front();
 
     // Let go of, it is heard at its next change.
@@ -291,7 +292,7 @@ TEST_F(AlsaPortFollowerTest, TheEventsItActsOnAreExactlyThoseItTakes)
         machine.plug(keyboard(32, "Keystage"));
 
         std::vector<int> pressed;
-        const MidiInputHandlers handlers{[&](int note) { pressed.push_back(note); }, {}, {}};
+        const MidiInputHandlers handlers{[&](int note) { pressed.push_back(note); }, {}, {}, {}};
         AlsaEvent event = played(type, {24, 0}, 60);
         event.subject = {type == portStartEvent ? 32 : 28, 0};
         if (follower.handle(event, handlers) || !pressed.empty())
@@ -327,7 +328,7 @@ TEST_P(KernelEventFilter, AKeyOfAMidi2KeyboardIsHeard)
     const std::set<int> filter(std::begin(AlsaPortFollower::filteredInEvents),
                                std::end(AlsaPortFollower::filteredInEvents));
     std::vector<int> presses;
-    const MidiInputHandlers handlers{[&](int note) { presses.push_back(note); }, {}, {}};
+    const MidiInputHandlers handlers{[&](int note) { presses.push_back(note); }, {}, {}, {}};
     if (filter.contains(GetParam().typeAtTheFilter))
         follower.handle(played(noteOnEvent, {32, 1}, 60), handlers);
 
@@ -423,7 +424,7 @@ TEST_F(AlsaPortFollowerTest, ProblemsStayFew)
 
     const std::vector<std::string> problems = follower.takeProblems();
     EXPECT_EQ(problems.size(), AlsaPortFollower::mostProblems);
-    EXPECT_EQ(problems.back(), "further ALSA problems are not reported");
+    EXPECT_EQ(problems.back(), "les autres problèmes ALSA ne sont plus signalés");
 }
 
 } // namespace

@@ -125,6 +125,7 @@ public:
         return {std::make_unique<NamedPort>("built-in"), {}};
     }
     std::unique_ptr<MidiKeyboardInput> listen(MidiInputHandlers) override { return nullptr; }
+    SoundSurvey survey() override { return {}; }
 
     // A port that knows which output it stands for.
     class NamedPort final : public OutputPort {

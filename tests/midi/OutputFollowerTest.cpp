@@ -81,6 +81,7 @@ public:
         return {std::make_unique<JournalPort>("built-in", journal_), {}};
     }
     std::unique_ptr<MidiKeyboardInput> listen(MidiInputHandlers) override { return nullptr; }
+    SoundSurvey survey() override { return {}; }
 
 private:
     Machine machine_;
