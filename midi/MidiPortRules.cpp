@@ -25,12 +25,6 @@ constexpr unsigned int writeBySubscription = capWrite | capSubscribeWrite;
 constexpr unsigned int midiTypes = typeMidiGeneric | typeSynth | typeApplication;
 constexpr unsigned int soundingTypes = typeSynth | typeSynthesizer | typeDirectSample | typeSample;
 
-bool namesMidiThrough(std::string_view name)
-{
-    return std::any_of(std::begin(midiThroughNames), std::end(midiThroughNames),
-                       [name](std::string_view through) { return name.find(through) != std::string_view::npos; });
-}
-
 bool hasAll(unsigned int bits, unsigned int wanted)
 {
     return (bits & wanted) == wanted;
@@ -87,6 +81,12 @@ bool bridgesAnyOf(const JackPortFacts& jackPort, const std::vector<AlsaPortFacts
 }
 
 } // namespace
+
+bool namesMidiThrough(std::string_view name)
+{
+    return std::any_of(std::begin(midiThroughNames), std::end(midiThroughNames),
+                       [name](std::string_view through) { return name.find(through) != std::string_view::npos; });
+}
 
 bool isAlsaSourceToListen(const AlsaPortFacts& port)
 {

@@ -51,6 +51,10 @@ struct AlsaPortFacts {
 // own ports, each key once).
 [[nodiscard]] bool isAlsaSourceToListen(const AlsaPortFacts& port);
 
+// True for ALSA's "Midi Through", under any of its names: it makes no sound
+// of its own and only passes messages on to whoever listens.
+[[nodiscard]] bool namesMidiThrough(std::string_view name);
+
 // A port whose type says that it makes sound (a synthesizer, a sound card's
 // wavetable). A hardware MIDI port does not: a USB controller keyboard has
 // the same type as a digital piano.
