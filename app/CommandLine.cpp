@@ -9,6 +9,7 @@ constexpr std::string_view exportOption = "--export-historique";
 constexpr std::string_view helpOption = "--help";
 constexpr std::string_view shortHelpOption = "-h";
 constexpr std::string_view versionOption = "--version";
+constexpr std::string_view diagnosticOption = "--diagnostic";
 
 CommandLine mistake(const std::string& message)
 {
@@ -35,6 +36,8 @@ CommandLine readCommandLine(std::span<const std::string_view> arguments)
         action = CommandLine::Action::help;
     else if (option == versionOption)
         action = CommandLine::Action::version;
+    else if (option == diagnosticOption)
+        action = CommandLine::Action::diagnostic;
     else
         return mistake("option inconnue : " + std::string(option));
     if (extra != 0)
@@ -52,6 +55,9 @@ std::string helpText()
            "                               l'historique, les points faibles plus souvent, et\n"
            "                               chaque erreur est expliquée en une phrase\n"
            "  --export-historique FICHIER  écrit l'historique des réponses en CSV dans FICHIER,\n"
+           "                               sans ouvrir de fenêtre\n"
+           "  --diagnostic                 dit ce que le programme voit du son de la machine\n"
+           "                               (sorties MIDI, synthétiseur, claviers, serveurs),\n"
            "                               sans ouvrir de fenêtre\n"
            "  -h, --help                   affiche cette aide\n"
            "  --version                    affiche la version\n";

@@ -14,6 +14,7 @@ struct CommandLine {
         exportHistory,
         help,
         version,
+        diagnostic, // --diagnostic: what the program sees of the machine's sound, without a window
         mistake, // an option that does not exist or lacks its argument
     };
     Action action = Action::exercise;

@@ -7,6 +7,8 @@
 #include "history/RevisionReader.h"
 #include "midi/MidiPortRules.h"
 #include "midi/OutputFollower.h"
+#include "midi/SoundDiagnosis.h"
+#include "midi/SoundProblems.h"
 #include "midi/module/SoundModule.h"
 #include "midi/module/SoundSystem.h"
 #include "platform/Clock.h"
@@ -69,15 +71,22 @@ int main(int argc, char** argv)
     case Action::exportHistory: return solvane::runHistoryExport(commandLine.argument);
     case Action::help: std::cout << solvane::helpText(); return EXIT_SUCCESS;
     case Action::version: std::cout << "solvane " << SOLVANE_VERSION << '\n'; return EXIT_SUCCESS;
+    case Action::diagnostic:
+        std::cout << solvane::describeSound(
+            solvane::diagnoseSound(solvane::runningProgramFolder() + "/" + SOLVANE_SOUND_MODULE));
+        return EXIT_SUCCESS;
     case Action::mistake: std::cerr << "solvane : " << commandLine.argument << '\n'; return usageError;
     case Action::exercise:
     case Action::revision: break;
     }
 
+    // Why there is no sound is said once on stderr, from whichever part finds it.
+    solvane::SoundProblems soundProblems;
+    const auto reportSoundProblem = [&soundProblems](std::string_view problem) { soundProblems.say(problem); };
     // Asking the system for its MIDI and audio outputs takes as long as starting
     // the window toolkit: both go on at once, the asking on a thread of its own.
     solvane::SoundModule sound(solvane::runningProgramFolder() + "/" + SOLVANE_SOUND_MODULE,
-                               solvane::machineMayHaveSound());
+                               solvane::machineMayHaveSound(), reportSoundProblem);
 
     // Every answer also goes to the history; a history that fails only logs.
     // The class folder, when the school set one, follows the history: it is
@@ -115,7 +124,7 @@ int main(int argc, char** argv)
     std::optional<solvane::OutputFollower> outputFollower;
     if (solvane::SoundSystem* system = sound.system())
         outputFollower.emplace(
-            program.midi.port(), *system, [&sound] { return sound.openedSystemOutput(); }, logProblem,
+            program.midi.port(), *system, [&sound] { return sound.openedSystemOutput(); }, reportSoundProblem,
             solvane::configuredValue(solvane::configuredOutputSetting));
     // Keys played on a MIDI keyboard and outputs that come and go reach the
     // window's thread from the input's own; the input goes first, before
@@ -127,6 +136,7 @@ int main(int argc, char** argv)
                  &program.mainWindow, [&outputFollower, change] { outputFollower->outputChanged(change); },
                  Qt::QueuedConnection);
          },
-         {}});
+         {},
+         reportSoundProblem});
     return program.run();
 }

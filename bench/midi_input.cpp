@@ -77,7 +77,8 @@ public:
                     const std::lock_guard lock(mutex_);
                     sourceChanges_.push_back(Clock::now());
                     changed_.notify_all();
-                }};
+                },
+                {}};
     }
 
     std::optional<Clock::time_point> waitForPress(std::size_t index)

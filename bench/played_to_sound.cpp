@@ -114,7 +114,7 @@ int main(int argc, char** argv)
     std::filesystem::create_directories(resultsFolder);
     solvane::Program program(clock, outputs, [](std::string_view) {}, [](QWidget*, const QString&) {},
                              {{}, {resultsFolder, resultsFolder / "results.txt"}, nullptr, std::nullopt});
-    const auto listening = solvane::MidiKeyboardInput::start({[&program](int note) { program.mainWindow.postPlayedNote(note); }, {}, {}});
+    const auto listening = solvane::MidiKeyboardInput::start({[&program](int note) { program.mainWindow.postPlayedNote(note); }, {}, {}, {}});
     const solvane::MidiKeyboardInput& input = *listening;
     JackMidiSource piano(server.name(), "Piano", "out");
     if (!piano.ready()) {

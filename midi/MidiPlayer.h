@@ -46,7 +46,8 @@ public:
     void playFailure();
 
     // 0 when the output opened, the error code when opening failed, -1 when
-    // there was no output at all.
+    // there was no output at all. No operation of the program consults it: a
+    // seam for the tests.
     [[nodiscard]] std::int32_t openResult() const { return openResult_; }
 
     // The port the notes go to, for switching to another output while the

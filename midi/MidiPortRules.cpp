@@ -25,12 +25,6 @@ constexpr unsigned int writeBySubscription = capWrite | capSubscribeWrite;
 constexpr unsigned int midiTypes = typeMidiGeneric | typeSynth | typeApplication;
 constexpr unsigned int soundingTypes = typeSynth | typeSynthesizer | typeDirectSample | typeSample;
 
-bool namesMidiThrough(std::string_view name)
-{
-    return std::any_of(std::begin(midiThroughNames), std::end(midiThroughNames),
-                       [name](std::string_view through) { return name.find(through) != std::string_view::npos; });
-}
-
 bool hasAll(unsigned int bits, unsigned int wanted)
 {
     return (bits & wanted) == wanted;
@@ -42,38 +36,57 @@ bool isOthersMidiPort(const AlsaPortFacts& port)
         && !port.ofThisProgram && !namesMidiThrough(port.clientName);
 }
 
-// JACK's drivers name a bridged port with every character they do not keep
-// turned into '-'.
-std::string withDashes(std::string_view text, std::string_view kept)
+// The bridges write a name with the characters they do not keep turned into
+// '-' or a space: names are compared with every such character alike.
+std::string bridgeForm(std::string_view text)
 {
     std::string result(text);
     for (char& c : result) {
-        if (std::isalnum(static_cast<unsigned char>(c)) == 0 && kept.find(c) == std::string_view::npos)
+        if (std::isalnum(static_cast<unsigned char>(c)) == 0)
             c = '-';
     }
     return result;
 }
 
-// The alias of a JACK physical port that stands for this ALSA source:
-// JACK's sequencer MIDI driver ("alsa_pcm:CLIENT/midi_capture_PORT+1", in
-// jack2's linux/alsa/alsa_seqmidi.c), or its raw MIDI driver, which holds the
-// card's device ("in-hw-CARD-DEVICE-SUBDEVICE-NAME", linux/alsa/alsa_rawmidi.c).
-bool aliasStandsFor(std::string_view alias, const AlsaPortFacts& source)
+// The names under which JACK's bridges show this ALSA port (see isJackSourceToListen).
+bool bridgedNameStandsFor(std::string_view name, const AlsaPortFacts& port)
 {
-    const std::string sequencerAlias = withDashes(
-        "alsa_pcm:" + source.clientName + "/midi_capture_" + std::to_string(source.port + 1), "/_:()");
-    if (alias == sequencerAlias)
+    const std::string client = std::to_string(port.client);
+    const std::string number = std::to_string(port.port + 1);
+    const std::string form = bridgeForm(name);
+    const std::string sequencerForms[] = {
+        bridgeForm("alsa_pcm:" + port.clientName + "/midi_playback_" + number),
+        bridgeForm(port.clientName + ":midi/playback_" + number),
+        bridgeForm("a2j:" + port.clientName + " (capture): " + port.portName),
+        bridgeForm("a2j:" + port.clientName + " [" + client + "] (capture): " + port.portName),
+    };
+    if (std::find(std::begin(sequencerForms), std::end(sequencerForms), form) != std::end(sequencerForms))
         return true;
-    if (source.card < 0)
+    if (port.card < 0)
         return false;
-    const std::string rawStart = "in-hw-" + std::to_string(source.card) + "-";
+    const std::string rawStart = "in-hw-" + std::to_string(port.card) + "-";
     // Built in two steps: GCC 12 takes "-" + a temporary for an overlapping copy (-Wrestrict).
     std::string rawEnd = "-";
-    rawEnd += withDashes(source.portName, "");
-    return alias.size() > rawStart.size() + rawEnd.size() && alias.starts_with(rawStart) && alias.ends_with(rawEnd);
+    rawEnd += bridgeForm(port.portName);
+    return form.size() > rawStart.size() + rawEnd.size() && form.starts_with(rawStart) && form.ends_with(rawEnd);
+}
+
+bool bridgesAnyOf(const JackPortFacts& jackPort, const std::vector<AlsaPortFacts>& alsaPorts)
+{
+    return std::any_of(alsaPorts.begin(), alsaPorts.end(), [&](const AlsaPortFacts& alsaPort) {
+        return bridgedNameStandsFor(jackPort.name, alsaPort)
+            || std::any_of(jackPort.aliases.begin(), jackPort.aliases.end(),
+                           [&](const std::string& alias) { return bridgedNameStandsFor(alias, alsaPort); });
+    });
 }
 
 } // namespace
+
+bool namesMidiThrough(std::string_view name)
+{
+    return std::any_of(std::begin(midiThroughNames), std::end(midiThroughNames),
+                       [name](std::string_view through) { return name.find(through) != std::string_view::npos; });
+}
 
 bool isAlsaSourceToListen(const AlsaPortFacts& port)
 {
@@ -95,10 +108,14 @@ bool isConfiguredOutput(const AlsaPortFacts& port, const std::optional<std::stri
     return namesConfiguredOutput(alsaPortName(port), configured);
 }
 
+bool isAlsaDestination(const AlsaPortFacts& port)
+{
+    return hasAll(port.capability, writeBySubscription) && isOthersMidiPort(port);
+}
+
 bool isAlsaSystemOutput(const AlsaPortFacts& port, const std::optional<std::string>& configured)
 {
-    return hasAll(port.capability, writeBySubscription) && isOthersMidiPort(port)
-        && (alsaPortSounds(port) || isConfiguredOutput(port, configured));
+    return isAlsaDestination(port) && (alsaPortSounds(port) || isConfiguredOutput(port, configured));
 }
 
 std::vector<std::string> alsaSystemOutputNames(const std::vector<AlsaPortFacts>& ports,
@@ -120,23 +137,24 @@ std::string alsaPortName(const AlsaPortFacts& port)
     return port.clientName + ":" + port.portName + " " + std::to_string(port.client) + ":" + std::to_string(port.port);
 }
 
+bool isOwnPortBridged(const AlsaPortFacts& port)
+{
+    return port.ofThisProgram && hasAll(port.capability, readBySubscription) && (port.capability & capNoExport) == 0;
+}
+
 bool isJackSourceToListen(const JackPortFacts& port, const AlsaHearing& alsa)
 {
     if (!port.midiSource || port.ofThisInput || namesMidiThrough(port.name))
         return false;
     if (std::any_of(port.aliases.begin(), port.aliases.end(), [](const std::string& alias) { return namesMidiThrough(alias); }))
         return false;
+    if (bridgesAnyOf(port, alsa.ownPorts))
+        return false;
     if (!alsa.listened)
         return true;
     if (port.name.starts_with(alsaBridgeClient))
         return false;
-    if (!port.physical)
-        return true;
-    const bool heardThroughAlsa = std::any_of(port.aliases.begin(), port.aliases.end(), [&](const std::string& alias) {
-        return std::any_of(alsa.sources.begin(), alsa.sources.end(),
-                           [&](const AlsaPortFacts& source) { return aliasStandsFor(alias, source); });
-    });
-    return !heardThroughAlsa;
+    return !bridgesAnyOf(port, alsa.sources);
 }
 
 bool mayBeJackServerSocket(std::string_view fileName)

@@ -25,6 +25,7 @@ inline constexpr unsigned int typeMidiGeneric = 1U << 1;
 inline constexpr unsigned int typeSynth = 1U << 10;
 inline constexpr unsigned int typeDirectSample = 1U << 11;
 inline constexpr unsigned int typeSample = 1U << 12;
+inline constexpr unsigned int typeHardware = 1U << 16;
 inline constexpr unsigned int typeSynthesizer = 1U << 18;
 inline constexpr unsigned int typeApplication = 1U << 20;
 } // namespace alsa_bits
@@ -40,6 +41,7 @@ struct AlsaPortFacts {
     unsigned int type = 0;
     int card = -1;              // the sound card of a kernel client, -1 for a program's
     bool ofThisProgram = false; // its client runs in this process
+    int writers = 0;            // subscriptions that deliver to it (the sequencer's write_use)
 };
 
 // A source of notes: readable by subscription and of a MIDI type; not the
@@ -48,6 +50,10 @@ struct AlsaPortFacts {
 // keyboard), not a MIDI 2.0 endpoint port (its groups are heard through their
 // own ports, each key once).
 [[nodiscard]] bool isAlsaSourceToListen(const AlsaPortFacts& port);
+
+// True for ALSA's "Midi Through", under any of its names: it makes no sound
+// of its own and only passes messages on to whoever listens.
+[[nodiscard]] bool namesMidiThrough(std::string_view name);
 
 // A port whose type says that it makes sound (a synthesizer, a sound card's
 // wavetable). A hardware MIDI port does not: a USB controller keyboard has
@@ -73,6 +79,10 @@ inline constexpr SettingName configuredOutputSetting{"son", "sortie", "SOLVANE_S
 [[nodiscard]] std::vector<std::string> alsaSystemOutputNames(const std::vector<AlsaPortFacts>& ports,
                                                              const std::optional<std::string>& configured);
 
+// A destination of another program or device, of a MIDI type, that a
+// program can play on by subscription, sounding or not.
+[[nodiscard]] bool isAlsaDestination(const AlsaPortFacts& port);
+
 // "Client:Port 128:0", the name that RtMidi lists an ALSA port under.
 [[nodiscard]] std::string alsaPortName(const AlsaPortFacts& port);
 
@@ -88,13 +98,30 @@ struct JackPortFacts {
 struct AlsaHearing {
     bool listened = false;               // the ALSA sequencer is listened to
     std::vector<AlsaPortFacts> sources;  // the sources it hears now
+    std::vector<AlsaPortFacts> ownPorts; // the program's own ports that a bridge can read (its MIDI output)
 };
 
-// A source of notes. JACK ports that only bridge an ALSA source that the
-// ALSA side hears are left out, or each key would be heard twice: the ports
-// of the "a2j" bridge while ALSA is listened to, and a physical port whose
-// alias names a heard source. A physical port of JACK's raw MIDI driver holds
-// its device, which the sequencer then cannot open: it is listened to.
+// A port of the program that JACK's bridges of the ALSA sequencer can read:
+// its MIDI output, whose notes would come back as presses.
+[[nodiscard]] bool isOwnPortBridged(const AlsaPortFacts& port);
+
+// A source of notes. A JACK port that bridges an ALSA port is heard only when
+// the ALSA side cannot hear that port itself, or each key would be heard
+// twice: the ports of the "a2j" bridge are left out while ALSA is listened
+// to, and so is a port whose name or alias names a source that ALSA hears. A
+// port of JACK's raw MIDI driver holds its device, which the sequencer then
+// cannot open: it is listened to. The program's own output, under any
+// bridge, is never a source. The names the bridges give (each with the
+// source that makes it):
+//   jack2 linux/alsa/alsa_seqmidi.c, port_create(), for a readable ALSA port:
+//     the aliases "alsa_pcm:CLIENT/midi_playback_PORT+1" and
+//     "CLIENT:midi/playback_PORT+1", every character but letters, digits and
+//     "/_:()" turned into '-';
+//   jack2 linux/alsa/alsa_rawmidi.c, midi_port_init(): the alias
+//     "in-hw-CARD-DEVICE-SUBDEVICE-NAME", every non-alphanumeric a '-';
+//   a2jmidid port.c, a2j_port_create(): the port "a2j:CLIENT (capture): PORT",
+//     or "a2j:CLIENT [ID] (capture): PORT" in its later versions, every
+//     character but letters, digits and "():" turned into a space.
 [[nodiscard]] bool isJackSourceToListen(const JackPortFacts& port, const AlsaHearing& alsa);
 
 // A file that JACK 2 makes in its folder (/dev/shm) could be a server's

@@ -9,13 +9,19 @@
 namespace solvane {
 
 OutputFollower::OutputFollower(SwitchablePort& port, SoundSystem& sound, StartUpOutput startUpOutput,
-                               ProblemReport report, std::optional<std::string> configuredOutput)
+                               ProblemReport report, std::optional<std::string> configuredOutput, Preparation prepare)
     : port_(port)
     , sound_(sound)
     , report_(std::move(report))
     , startUpOutput_(std::move(startUpOutput))
+    , prepare_(std::move(prepare))
     , configuredOutput_(std::move(configuredOutput))
 {
+}
+
+ComingPort OutputFollower::prepareOnAThreadOfItsOwn(std::function<std::unique_ptr<OutputPort>()> make)
+{
+    return std::async(std::launch::async, std::move(make));
 }
 
 bool OutputFollower::configured(const std::optional<std::string>& output) const
@@ -62,7 +68,7 @@ void OutputFollower::outputGone(const std::string& name)
     if (systemOutputInUse_ != name)
         return;
     systemOutputInUse_.reset();
-    port_.switchAtNextNote(std::async(std::launch::async, [&sound = sound_, report = report_, name] {
+    port_.switchAtNextNote(prepare_([&sound = sound_, report = report_, name] {
         SoundSystem::Opened synth = sound.makeSynthesizer();
         if (!synth.port && report)
             report("la sortie MIDI « " + name + " » a disparu et le synthétiseur intégré ne peut prendre le relais : "
@@ -73,13 +79,21 @@ void OutputFollower::outputGone(const std::string& name)
 
 void OutputFollower::outputAppeared(const std::string& name)
 {
+    // The output in use went and the synthesizer waits for the next note:
+    // an output plugged in meanwhile plays that note instead.
+    const bool replacesSynthesizer = !systemOutputInUse_ && port_.switchWaitsForNextNote();
     const bool takesOver = configured(name) && !configured(systemOutputInUse_) && !configured(comingAtNextQuestion_);
-    if (!takesOver && (systemOutputInUse_ || comingAtNextQuestion_))
+    if (!replacesSynthesizer && !takesOver && (systemOutputInUse_ || comingAtNextQuestion_))
         return;
     SoundSystem::Opened opened = sound_.openSystemOutput(name);
     if (!opened.port) {
         if (report_)
             report_("la sortie MIDI « " + name + " » est apparue mais ne s'ouvre pas : " + opened.error);
+        return;
+    }
+    if (replacesSynthesizer) {
+        port_.switchAtNextNote(readyPort(std::move(opened.port)));
+        systemOutputInUse_ = name;
         return;
     }
     port_.switchAtNextQuestion(readyPort(std::move(opened.port)));

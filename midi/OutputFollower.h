@@ -1,5 +1,6 @@
 #pragma once
 
+#include "midi/OutputPort.h"
 #include "midi/keyboard/MidiInputHandlers.h"
 
 #include <functional>
@@ -14,7 +15,8 @@ class SwitchablePort;
 
 // Follows the system's MIDI outputs while the program runs, for the player's port.
 // When the system output in use goes away, the sound moves to the built-in
-// synthesizer from the next note, made on a thread of its own; when a system
+// synthesizer from the first note after it is made, on a thread of its own;
+// an output that appears before that note takes its place. When a system
 // output appears while the built-in synthesizer or nothing plays, it is used
 // from the next question. A system output in use is kept while others come
 // and go, except for the output that the user configured (see
@@ -29,14 +31,19 @@ public:
     // The system output the player opened at start-up, empty when it plays
     // through the built-in synthesizer or nothing.
     using StartUpOutput = std::function<std::string()>;
+    // Makes a port away from the player's thread.
+    using Preparation = std::function<ComingPort(std::function<std::unique_ptr<OutputPort>()> make)>;
+    [[nodiscard]] static ComingPort prepareOnAThreadOfItsOwn(std::function<std::unique_ptr<OutputPort>()> make);
 
     // startUpOutput is asked when the first change comes, not before: at
     // start-up the output may still be opening, and the window need not wait
     // for it. The sound system and the report must outlive the port, which
     // may finish making a synthesizer after the follower is gone.
     // configuredOutput: the part of an output's name that the user configured.
+    // prepare: how the built-in synthesizer is made (tests make it at once).
     OutputFollower(SwitchablePort& port, SoundSystem& sound, StartUpOutput startUpOutput, ProblemReport report,
-                   std::optional<std::string> configuredOutput = std::nullopt);
+                   std::optional<std::string> configuredOutput = std::nullopt,
+                   Preparation prepare = &prepareOnAThreadOfItsOwn);
 
     void outputChanged(const MidiOutputChange& change);
 
@@ -51,6 +58,7 @@ private:
     SoundSystem& sound_;
     ProblemReport report_;
     StartUpOutput startUpOutput_;
+    Preparation prepare_;
     std::optional<std::string> configuredOutput_;
     std::optional<std::string> systemOutputInUse_;
     std::optional<std::string> comingAtNextQuestion_;

@@ -14,16 +14,28 @@ struct ShortMessage {
     std::uint8_t second = 0;
 };
 
+inline constexpr std::uint8_t statusBit = 0x80; // set in a status byte, clear in a data byte
 inline constexpr std::uint8_t noteOffStatus = 0x80;
 inline constexpr std::uint8_t noteOnStatus = 0x90;
 inline constexpr std::uint8_t controlChangeStatus = 0xB0;
 inline constexpr std::uint8_t programChangeStatus = 0xC0;
 inline constexpr std::uint8_t channelPressureStatus = 0xD0;
 inline constexpr std::uint8_t firstSystemStatus = 0xF0;
+// Clock, start, continue, stop, active sensing, reset: single bytes that may
+// come anywhere, even between a message's own bytes.
+inline constexpr std::uint8_t firstRealTimeByte = 0xF8;
 inline constexpr std::uint8_t statusTypeMask = 0xF0;
 inline constexpr std::uint8_t channelMask = 0x0F;
 inline constexpr std::uint8_t highestDataByte = 0x7F;
 inline constexpr std::uint8_t allNotesOffController = 123;
+
+// Program change and channel pressure carry one data byte; the other
+// channel messages two.
+inline constexpr bool hasOneDataByte(std::uint8_t status)
+{
+    const auto type = static_cast<std::uint8_t>(status & statusTypeMask);
+    return type == programChangeStatus || type == channelPressureStatus;
+}
 
 // Every note of the program is on channel 1 at this velocity.
 inline constexpr std::uint8_t noteVelocity = 95;

@@ -14,6 +14,11 @@ void drop(ComingPort& port)
         port.get().reset();
 }
 
+bool isReady(const ComingPort& port)
+{
+    return port.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+}
+
 } // namespace
 
 SwitchablePort::~SwitchablePort()
@@ -49,10 +54,14 @@ bool SwitchablePort::send(std::uint32_t packedMessage)
 {
     if (closed_)
         return false;
+    closeDiscardedThatAreReady();
     const bool note = startsSound(packedMessage);
     if (note && nextNote_.valid()) {
+        // Still being made (the built-in synthesizer reads its SoundFont):
+        // the note is lost rather than the caller held up.
+        if (!isReady(nextNote_))
+            return false;
         // The port in use closes once the new one is there.
-        nextNote_.wait();
         use(std::move(nextNote_));
     }
     if (coming_.valid()) {
@@ -77,7 +86,7 @@ void SwitchablePort::switchAtNextQuestion(ComingPort port)
 
 void SwitchablePort::replaceSwitch(ComingPort& waiting, ComingPort port)
 {
-    drop(waiting);
+    discard(waiting);
     if (closed_)
         drop(port);
     else
@@ -86,17 +95,38 @@ void SwitchablePort::replaceSwitch(ComingPort& waiting, ComingPort port)
 
 void SwitchablePort::cancelSwitchAtNextQuestion()
 {
-    drop(nextQuestion_);
+    discard(nextQuestion_);
+}
+
+void SwitchablePort::discard(ComingPort& port)
+{
+    if (!port.valid())
+        return;
+    if (isReady(port))
+        drop(port);
+    else
+        discarded_.push_back(std::move(port));
+}
+
+void SwitchablePort::closeDiscardedThatAreReady()
+{
+    std::erase_if(discarded_, [](ComingPort& port) {
+        if (!isReady(port))
+            return false;
+        drop(port);
+        return true;
+    });
 }
 
 void SwitchablePort::questionStarts()
 {
-    if (nextNote_.valid()) {
-        nextNote_.wait();
+    closeDiscardedThatAreReady();
+    if (nextNote_.valid() && isReady(nextNote_))
         use(std::move(nextNote_));
-    }
-    if (nextQuestion_.valid())
+    if (nextQuestion_.valid()) {
+        discard(nextNote_);
         use(std::move(nextQuestion_));
+    }
 }
 
 void SwitchablePort::close()
@@ -108,6 +138,9 @@ void SwitchablePort::close()
     port_.reset();
     drop(nextQuestion_);
     drop(nextNote_);
+    for (ComingPort& port : discarded_)
+        drop(port);
+    discarded_.clear();
 }
 
 } // namespace solvane

@@ -50,6 +50,8 @@ bool AlsaPortFollower::handle(const AlsaEvent& event, const MidiInputHandlers& h
         return forget(event.subject, &handlers);
     case alsa_events::clientExit:
         return forgetClient(event.subject.client, handlers);
+    case alsa_events::clientChange: // renamed: its ports' names change with it
+        return lookAtClientAgain(event.subject.client, handlers);
     default:
         return false;
     }
@@ -57,8 +59,9 @@ bool AlsaPortFollower::handle(const AlsaEvent& event, const MidiInputHandlers& h
 
 bool AlsaPortFollower::overran(const MidiInputHandlers& handlers)
 {
-    tell("the ALSA sequencer dropped events: the program read them too late; every port was looked at again");
+    tell("le séquenceur ALSA a perdu des événements, lus trop tard ; tous ses ports ont été examinés de nouveau");
     const std::vector<AlsaPortFacts> ports = sequencer_.ports();
+    const std::map<AlsaAddress, std::string> outputsBefore = outputs_;
     std::set<AlsaAddress> present;
     bool changed = false;
     for (const AlsaPortFacts& port : ports) {
@@ -72,6 +75,57 @@ bool AlsaPortFollower::overran(const MidiInputHandlers& handlers)
     }
     for (const auto& [address, name] : outputs_) {
         if (!present.contains(address))
+            gone.push_back(address);
+    }
+    for (const auto& [address, facts] : ownPorts_) {
+        if (!present.contains(address))
+            gone.push_back(address);
+    }
+    for (const AlsaAddress address : gone)
+        changed = forget(address, &handlers) || changed;
+
+    // A device plugged back in at the same address (a sound card's client
+    // keeps its number) is another port: the sequencer dropped the
+    // subscription to the old one, and the program's output with it.
+    std::vector<AlsaPortFacts> unheard;
+    for (const auto& [address, facts] : sources_) {
+        if (!sequencer_.listensTo(address))
+            unheard.push_back(facts);
+    }
+    for (const AlsaPortFacts& source : unheard) {
+        sources_.erase({source.client, source.port});
+        listen(source);
+        changed = true;
+    }
+    for (const AlsaPortFacts& port : ports) {
+        const AlsaAddress address{port.client, port.port};
+        const auto before = outputsBefore.find(address);
+        if (port.writers == 0 && before != outputsBefore.end() && outputs_.contains(address)
+            && before->second == outputs_.at(address)) {
+            dropOutput(address, &handlers);
+            consider(port, &handlers);
+        }
+    }
+    return changed;
+}
+
+bool AlsaPortFollower::lookAtClientAgain(int client, const MidiInputHandlers& handlers)
+{
+    bool changed = false;
+    std::set<AlsaAddress> present;
+    for (const AlsaPortFacts& port : sequencer_.ports()) {
+        if (port.client != client)
+            continue;
+        present.insert({port.client, port.port});
+        changed = consider(port, &handlers) || changed;
+    }
+    std::vector<AlsaAddress> gone;
+    for (const auto& [address, facts] : sources_) {
+        if (address.client == client && !present.contains(address))
+            gone.push_back(address);
+    }
+    for (const auto& [address, name] : outputs_) {
+        if (address.client == client && !present.contains(address))
             gone.push_back(address);
     }
     for (const AlsaAddress address : gone)
@@ -94,6 +148,11 @@ bool AlsaPortFollower::consider(const AlsaPortFacts& port, const MidiInputHandle
     if (const auto known = outputs_.find(address); known != outputs_.end() && known->second != name)
         dropOutput(address, handlers);
 
+    if (isOwnPortBridged(port))
+        changed = ownPorts_.insert_or_assign(address, port).second || changed;
+    else
+        changed = ownPorts_.erase(address) > 0 || changed;
+
     const bool output = isAlsaSystemOutput(port, configuredOutput_);
     if (!output)
         dropOutput(address, handlers);
@@ -108,7 +167,7 @@ bool AlsaPortFollower::consider(const AlsaPortFacts& port, const MidiInputHandle
     sources_.erase(address);
     // Still subscribed, it would go on sending.
     if (const int stopped = sequencer_.stopListening(address); stopped < 0)
-        tell("the ALSA port " + name + " is no source any more but could not be let go: " + errorText(stopped));
+        tell("le port ALSA « " + name + " » n'est plus une source mais ne peut être lâché : " + errorText(stopped));
     return true;
 }
 
@@ -124,9 +183,9 @@ bool AlsaPortFollower::listen(const AlsaPortFacts& port)
         return true;
     }
     if (connected == -EBUSY)
-        tell("the ALSA source " + name + " is held by another program alone and cannot be listened to");
+        tell("la source ALSA « " + name + " » est tenue seule par un autre programme et ne peut être écoutée");
     else
-        tell("the ALSA source " + name + " cannot be listened to: " + errorText(connected));
+        tell("la source ALSA « " + name + " » ne peut être écoutée : " + errorText(connected));
     return false;
 }
 
@@ -144,7 +203,8 @@ void AlsaPortFollower::dropOutput(AlsaAddress address, const MidiInputHandlers* 
 bool AlsaPortFollower::forget(AlsaAddress address, const MidiInputHandlers* handlers)
 {
     dropOutput(address, handlers);
-    return sources_.erase(address) > 0;
+    const bool wasOwn = ownPorts_.erase(address) > 0;
+    return sources_.erase(address) > 0 || wasOwn;
 }
 
 bool AlsaPortFollower::forgetClient(int client, const MidiInputHandlers& handlers)
@@ -155,6 +215,10 @@ bool AlsaPortFollower::forgetClient(int client, const MidiInputHandlers& handler
             addresses.push_back(address);
     }
     for (const auto& [address, facts] : sources_) {
+        if (address.client == client)
+            addresses.push_back(address);
+    }
+    for (const auto& [address, facts] : ownPorts_) {
         if (address.client == client)
             addresses.push_back(address);
     }
@@ -170,7 +234,7 @@ void AlsaPortFollower::tell(std::string problem)
         return;
     told_.insert(problem);
     if (told_.size() == mostProblems)
-        problem = "further ALSA problems are not reported";
+        problem = "les autres problèmes ALSA ne sont plus signalés";
     problems_.push_back(std::move(problem));
 }
 
@@ -182,12 +246,14 @@ std::vector<std::string> AlsaPortFollower::sources() const
     return names;
 }
 
-std::vector<AlsaPortFacts> AlsaPortFollower::heardSources() const
+AlsaHearing AlsaPortFollower::hearing() const
 {
-    std::vector<AlsaPortFacts> heard;
+    AlsaHearing hearing{true, {}, {}};
     for (const auto& [address, facts] : sources_)
-        heard.push_back(facts);
-    return heard;
+        hearing.sources.push_back(facts);
+    for (const auto& [address, facts] : ownPorts_)
+        hearing.ownPorts.push_back(facts);
+    return hearing;
 }
 
 std::vector<std::string> AlsaPortFollower::takeProblems()

@@ -26,9 +26,15 @@ namespace alsa_events {
 inline constexpr int note = 5; // a note with its duration, as software sequencers send
 inline constexpr int noteOn = 6;
 inline constexpr int clientExit = 61;
+inline constexpr int clientChange = 62; // a client renamed, e.g. when a MIDI 2.0 endpoint's name arrives
 inline constexpr int portStart = 63;
 inline constexpr int portExit = 64;
 inline constexpr int portChange = 65;
+// The type that a UMP event (a MIDI 2.0 device's) carries when it meets the
+// client's event filter: Linux 6.5 to 6.10 filter it before converting it
+// for a MIDI 1.0 client (sound/core/seq/seq_clientmgr.c, until the commit
+// "ALSA: seq: Skip event type filtering for UMP events").
+inline constexpr int umpBeforeConversion = 0;
 } // namespace alsa_events
 
 // One event as the sequencer delivers it, reduced to what the follower reads.
@@ -59,47 +65,62 @@ public:
 // Decides, from what the ALSA sequencer says, which sources the program
 // listens to, which events are presses and which outputs come and go.
 // Presses count only from the sources it subscribed to; a source that stops
-// being one is unsubscribed. After the sequencer dropped events (its input
-// overran, and with them perhaps announcements), every port is looked at
-// again. Each problem is told once, and only so many.
+// being one is unsubscribed. A renamed client's ports are looked at again.
+// After the sequencer dropped events (its input overran, and with them
+// perhaps announcements), every port is looked at again: a source whose
+// subscription is gone is listened to anew, and an output that nothing
+// plays on any more (the program's own output subscribes to the one it uses)
+// is told gone and appeared, as it may be a device plugged back in at the
+// same address. Each problem is told once, and only so many.
 class AlsaPortFollower {
 public:
-    // The events the program's client takes; the sequencer drops all others
-    // (clock, active sensing...) before they fill its input.
-    static constexpr int usedEvents[] = {alsa_events::note,      alsa_events::noteOn,   alsa_events::clientExit,
-                                         alsa_events::portStart, alsa_events::portExit, alsa_events::portChange};
+    // The events that the follower acts on.
+    static constexpr int usedEvents[] = {alsa_events::note,         alsa_events::noteOn,    alsa_events::clientChange,
+                                         alsa_events::clientExit,   alsa_events::portStart, alsa_events::portExit,
+                                         alsa_events::portChange};
+    // The types that the program's client lets through its event filter: the
+    // sequencer drops all others (clock, active sensing...) before they fill
+    // its input. A MIDI 2.0 keyboard's notes pass it as UMP events.
+    static constexpr int filteredInEvents[] = {alsa_events::note,       alsa_events::noteOn,
+                                               alsa_events::clientChange, alsa_events::clientExit,
+                                               alsa_events::portStart,  alsa_events::portExit,
+                                               alsa_events::portChange, alsa_events::umpBeforeConversion};
     static constexpr std::size_t mostProblems = 32;
 
     AlsaPortFollower(AlsaSequencerCalls& sequencer, std::optional<std::string> configuredOutput);
 
     // Listens to the sources there now and learns the outputs, telling no one.
     void start();
-    // Handles one event; true when the sources listened to changed.
+    // Handles one event; true when what it hears changed (see hearing()).
     bool handle(const AlsaEvent& event, const MidiInputHandlers& handlers);
-    // The sequencer dropped events: looks at every port again; true when the
-    // sources listened to changed.
+    // The sequencer dropped events: looks at every port again; true when
+    // what it hears changed.
     bool overran(const MidiInputHandlers& handlers);
 
     // "Client:Port 20:0" for each source listened to.
     [[nodiscard]] std::vector<std::string> sources() const;
-    [[nodiscard]] std::vector<AlsaPortFacts> heardSources() const;
-    // What went wrong since the last call.
+    // The sources heard and the program's own ports that JACK's bridges can
+    // read, for the JACK side (see isJackSourceToListen).
+    [[nodiscard]] AlsaHearing hearing() const;
+    // What went wrong since the last call, in French.
     [[nodiscard]] std::vector<std::string> takeProblems();
 
 private:
-    // Looks at one port, new or changed; true when the sources changed.
+    // Looks at one port, new or changed; true when what it hears changed.
     // Tells handlers (when given) of an output that appeared or went.
     bool consider(const AlsaPortFacts& port, const MidiInputHandlers* handlers);
     bool listen(const AlsaPortFacts& port);
     void dropOutput(AlsaAddress address, const MidiInputHandlers* handlers);
     bool forget(AlsaAddress address, const MidiInputHandlers* handlers);
     bool forgetClient(int client, const MidiInputHandlers& handlers);
+    bool lookAtClientAgain(int client, const MidiInputHandlers& handlers);
     void tell(std::string problem);
 
     AlsaSequencerCalls& sequencer_;
     std::optional<std::string> configuredOutput_;
     std::map<AlsaAddress, AlsaPortFacts> sources_;
     std::map<AlsaAddress, std::string> outputs_;
+    std::map<AlsaAddress, AlsaPortFacts> ownPorts_; // see isOwnPortBridged
     std::set<std::string> told_;
     std::vector<std::string> problems_;
 };

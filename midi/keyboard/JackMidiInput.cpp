@@ -31,7 +31,7 @@ std::string statusText(jack_status_t status)
 {
     if ((status & JackServerFailed) != 0)
         return std::string(JackMidiInput::noServer);
-    return "the JACK server refused a client (status " + std::to_string(static_cast<unsigned>(status)) + ")";
+    return "le serveur JACK refuse un client (état " + std::to_string(static_cast<unsigned>(status)) + ")";
 }
 
 std::vector<std::string> aliasesOf(const jack_port_t* port)
@@ -88,7 +88,7 @@ struct JackMidiInput::Client {
 };
 
 JackMidiInput::JackMidiInput(bool alsaListened, std::function<void()> wake)
-    : alsa_{alsaListened, {}}
+    : alsa_{alsaListened, {}, {}}
     , client_(std::make_unique<Client>(std::move(wake)))
 {
 }
@@ -113,13 +113,13 @@ JackMidiInput::Opened JackMidiInput::open(const std::string& clientName, bool al
         throw std::bad_alloc();
     client.port = jack_port_register(client.handle, "input", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
     if (client.port == nullptr)
-        return {nullptr, "the JACK server refused a MIDI input port"};
+        return {nullptr, "le serveur JACK refuse un port d'entrée MIDI"};
     // A client that registers its port before it is active refuses the
     // connection until then; its activation reorders the graph.
     if (jack_set_process_callback(client.handle, &JackMidiInput::process, &client) != 0
         || jack_set_port_registration_callback(client.handle, &JackMidiInput::portRegistered, &client) != 0
         || jack_set_graph_order_callback(client.handle, &JackMidiInput::graphReordered, &client) != 0)
-        return {nullptr, "the JACK server refused the input's callbacks"};
+        return {nullptr, "le serveur JACK refuse les fonctions de rappel de l'entrée"};
     // Written as a signal handler is: the owner's thread does the rest.
     jack_on_info_shutdown(
         client.handle,
@@ -131,7 +131,7 @@ JackMidiInput::Opened JackMidiInput::open(const std::string& clientName, bool al
         },
         &client);
     if (const int activated = jack_activate(client.handle); activated != 0)
-        return {nullptr, "the JACK server refused to run the input (" + std::to_string(activated) + ")"};
+        return {nullptr, "le serveur JACK refuse d'activer l'entrée (" + std::to_string(activated) + ")"};
     return {std::move(input), {}};
 }
 
@@ -196,12 +196,12 @@ void JackMidiInput::deliverPresses(const std::function<void(int note)>& notePres
             notePressed(static_cast<unsigned char>(byte));
     }
     if (client_->pressesLost.exchange(false))
-        problems_.emplace_back("JACK MIDI presses were lost: the program read them too late");
+        problems_.emplace_back("des touches reçues par JACK ont été perdues, lues trop tard");
 }
 
-void JackMidiInput::alsaSourcesHeard(std::vector<AlsaPortFacts> sources)
+void JackMidiInput::alsaHeard(AlsaHearing hearing)
 {
-    alsa_.sources = std::move(sources);
+    alsa_ = std::move(hearing);
     client_->portsChanged.store(true);
 }
 
@@ -235,7 +235,7 @@ bool JackMidiInput::followPortChanges()
         } else if (jack_port_by_name(client_->handle, *name) != nullptr) { // else gone since the listing
             // Tried again at the next change of the graph; told once.
             if (!refused_.contains(facts.name))
-                problems_.push_back("the JACK source " + facts.name + " cannot be listened to yet ("
+                problems_.push_back("la source JACK « " + facts.name + " » ne peut pas encore être écoutée ("
                                     + std::to_string(connected) + ")");
             refused.insert(facts.name);
         }

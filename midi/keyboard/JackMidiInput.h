@@ -25,7 +25,7 @@ namespace solvane {
 class JackMidiInput {
 public:
     // Why there is no input when no server runs.
-    static constexpr std::string_view noServer = "no JACK server is running";
+    static constexpr std::string_view noServer = "aucun serveur JACK ne tourne";
 
     struct Opened {
         std::unique_ptr<JackMidiInput> input;
@@ -46,9 +46,9 @@ public:
     // Hands the presses read since the last call to notePressed, in order.
     void deliverPresses(const std::function<void(int note)>& notePressed);
 
-    // The sources that the ALSA side hears now: the physical ports that
-    // bridge them are left out at the next followPortChanges().
-    void alsaSourcesHeard(std::vector<AlsaPortFacts> sources);
+    // What the ALSA side hears now: the ports that bridge it are left out
+    // at the next followPortChanges().
+    void alsaHeard(AlsaHearing hearing);
 
     // Listens to the sources that appeared since the last call and forgets
     // those gone; true when the sources listened to changed.

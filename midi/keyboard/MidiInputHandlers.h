@@ -23,6 +23,9 @@ struct MidiInputHandlers {
     // The sources listened to changed; MidiKeyboardInput::listenedSources()
     // already holds the new list.
     std::function<void()> sourcesChanged;
+    // Something keeps a MIDI system from being listened to, in French (see
+    // SoundProblems); also kept in MidiKeyboardInput::problems().
+    std::function<void(const std::string& problem)> problem;
 };
 
 } // namespace solvane

@@ -16,7 +16,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <iostream>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -58,6 +57,7 @@ constexpr std::chrono::seconds closingAtEndLimit{2};
 constexpr const char* threadName = "solvane-midi-in";
 
 static_assert(alsa_events::note == SND_SEQ_EVENT_NOTE && alsa_events::noteOn == SND_SEQ_EVENT_NOTEON
+              && alsa_events::clientChange == SND_SEQ_EVENT_CLIENT_CHANGE
               && alsa_events::clientExit == SND_SEQ_EVENT_CLIENT_EXIT
               && alsa_events::portStart == SND_SEQ_EVENT_PORT_START
               && alsa_events::portExit == SND_SEQ_EVENT_PORT_EXIT
@@ -70,7 +70,7 @@ constexpr unsigned int ownPortType = SND_SEQ_PORT_TYPE_MIDI_GENERIC | SND_SEQ_PO
 
 std::string alsaError(std::string_view what, int status)
 {
-    return std::string(what) + ": " + snd_strerror(status);
+    return std::string(what) + " : " + snd_strerror(status);
 }
 
 AlsaEvent eventOf(const snd_seq_event_t& event)
@@ -84,6 +84,7 @@ AlsaEvent eventOf(const snd_seq_event_t& event)
         read.note = event.data.note.note;
         read.velocity = event.data.note.velocity;
         break;
+    case SND_SEQ_EVENT_CLIENT_CHANGE:
     case SND_SEQ_EVENT_CLIENT_EXIT:
     case SND_SEQ_EVENT_PORT_START:
     case SND_SEQ_EVENT_PORT_EXIT:
@@ -114,27 +115,26 @@ public:
             : snd_seq_open(&alsa->handle_, "default", SND_SEQ_OPEN_INPUT, SND_SEQ_NONBLOCK);
         if (opened < 0) {
             alsa->handle_ = nullptr; // nothing to close
-            error = alsaError(opened == -ENOENT ? "there is no ALSA sequencer on this machine"
-                                                : "the ALSA sequencer cannot be opened",
-                              opened);
+            error = opened == -ENOENT ? "il n'y a pas de séquenceur ALSA sur cette machine"
+                                      : alsaError("le séquenceur ALSA ne peut être ouvert", opened);
             return nullptr;
         }
         if (const int named = snd_seq_set_client_name(alsa->handle_, clientName.c_str()); named < 0) {
-            error = alsaError("the ALSA sequencer refused the client's name", named);
+            error = alsaError("le séquenceur ALSA refuse le nom du client d'entrée", named);
             return nullptr;
         }
         // Clock and active sensing would otherwise fill the client's input while
         // the thread waits on something else, and an overrun loses everything queued.
-        for (const int used : AlsaPortFollower::usedEvents) {
+        for (const int used : AlsaPortFollower::filteredInEvents) {
             if (const int filtered = snd_seq_set_client_event_filter(alsa->handle_, used); filtered < 0) {
-                error = alsaError("the ALSA sequencer refused the client's event filter", filtered);
+                error = alsaError("le séquenceur ALSA refuse le filtre d'événements de l'entrée", filtered);
                 return nullptr;
             }
         }
         alsa->client_ = snd_seq_client_id(alsa->handle_);
         alsa->port_ = snd_seq_create_simple_port(alsa->handle_, clientName.c_str(), ownPortCapabilities, ownPortType);
         if (alsa->port_ < 0) {
-            error = alsaError("the ALSA sequencer refused an input port", alsa->port_);
+            error = alsaError("le séquenceur ALSA refuse un port d'entrée", alsa->port_);
             return nullptr;
         }
         // Following the announcements first, then looking at what is there,
@@ -142,7 +142,7 @@ public:
         const int announced =
             snd_seq_connect_from(alsa->handle_, alsa->port_, SND_SEQ_CLIENT_SYSTEM, SND_SEQ_PORT_SYSTEM_ANNOUNCE);
         if (announced < 0) {
-            error = alsaError("the ALSA sequencer's announcements cannot be followed", announced);
+            error = alsaError("les annonces du séquenceur ALSA ne peuvent être suivies", announced);
             return nullptr;
         }
         alsa->follower.start();
@@ -204,7 +204,7 @@ public:
                 continue;
             }
             if (status < 0) {
-                problems.push_back(alsaError("reading the ALSA sequencer failed", status));
+                problems.push_back(alsaError("la lecture du séquenceur ALSA a échoué", status));
                 break;
             }
             sourcesChanged = follower.handle(eventOf(*event), handlers) || sourcesChanged;
@@ -234,15 +234,15 @@ public:
         std::string alsaProblem;
         alsa_ = AlsaClient::open(clientName_, configuredValue(configuredOutputSetting), alsaProblem);
         if (!alsa_)
-            problems_.push_back(std::move(alsaProblem));
+            note(std::move(alsaProblem));
         // Watching before the first try: a server that starts in between is seen.
         watchForJackServers();
         // Without a server's socket there is nothing to reach, and trying
         // would still open JACK's metadata database.
         if (!jackServerSocketPresent())
-            problems_.emplace_back(JackMidiInput::noServer);
+            note(std::string(JackMidiInput::noServer));
         else if (!openJack())
-            problems_.push_back(jackError_);
+            note(jackError_);
         sources_ = gatherSources();
         thread_ = std::thread([this] {
             nameThisThread(threadName);
@@ -279,7 +279,7 @@ private:
     void watchForJackServers()
     {
         if (const std::optional<std::string> refused = waits_.watchFolder(jackServerFolder))
-            problems_.push_back("a JACK server that starts later will not be noticed: " + *refused);
+            note("un serveur JACK démarré plus tard ne sera pas remarqué : " + *refused);
     }
 
     // True when the server took the input; else jackError_ says why.
@@ -294,7 +294,7 @@ private:
         if (!jack_)
             return false;
         if (alsa_)
-            jack_->alsaSourcesHeard(alsa_->follower.heardSources());
+            jack_->alsaHeard(alsa_->follower.hearing());
         jack_->followPortChanges();
         return true;
     }
@@ -308,7 +308,7 @@ private:
         closingSince_ = SteadyClock::now();
         closingCheck_ = firstClosingCheck;
         nextClosingCheck_ = closingSince_;
-        note("the JACK server stopped; a JACK server that starts again is listened to");
+        note("le serveur JACK s'est arrêté ; un serveur JACK qui redémarre sera écouté");
     }
 
     void closeRetiredJack()
@@ -331,10 +331,8 @@ private:
         closingJack_.reset();
         nextClosingCheck_.reset();
         waits_.stopWatchingFolder();
-        const std::string problem = "le serveur JACK s'est arrêté mais la bibliothèque de JACK a gardé son client ; "
-                                    "JACK sera de nouveau écouté au prochain démarrage du programme";
-        std::cerr << "solvane: " << problem << '\n';
-        note(problem);
+        note("le serveur JACK s'est arrêté mais la bibliothèque de JACK a gardé son client ; "
+             "JACK sera de nouveau écouté au prochain démarrage du programme");
     }
 
     void scheduleJackAttempts()
@@ -356,7 +354,7 @@ private:
             return;
         }
         nextJackAttempt_.reset();
-        note("a JACK server seemed to start but could not be reached: " + jackError_);
+        note("un serveur JACK semblait démarrer mais ne répond pas : " + jackError_);
     }
 
     std::optional<std::chrono::milliseconds> waitTimeout() const
@@ -375,7 +373,7 @@ private:
             const std::vector<int> alsaDescriptors = alsa_ ? alsa_->descriptors() : std::vector<int>{};
             const WaitSet::Woken woken = waits_.wait(alsaDescriptors, waitTimeout());
             if (!woken.failure.empty()) {
-                note("the MIDI input stopped: waiting for the MIDI systems failed: " + woken.failure);
+                note("l'entrée MIDI s'est arrêtée : l'attente des systèmes MIDI a échoué : " + woken.failure);
                 return;
             }
             if (stopping_.load())
@@ -409,7 +407,7 @@ private:
                     sourcesChanged = true;
                     // JACK's bridges of what ALSA hears now are left out, the others listened to.
                     if (jack_) {
-                        jack_->alsaSourcesHeard(alsa_->follower.heardSources());
+                        jack_->alsaHeard(alsa_->follower.hearing());
                         jack_->followPortChanges();
                     }
                 }
@@ -447,6 +445,8 @@ private:
 
     void note(std::string problem)
     {
+        if (handlers_.problem)
+            handlers_.problem(problem);
         const std::lock_guard lock(mutex_);
         problems_.push_back(std::move(problem));
     }
@@ -563,6 +563,8 @@ private:
 
     void note(std::string problem)
     {
+        if (handlers_.problem)
+            handlers_.problem(problem);
         const std::lock_guard lock(mutex_);
         problems_.push_back(std::move(problem));
     }
@@ -580,7 +582,7 @@ class Listener final : public MidiKeyboardInput {
 public:
     Listener(MidiInputHandlers, std::string) { }
     std::vector<std::string> listenedSources() const override { return {}; }
-    std::vector<std::string> problems() const override { return {"MIDI input is not built for this system"}; }
+    std::vector<std::string> problems() const override { return {"l'entrée MIDI n'existe pas pour ce système"}; }
 };
 #endif
 

@@ -40,7 +40,8 @@ public:
     // ports as "client:port".
     [[nodiscard]] virtual std::vector<std::string> listenedSources() const = 0;
     // Why a MIDI system is not listened to, and what went wrong since, one
-    // line each; never shown to the student.
+    // line each in French, as told to the problem handler; never shown to
+    // the student.
     [[nodiscard]] virtual std::vector<std::string> problems() const = 0;
 };
 

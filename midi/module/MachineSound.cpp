@@ -1,6 +1,12 @@
 #include "midi/module/MachineSound.h"
 
 #include "midi/outputs/RtMidiPort.h"
+#if defined(__linux__)
+#include "midi/keyboard/JackMidiInput.h"
+#include "midi/outputs/AlsaPorts.h"
+
+#include <algorithm>
+#endif
 
 namespace solvane {
 
@@ -46,7 +52,10 @@ std::string MachineSound::synthesizerProblem()
 {
     if (FluidSynthPort::couldPlay(soundFontPath_))
         return {};
-    return "la SoundFont « " + soundFontPath_ + " » manque ou aucune sortie audio ne s'ouvre";
+    if (!FluidSynthPort::isSoundFont(soundFontPath_))
+        return "la SoundFont « " + soundFontPath_ + " » manque ou n'en est pas une";
+    return "aucune sortie audio ne s'ouvre (ni serveur PulseAudio ou PipeWire, ni carte son) pour la SoundFont « "
+        + soundFontPath_ + " »";
 }
 
 SoundSystem::Opened MachineSound::makeSynthesizer()
@@ -60,6 +69,34 @@ SoundSystem::Opened MachineSound::makeSynthesizer()
 std::unique_ptr<MidiKeyboardInput> MachineSound::listen(MidiInputHandlers handlers)
 {
     return MidiKeyboardInput::start(std::move(handlers));
+}
+
+SoundSurvey MachineSound::survey()
+{
+    SoundSurvey survey;
+#if defined(__linux__)
+    AlsaPortListing listing = listAlsaPorts();
+    survey.alsaPorts = std::move(listing.ports);
+    survey.midiSystemProblem = std::move(listing.error);
+#else
+    Listing listing = systemOutputs();
+    survey.namedOutputs = std::move(listing.names);
+    survey.midiSystemProblem = std::move(listing.error);
+#endif
+#if !defined(_WIN32)
+    survey.soundFont = soundFontPath_;
+#endif
+    survey.synthesizerProblem = synthesizerProblem();
+    // What the input hears as soon as it starts: the sources there now.
+    const std::unique_ptr<MidiKeyboardInput> input = listen({});
+    survey.keyboards = input->listenedSources();
+    survey.inputProblems = input->problems();
+#if defined(__linux__)
+    survey.jackServerHeard = std::find(survey.inputProblems.begin(), survey.inputProblems.end(),
+                                       JackMidiInput::noServer)
+        == survey.inputProblems.end();
+#endif
+    return survey;
 }
 
 } // namespace solvane

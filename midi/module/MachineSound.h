@@ -27,6 +27,7 @@ public:
     std::string synthesizerProblem() override;
     Opened makeSynthesizer() override;
     std::unique_ptr<MidiKeyboardInput> listen(MidiInputHandlers handlers) override;
+    SoundSurvey survey() override;
 
 #if !defined(_WIN32)
 private:

@@ -69,14 +69,14 @@ FirstOutput openFirstOutput(SoundSystem& sound, const std::function<void(int cou
     FirstOutput first;
     SoundSystem::Listing listing = sound.systemOutputs();
     if (!listing.error.empty())
-        first.problems.push_back("system MIDI: " + listing.error);
+        first.problems.push_back("sorties MIDI du système : " + listing.error);
     if (!listing.names.empty()) {
         counted(static_cast<int>(listing.names.size()));
         SoundSystem::Opened opened = sound.openSystemOutput(listing.names.front());
         if (opened.port)
             first.systemOutput = listing.names.front();
         else
-            first.problems.push_back("system MIDI: " + opened.error);
+            first.problems.push_back("la sortie MIDI « " + listing.names.front() + " » ne s'ouvre pas : " + opened.error);
         first.port = std::move(opened.port);
         return first;
     }
@@ -88,8 +88,33 @@ FirstOutput openFirstOutput(SoundSystem& sound, const std::function<void(int cou
         problem = std::move(synthesizer.error);
     }
     if (!problem.empty())
-        first.problems.push_back("built-in synthesizer: " + problem);
+        first.problems.push_back("synthétiseur intégré : " + problem);
     return first;
+}
+
+SoundDiagnosis diagnoseSound(const std::string& modulePath)
+{
+    SoundDiagnosis diagnosis;
+    diagnosis.mayHaveSound = machineMayHaveSound();
+#if !defined(_WIN32)
+    diagnosis.audioServer = audioServerSocketPresent();
+    diagnosis.jackServer = jackServerSocketPresent();
+#endif
+    diagnosis.configuredOutput = configuredValue(configuredOutputSetting);
+    SoundModule module(modulePath, true);
+    MidiOutputs::Opened first = module.openFirst();
+    diagnosis.outputOpened = first.port.valid() && first.port.get() != nullptr;
+    diagnosis.openedOutput = module.openedSystemOutput();
+    diagnosis.problems = module.problems();
+    if (SoundSystem* system = module.system()) {
+        diagnosis.moduleLoaded = true;
+        try {
+            diagnosis.survey = system->survey();
+        } catch (const std::exception& failure) {
+            diagnosis.problems.emplace_back(failure.what());
+        }
+    }
+    return diagnosis;
 }
 
 KeyboardListening::~KeyboardListening()
@@ -106,10 +131,12 @@ MidiKeyboardInput* KeyboardListening::input()
     return input_.get();
 }
 
-SoundModule::SoundModule(const std::string& modulePath, bool mayHaveSound)
+SoundModule::SoundModule(const std::string& modulePath, bool mayHaveSound, ProblemReport report)
+    : report_(std::move(report))
 {
     if (!mayHaveSound) {
         first_.problems.emplace_back("aucun système MIDI, aucune carte son ni aucun serveur audio sur cette machine");
+        reportProblems();
         loadedPromise_.set_value();
         countPromise_.set_value(0);
         std::promise<void> done;
@@ -156,6 +183,15 @@ void SoundModule::loadAndOpen(const std::string& modulePath)
     if (!counted)
         countPromise_.set_value(0);
     portPromise_.set_value(std::move(first_.port));
+    reportProblems();
+}
+
+void SoundModule::reportProblems() const
+{
+    if (!report_)
+        return;
+    for (const std::string& problem : first_.problems)
+        report_(problem);
 }
 
 int SoundModule::deviceCount()
@@ -197,7 +233,11 @@ KeyboardListening SoundModule::listen(MidiInputHandlers handlers)
             try {
                 input = sound->listen(std::move(handlers));
             } catch (const std::exception& failure) {
-                std::cerr << "solvane : l'entrée MIDI ne démarre pas : " << failure.what() << '\n';
+                const std::string problem = std::string("l'entrée MIDI ne démarre pas : ") + failure.what();
+                if (report_)
+                    report_(problem);
+                else
+                    std::cerr << "solvane : " << problem << '\n';
             }
         }
         return input;

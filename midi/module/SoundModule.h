@@ -1,6 +1,7 @@
 #pragma once
 
 #include "midi/OutputPort.h"
+#include "midi/SoundDiagnosis.h"
 #include "midi/keyboard/MidiInputHandlers.h"
 #include "midi/keyboard/MidiKeyboardInput.h"
 #include "platform/SharedLibrary.h"
@@ -9,6 +10,7 @@
 #include <future>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace solvane {
@@ -34,6 +36,11 @@ struct FirstOutput {
 // is not made at all when a system output sounds. `counted` learns how many
 // outputs can sound before the synthesizer reads its SoundFont.
 [[nodiscard]] FirstOutput openFirstOutput(SoundSystem& sound, const std::function<void(int count)>& counted);
+
+// What `solvane --diagnostic` tells: the module loaded from modulePath
+// whatever the machine shows, its first output opened and closed again, and
+// what it sees.
+[[nodiscard]] SoundDiagnosis diagnoseSound(const std::string& modulePath);
 
 // The MIDI keyboard input, started once the sound module is loaded; no
 // handler runs once it has gone.
@@ -63,8 +70,11 @@ private:
 // window comes up; the first note waits for that opening (see SwitchablePort).
 class SoundModule final : public MidiOutputs {
 public:
-    // Nothing is loaded when mayHaveSound is false: there is no output and no input.
-    SoundModule(const std::string& modulePath, bool mayHaveSound);
+    using ProblemReport = std::function<void(std::string_view problem)>;
+    // Nothing is loaded when mayHaveSound is false: there is no output and no
+    // input. Each problem of the loading and opening goes to report (see
+    // SoundProblems) as well as to problems(); report must outlive the module.
+    SoundModule(const std::string& modulePath, bool mayHaveSound, ProblemReport report = {});
     ~SoundModule() override;
     SoundModule(const SoundModule&) = delete;
     SoundModule& operator=(const SoundModule&) = delete;
@@ -88,8 +98,10 @@ public:
 
 private:
     void loadAndOpen(const std::string& modulePath);
+    void reportProblems() const;
 
     // Written by the thread, read by others once the futures below are ready.
+    ProblemReport report_;
     SharedLibrary library_;
     SoundSystem* system_ = nullptr;
     FirstOutput first_;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "midi/OutputPort.h"
+#include "midi/SoundDiagnosis.h"
 #include "midi/keyboard/MidiKeyboardInput.h"
 
 #include <memory>
@@ -32,6 +33,8 @@ public:
     [[nodiscard]] virtual Opened makeSynthesizer() = 0;
     // Starts listening at once.
     [[nodiscard]] virtual std::unique_ptr<MidiKeyboardInput> listen(MidiInputHandlers handlers) = 0;
+    // Looks at the outputs, the synthesizer and the keyboards, for a diagnosis.
+    [[nodiscard]] virtual SoundSurvey survey() = 0;
 
 protected:
     ~SoundSystem() = default;

@@ -18,6 +18,7 @@ static_assert(alsa_bits::capRead == SND_SEQ_PORT_CAP_READ && alsa_bits::capWrite
 static_assert(alsa_bits::typeMidiGeneric == SND_SEQ_PORT_TYPE_MIDI_GENERIC && alsa_bits::typeSynth == SND_SEQ_PORT_TYPE_SYNTH
               && alsa_bits::typeDirectSample == SND_SEQ_PORT_TYPE_DIRECT_SAMPLE
               && alsa_bits::typeSample == SND_SEQ_PORT_TYPE_SAMPLE
+              && alsa_bits::typeHardware == SND_SEQ_PORT_TYPE_HARDWARE
               && alsa_bits::typeSynthesizer == SND_SEQ_PORT_TYPE_SYNTHESIZER
               && alsa_bits::typeApplication == SND_SEQ_PORT_TYPE_APPLICATION);
 
@@ -56,6 +57,7 @@ AlsaPortFacts factsOf(snd_seq_client_info_t& client, const snd_seq_port_info_t& 
     facts.capability = snd_seq_port_info_get_capability(&port);
     facts.type = snd_seq_port_info_get_type(&port);
     facts.card = snd_seq_client_info_get_card(&client);
+    facts.writers = snd_seq_port_info_get_write_use(&port);
     // The program's MIDI output is a client of its own in this process.
     facts.ofThisProgram = facts.client == ownClient || snd_seq_client_info_get_pid(&client) == currentProcessId();
     return facts;
@@ -92,10 +94,10 @@ AlsaPortListing listAlsaPorts()
 {
     silenceAlsaLog();
     if (alsaSequencerMissing())
-        return {{}, std::string("the ALSA sequencer cannot be opened: ") + snd_strerror(-ENOENT)};
+        return {{}, "il n'y a pas de séquenceur ALSA sur cette machine"};
     snd_seq_t* sequencer = nullptr;
     if (const int opened = snd_seq_open(&sequencer, "default", SND_SEQ_OPEN_OUTPUT, 0); opened < 0)
-        return {{}, std::string("the ALSA sequencer cannot be opened: ") + snd_strerror(opened)};
+        return {{}, std::string("le séquenceur ALSA ne peut être ouvert : ") + snd_strerror(opened)};
     const std::unique_ptr<snd_seq_t, int (*)(snd_seq_t*)> closing(sequencer, &snd_seq_close);
     return {alsaPortsOf(*sequencer, snd_seq_client_id(sequencer)), {}};
 }

@@ -248,10 +248,15 @@ FluidSynthPort::Created FluidSynthPort::create(const std::string& soundFontPath,
     return {std::unique_ptr<FluidSynthPort>(new FluidSynthPort(std::move(engine))), {}};
 }
 
-bool FluidSynthPort::couldPlay(const std::string& soundFontPath)
+bool FluidSynthPort::isSoundFont(const std::string& soundFontPath)
 {
     silenceFluidLog();
-    if (fluid_is_soundfont(soundFontPath.c_str()) == 0)
+    return fluid_is_soundfont(soundFontPath.c_str()) != 0;
+}
+
+bool FluidSynthPort::couldPlay(const std::string& soundFontPath)
+{
+    if (!isSoundFont(soundFontPath))
         return false;
     const auto settings = makeSettings();
     if (!settings)

@@ -33,6 +33,8 @@ public:
     // without making the synthesizer or reading more of the SoundFont than
     // its header: the file is a SoundFont and an audio output opens.
     [[nodiscard]] static bool couldPlay(const std::string& soundFontPath);
+    // Whether the file is a SoundFont, from its header.
+    [[nodiscard]] static bool isSoundFont(const std::string& soundFontPath);
 
     ~FluidSynthPort() override;
     FluidSynthPort(const FluidSynthPort&) = delete;
@@ -40,11 +42,11 @@ public:
 
     // Takes note on, note off and control change; refuses other messages.
     bool send(std::uint32_t packedMessage) override;
-    // Stops the sound for good; later messages are refused.
+    // Seams for the tests, which hear the synthesizer without an audio
+    // output: stops the sound for good, later messages refused;
     void close();
-
-    // Offline only: renders the next left.size() frames at sampleRate. Both
-    // spans have the same size. False when the port is not offline or closed.
+    // and, Offline only, renders the next left.size() frames at sampleRate.
+    // Both spans have the same size. False when the port is not offline or closed.
     bool render(std::span<float> left, std::span<float> right);
 
 private:

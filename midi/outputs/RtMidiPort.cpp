@@ -1,20 +1,16 @@
 #include "midi/outputs/RtMidiPort.h"
 
-#include "midi/outputs/LibraryLogs.h"
+#include "midi/MidiPortRules.h"
 #include "midi/ShortMessage.h"
+#include "midi/outputs/LibraryLogs.h"
 
 #include <rtmidi/RtMidi.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <array>
 
 #if defined(__linux__)
 #include "midi/outputs/AlsaPorts.h"
-#include "midi/MidiPortRules.h"
-#include "platform/Configuration.h"
-
-#include <alsa/asoundlib.h>
 #endif
 
 namespace solvane {
@@ -31,7 +27,6 @@ constexpr RtMidi::Api midiApi = RtMidi::UNSPECIFIED;
 
 constexpr std::string_view clientName = "Solvane";
 constexpr std::string_view portNameOfOurs = "Solvane output";
-constexpr std::string_view midiThroughPrefix = "Midi Through";
 
 
 void onRtMidiError(RtMidiError::Type type, const std::string& errorText, void* userData)
@@ -46,18 +41,15 @@ void onRtMidiError(RtMidiError::Type type, const std::string& errorText, void* u
 }
 
 // RtMidi prints to stderr and throws when its ALSA client cannot be made
-// (no /dev/snd/seq), before an error callback can be set; ask ALSA first.
+// (no /dev/snd/seq), before an error callback can be set: the device is
+// looked for first. Opening the sequencer is left to the one client that
+// lists its ports (listAlsaPorts) and to RtMidi's own.
 std::string midiSystemProblem()
 {
     silenceAlsaLog();
 #if defined(__linux__)
     if (alsaSequencerMissing())
         return "il n'y a pas de séquenceur ALSA sur cette machine";
-    snd_seq_t* sequencer = nullptr;
-    const int status = snd_seq_open(&sequencer, "default", SND_SEQ_OPEN_OUTPUT, 0);
-    if (status < 0)
-        return std::string("le séquenceur ALSA ne peut être ouvert (") + snd_strerror(status) + ")";
-    snd_seq_close(sequencer);
 #endif
     std::vector<RtMidi::Api> apis;
     RtMidi::getCompiledApi(apis);
@@ -78,16 +70,10 @@ std::size_t messageLength(std::uint8_t status)
 {
     if (status < noteOffStatus || status >= firstSystemStatus)
         return 0;
-    const auto type = static_cast<std::uint8_t>(status & statusTypeMask);
-    return type == programChangeStatus || type == channelPressureStatus ? 2 : 3;
+    return hasOneDataByte(status) ? 2 : 3;
 }
 
 } // namespace
-
-bool isSoundingOutput(std::string_view portName)
-{
-    return !portName.starts_with(midiThroughPrefix);
-}
 
 RtMidiPort::Listing RtMidiPort::soundingOutputs()
 {
@@ -107,7 +93,7 @@ RtMidiPort::Listing RtMidiPort::soundingOutputs()
         const unsigned count = out->getPortCount();
         for (unsigned i = 0; i < count; ++i) {
             std::string name = out->getPortName(i);
-            if (!name.empty() && isSoundingOutput(name))
+            if (!name.empty() && !namesMidiThrough(name))
                 listing.names.push_back(std::move(name));
         }
         if (failure.happened)

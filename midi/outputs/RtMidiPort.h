@@ -12,11 +12,6 @@ class RtMidiOut;
 
 namespace solvane {
 
-// False for system outputs that make no sound of their own: ALSA's
-// "Midi Through" only passes messages on to whoever listens. On Linux the
-// port's type decides instead (see isAlsaSystemOutput).
-[[nodiscard]] bool isSoundingOutput(std::string_view portName);
-
 // One of the system's MIDI outputs, through RtMidi (the ALSA sequencer on
 // Linux). RtMidi's exceptions and messages stop here.
 class RtMidiPort final : public OutputPort {

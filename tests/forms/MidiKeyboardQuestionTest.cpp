@@ -58,7 +58,7 @@ protected:
 TEST_F(MidiKeyboardQuestion, AScaleAnOctaveAboveThePictureIsRightAcrossAReplug)
 {
     startQuestionOn(16); // DO
-    const auto listening = MidiKeyboardInput::start({[this](int note) { window().postPlayedNote(note); }, {}, {}});
+    const auto listening = MidiKeyboardInput::start({[this](int note) { window().postPlayedNote(note); }, {}, {}, {}});
     const MidiKeyboardInput& input = *listening;
     auto piano = std::make_unique<JackMidiSource>(jack_.server().name(), "Piano", "out");
     ASSERT_TRUE(piano->ready()) << piano->problem();

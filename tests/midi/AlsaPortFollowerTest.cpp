@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <map>
 #include <optional>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -29,6 +30,7 @@ constexpr int noteOffEvent = 7;
 constexpr int clockEvent = 36;
 constexpr int sensingEvent = 42;
 constexpr int clientExitEvent = 61;
+constexpr int clientChangeEvent = 62;
 constexpr int portStartEvent = 63;
 constexpr int portExitEvent = 64;
 constexpr int portChangeEvent = 65;
@@ -125,6 +127,7 @@ protected:
                 [this](const MidiOutputChange& change) {
                     outputChanges.push_back((change.kind == MidiOutputChange::Kind::Appeared ? "+" : "-") + change.name);
                 },
+                {},
                 {}};
     }
 
@@ -226,7 +229,7 @@ TEST_F(AlsaPortFollowerTest, BusyMeansHeardOnlyWhenTheSubscriptionIsTheProgramsO
     EXPECT_TRUE(presses.empty());
     const std::vector<std::string> problems = follower.takeProblems();
     ASSERT_EQ(problems.size(), 1U) << "told once";
-    EXPECT_NE(problems.front().find("Oxygen 25 MIDI 1 28:0 is held by another program"), std::string::npos)
+    EXPECT_NE(problems.front().find("Oxygen 25 MIDI 1 28:0 » est tenue seule par un autre programme"), std::string::npos)
         << problems.front();
 
     // Let go of, it is heard at its next change.
@@ -289,7 +292,7 @@ TEST_F(AlsaPortFollowerTest, TheEventsItActsOnAreExactlyThoseItTakes)
         machine.plug(keyboard(32, "Keystage"));
 
         std::vector<int> pressed;
-        const MidiInputHandlers handlers{[&](int note) { pressed.push_back(note); }, {}, {}};
+        const MidiInputHandlers handlers{[&](int note) { pressed.push_back(note); }, {}, {}, {}};
         AlsaEvent event = played(type, {24, 0}, 60);
         event.subject = {type == portStartEvent ? 32 : 28, 0};
         if (follower.handle(event, handlers) || !pressed.empty())
@@ -300,6 +303,112 @@ TEST_F(AlsaPortFollowerTest, TheEventsItActsOnAreExactlyThoseItTakes)
     EXPECT_FALSE(taken.contains(clockEvent));
     EXPECT_FALSE(taken.contains(sensingEvent));
     EXPECT_FALSE(taken.contains(portSubscribedEvent));
+}
+
+// A MIDI 2.0 keyboard's note reaches the client's filter as a UMP event,
+// then the kernel converts it to a MIDI 1.0 note-on for the client.
+struct FilterCase {
+    const char* name;
+    int typeAtTheFilter; // the kernel's event number as the filter sees it
+
+    friend void PrintTo(const FilterCase& row, std::ostream* out) { *out << row.name; }
+};
+
+class KernelEventFilter : public ::testing::TestWithParam<FilterCase> {};
+
+TEST_P(KernelEventFilter, AKeyOfAMidi2KeyboardIsHeard)
+{
+    FakeSequencer sequencer;
+    AlsaPortFacts group = keyboard(32, "Keystage");
+    group.port = 1; // a UMP group's port; port 0 is the endpoint
+    sequencer.plug(group);
+    AlsaPortFollower follower(sequencer, std::nullopt);
+    follower.start();
+
+    const std::set<int> filter(std::begin(AlsaPortFollower::filteredInEvents),
+                               std::end(AlsaPortFollower::filteredInEvents));
+    std::vector<int> presses;
+    const MidiInputHandlers handlers{[&](int note) { presses.push_back(note); }, {}, {}, {}};
+    if (filter.contains(GetParam().typeAtTheFilter))
+        follower.handle(played(noteOnEvent, {32, 1}, 60), handlers);
+
+    EXPECT_EQ(presses, std::vector<int>{60});
+}
+
+INSTANTIATE_TEST_SUITE_P(Kernels, KernelEventFilter,
+                         ::testing::Values(FilterCase{"Linux6_5To6_10FilterTheUmpEventAsType0", 0},
+                                           FilterCase{"LaterKernelsFilterTheConvertedNoteOn", noteOnEvent}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(AlsaPortFollowerTest, ADeviceBackAtTheSameAddressBehindAnOverrunIsHeardAndPlayedAgain)
+{
+    sequencer.plug(keyboard(24));
+    AlsaPortFacts synth = fluidSynth(128);
+    synth.writers = 1; // the program plays on it
+    sequencer.plug(synth);
+    AlsaPortFollower follower(sequencer, std::nullopt);
+    follower.start();
+
+    // Both unplugged and back under the same numbers; the overrun hid it all.
+    sequencer.unplug({24, 0});
+    sequencer.unplug({128, 0});
+    sequencer.plug(keyboard(24));
+    sequencer.plug(fluidSynth(128));
+    EXPECT_TRUE(follower.overran(handlers()));
+    follower.handle(played(noteOnEvent, {24, 0}, 60), handlers());
+
+    EXPECT_EQ(sequencer.subscriptions, (std::set<AlsaAddress>{{24, 0}}));
+    EXPECT_EQ(presses, std::vector<int>{60});
+    const std::string synthName = "FLUID Synth (4121):Synth input port (4121:0) 128:0";
+    EXPECT_EQ(outputChanges, (std::vector<std::string>{"-" + synthName, "+" + synthName}));
+
+    // Still played on after the next overrun: told nothing.
+    sequencer.present[{128, 0}].writers = 1;
+    outputChanges.clear();
+    EXPECT_FALSE(follower.overran(handlers()));
+    EXPECT_TRUE(outputChanges.empty());
+}
+
+TEST_F(AlsaPortFollowerTest, ARenamedClientIsTakenUnderItsNewName)
+{
+    AlsaPortFacts endpoint = keyboard(32, "MIDI 2.0 device");
+    sequencer.plug(endpoint);
+    AlsaPortFollower follower(sequencer, std::string("Keystage"));
+    follower.start();
+
+    // The endpoint's name arrives after its client was made.
+    endpoint.clientName = "Keystage";
+    sequencer.plug(endpoint);
+    EXPECT_TRUE(follower.handle(announcement(clientChangeEvent, {32, 0}), handlers()));
+
+    EXPECT_EQ(follower.sources(), std::vector<std::string>{"Keystage:MIDI 2.0 device MIDI 1 32:0"});
+    EXPECT_EQ(outputChanges, std::vector<std::string>{"+Keystage:MIDI 2.0 device MIDI 1 32:0"})
+        << "the configured output is found under its new name";
+    EXPECT_EQ(sequencer.subscriptions, (std::set<AlsaAddress>{{32, 0}}));
+}
+
+TEST_F(AlsaPortFollowerTest, TheProgramsOwnOutputIsToldToTheJackSide)
+{
+    AlsaPortFollower follower(sequencer, std::nullopt);
+    follower.start();
+
+    AlsaPortFacts output;
+    output.client = 131;
+    output.clientName = "Solvane";
+    output.portName = "Solvane output";
+    output.capability = 0x21; // READ | SUBS_READ, as RtMidi makes it
+    output.type = 0x100002;
+    output.ofThisProgram = true;
+    sequencer.plug(output);
+    EXPECT_TRUE(follower.handle(announcement(portStartEvent, {131, 0}), handlers()));
+    const AlsaHearing hearing = follower.hearing();
+    ASSERT_EQ(hearing.ownPorts.size(), 1U);
+    EXPECT_EQ(hearing.ownPorts.front().portName, "Solvane output");
+    EXPECT_TRUE(hearing.sources.empty());
+
+    sequencer.unplug({131, 0});
+    EXPECT_TRUE(follower.handle(announcement(clientExitEvent, {131, 0}), handlers()));
+    EXPECT_TRUE(follower.hearing().ownPorts.empty());
 }
 
 TEST_F(AlsaPortFollowerTest, ProblemsStayFew)
@@ -315,7 +424,7 @@ TEST_F(AlsaPortFollowerTest, ProblemsStayFew)
 
     const std::vector<std::string> problems = follower.takeProblems();
     EXPECT_EQ(problems.size(), AlsaPortFollower::mostProblems);
-    EXPECT_EQ(problems.back(), "further ALSA problems are not reported");
+    EXPECT_EQ(problems.back(), "les autres problèmes ALSA ne sont plus signalés");
 }
 
 } // namespace

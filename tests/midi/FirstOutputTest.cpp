@@ -1,6 +1,6 @@
 #include "midi/module/MachineSound.h"
 #include "midi/module/SoundModule.h"
-#include "midi/outputs/RtMidiPort.h"
+#include "midi/MidiPortRules.h"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +25,7 @@ class SoundingOutputTest : public ::testing::TestWithParam<PortNameCase> {};
 
 TEST_P(SoundingOutputTest, OnlyMidiThroughIsLeftOut)
 {
-    EXPECT_EQ(isSoundingOutput(GetParam().portName), GetParam().sounding);
+    EXPECT_EQ(!namesMidiThrough(GetParam().portName), GetParam().sounding);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -125,6 +125,7 @@ public:
         return {std::make_unique<NamedPort>("built-in"), {}};
     }
     std::unique_ptr<MidiKeyboardInput> listen(MidiInputHandlers) override { return nullptr; }
+    SoundSurvey survey() override { return {}; }
 
     // A port that knows which output it stands for.
     class NamedPort final : public OutputPort {

@@ -57,7 +57,8 @@ public:
                 [this] {
                     const std::lock_guard lock(mutex_);
                     changed_.notify_all();
-                }};
+                },
+                {}};
     }
 
     // Waits until condition() holds, checking it again at each thing heard.
@@ -123,7 +124,7 @@ protected:
         const auto giveUpAt = std::chrono::steady_clock::now() + generousWait;
         while (input.problems().size() == problemsBefore && std::chrono::steady_clock::now() < giveUpAt)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        EXPECT_TRUE(mentions(input.problems(), "the JACK server stopped")) << joined(input.problems());
+        EXPECT_TRUE(mentions(input.problems(), "un serveur JACK qui redémarre sera écouté")) << joined(input.problems());
     }
 
     std::unique_ptr<JackMidiSource> plugInPiano() const
@@ -227,9 +228,9 @@ TEST_F(JackKeyboardInput, ASourceWhoseClientStartsAfterItsPortAppearedIsListened
     // The port's announcement comes first; JACK refuses to connect a client
     // that does not run yet.
     const auto giveUpAt = std::chrono::steady_clock::now() + generousWait;
-    while (!mentions(input.problems(), "cannot be listened to yet") && std::chrono::steady_clock::now() < giveUpAt)
+    while (!mentions(input.problems(), "ne peut pas encore être écoutée") && std::chrono::steady_clock::now() < giveUpAt)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_TRUE(mentions(input.problems(), "cannot be listened to yet")) << joined(input.problems());
+    ASSERT_TRUE(mentions(input.problems(), "ne peut pas encore être écoutée")) << joined(input.problems());
     EXPECT_FALSE(listensTo(input, piano.fullPortName()));
 
     ASSERT_TRUE(piano.activate());
@@ -248,7 +249,7 @@ TEST_F(JackServerLater, AServerThatStartsLaterIsFollowedAndItsStopIsSurvived)
 {
     const auto listening = MidiKeyboardInput::start(heard_.handlers());
     const MidiKeyboardInput& input = *listening;
-    EXPECT_TRUE(mentions(input.problems(), "no JACK server is running")) << joined(input.problems());
+    EXPECT_TRUE(mentions(input.problems(), "aucun serveur JACK ne tourne")) << joined(input.problems());
     EXPECT_TRUE(input.listenedSources().empty());
 
     ASSERT_TRUE(server_->start()) << "see " << jack_.log();
@@ -317,12 +318,12 @@ TEST(MidiKeyboardInputAlone, WithoutAnyMidiSystemItReportsWhyAndPrintsNothing)
     ::unsetenv("JACK_DEFAULT_SERVER");
 
     EXPECT_TRUE(sources.empty());
-    EXPECT_TRUE(mentions(problems, "no JACK server is running")) << joined(problems);
+    EXPECT_TRUE(mentions(problems, "aucun serveur JACK ne tourne")) << joined(problems);
     // The ALSA sequencer opens where it exists, and is said to be missing where it is.
-    EXPECT_EQ(mentions(problems, "there is no ALSA sequencer on this machine"), !std::filesystem::exists("/dev/snd/seq"))
+    EXPECT_EQ(mentions(problems, "il n'y a pas de séquenceur ALSA sur cette machine"), !std::filesystem::exists("/dev/snd/seq"))
         << joined(problems);
     if (std::filesystem::exists("/dev/snd/seq")) {
-        EXPECT_FALSE(mentions(problems, "ALSA sequencer")) << joined(problems);
+        EXPECT_FALSE(mentions(problems, "séquenceur ALSA")) << joined(problems);
     }
     EXPECT_EQ(printed, "") << "the MIDI libraries keep quiet";
 }

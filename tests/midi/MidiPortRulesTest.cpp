@@ -139,7 +139,7 @@ TEST(AlsaSystemOutputs, TheConfiguredOutputComesFirstAndASilentControllerNever)
 // What the ALSA side hears while the JACK ports are decided.
 AlsaHearing alsaHearing(std::vector<AlsaPortFacts> sources)
 {
-    return {true, std::move(sources)};
+    return {true, std::move(sources), {}};
 }
 
 struct JackCase {
@@ -158,18 +158,39 @@ TEST_P(JackPortRulesTest, Sources)
     EXPECT_EQ(isJackSourceToListen(GetParam().port, GetParam().alsa), GetParam().listened);
 }
 
-// JACK's physical MIDI ports are named "system:midi_capture_N" and carry the
-// device in their alias: jack2's linux/alsa/alsa_seqmidi.c port_create()
-// ("alsa_pcm:CLIENT/midi_capture_PORT+1", every other character a '-') for
-// its sequencer driver, linux/alsa/alsa_rawmidi.c midi_port_init() ("in
-// hw:CARD,DEVICE,SUBDEVICE NAME", every non-alphanumeric a '-') for its raw
-// driver, which opens the card's device itself: the kernel then refuses the
-// sequencer a second opening of the input (sound/core/rawmidi.c,
-// assign_substream(), -EAGAIN), so ALSA hears nothing of that device.
+// JACK's bridged MIDI sources are named "system:midi_capture_N" and carry the
+// ALSA port in their aliases: jack2's linux/alsa/alsa_seqmidi.c port_create()
+// for its sequencer driver (jackd -X seq) gives a readable ALSA port, whose
+// type it reads, the aliases "alsa_pcm:CLIENT/midi_playback_PORT+1" and
+// "CLIENT:midi/playback_PORT+1" (every character but letters, digits and
+// "/_:()" a '-'), physical only when the ALSA type says hardware;
+// linux/alsa/alsa_rawmidi.c midi_port_init() ("in hw:CARD,DEVICE,SUBDEVICE
+// NAME", every non-alphanumeric a '-') for its raw driver, which opens the
+// card's device itself: the kernel then refuses the sequencer a second
+// opening of the input (sound/core/rawmidi.c, assign_substream(), -EAGAIN),
+// so ALSA hears nothing of that device. a2jmidid's port.c a2j_port_create()
+// names its port "CLIENT [ID] (capture): PORT" in its client "a2j".
 const JackPortFacts pianoThroughJacksSequencerDriver{
-    "system:midi_capture_1", {"alsa_pcm:Digital-Piano/midi_capture_1"}, true, true, false};
+    "system:midi_capture_1", {"alsa_pcm:Digital-Piano/midi_playback_1", "Digital-Piano:midi/playback_1"}, true, true,
+    false};
 const JackPortFacts pianoThroughJacksRawDriver{
     "system:midi_capture_1", {"in-hw-2-0-0-Digital-Piano-MIDI-1"}, true, true, false};
+// A program's ALSA port is not physical for the sequencer driver.
+const AlsaPortFacts virtualKeyboard = alsaPort(129, 0, "VMPK Output", "out", 0x21, 0x100002);
+const JackPortFacts virtualKeyboardThroughJacksSequencerDriver{
+    "system:midi_capture_2", {"alsa_pcm:VMPK-Output/midi_playback_1", "VMPK-Output:midi/playback_1"}, true, false,
+    false};
+// The program's output as RtMidi makes it (READ | SUBS_READ, MIDI_GENERIC | APPLICATION).
+const AlsaPortFacts programsOutput = ofThisProgram(alsaPort(131, 0, "Solvane", "Solvane output", 0x21, 0x100002));
+const JackPortFacts programsOutputThroughJacksSequencerDriver{
+    "system:midi_capture_3", {"alsa_pcm:Solvane/midi_playback_1", "Solvane:midi/playback_1"}, true, false, false};
+const JackPortFacts programsOutputThroughA2j{"a2j:Solvane [131] (capture): Solvane output", {}, true, false, false};
+
+// What the ALSA side hears, and the program's output that it sees.
+AlsaHearing alsaHearingWithOutput(std::vector<AlsaPortFacts> sources)
+{
+    return {true, std::move(sources), {programsOutput}};
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Ports, JackPortRulesTest,
@@ -184,12 +205,24 @@ INSTANTIATE_TEST_SUITE_P(
         JackCase{"RawDriverHoldsThePianoThatAlsaCannotOpen", pianoThroughJacksRawDriver,
                  alsaHearing({controllerWithoutOutJack()}), true},
         JackCase{"RawDriverPortOfAPianoThatAlsaHears", pianoThroughJacksRawDriver, alsaHearing({digitalPiano()}), false},
+        JackCase{"SequencerDriverPortOfASoftwareSourceThatAlsaHears", virtualKeyboardThroughJacksSequencerDriver,
+                 alsaHearing({virtualKeyboard}), false},
+        JackCase{"SequencerDriverPortOfASoftwareSourceThatAlsaDoesNotHear", virtualKeyboardThroughJacksSequencerDriver,
+                 alsaHearing({digitalPiano()}), true},
+        JackCase{"TheProgramsOutputThroughTheSequencerDriver", programsOutputThroughJacksSequencerDriver,
+                 alsaHearingWithOutput({digitalPiano()}), false},
+        JackCase{"TheProgramsOutputThroughTheSequencerDriverWhileAlsaIsNotListened",
+                 programsOutputThroughJacksSequencerDriver, AlsaHearing{false, {}, {programsOutput}}, false},
+        JackCase{"TheProgramsOutputThroughA2jWhileAlsaIsNotListened", programsOutputThroughA2j,
+                 AlsaHearing{false, {}, {programsOutput}}, false},
+        JackCase{"AnotherProgramsOutputThroughTheSequencerDriver", virtualKeyboardThroughJacksSequencerDriver,
+                 alsaHearingWithOutput({digitalPiano()}), true},
         JackCase{"AlsaBridge", {"a2j:Piano [24] (capture): Piano MIDI 1", {}, true, false, false}, alsaHearing({}), false},
         JackCase{"AlsaBridgeAlone", {"a2j:Piano [24] (capture): Piano MIDI 1", {}, true, false, false}, {}, true},
         JackCase{"MidiThroughByName", {"a2j:Midi Through [14] (capture): Midi Through Port-0", {}, true, false, false},
                  {}, false},
         JackCase{"MidiThroughByAlias",
-                 {"system:midi_capture_2", {"alsa_pcm:Midi-Through/midi_capture_1"}, true, true, false}, {}, false},
+                 {"system:midi_capture_2", {"alsa_pcm:Midi-Through/midi_playback_1"}, true, true, false}, {}, false},
         JackCase{"ADestination", {"fluidsynth:midi_00", {}, false, false, false}, {}, false},
         JackCase{"TheInputsOwnPort", {"Solvane input:input", {}, true, false, true}, {}, false}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <future>
 #include <memory>
 #include <optional>
@@ -80,6 +81,7 @@ public:
         return {std::make_unique<JournalPort>("built-in", journal_), {}};
     }
     std::unique_ptr<MidiKeyboardInput> listen(MidiInputHandlers) override { return nullptr; }
+    SoundSurvey survey() override { return {}; }
 
 private:
     Machine machine_;
@@ -142,6 +144,12 @@ struct FollowCase {
 
 class FollowedOutputs : public ::testing::TestWithParam<FollowCase> {};
 
+// The built-in synthesizer made at once, on the test's thread.
+ComingPort madeAtOnce(std::function<std::unique_ptr<OutputPort>()> make)
+{
+    return readyPort(make());
+}
+
 TEST_P(FollowedOutputs, SoundGoesWhereTheOutputsAllowWithoutANotice)
 {
     const FollowCase& row = GetParam();
@@ -161,7 +169,8 @@ TEST_P(FollowedOutputs, SoundGoesWhereTheOutputsAllowWithoutANotice)
                 ++startUpOutputAsked;
                 return row.startsOnSystemOutput ? row.startOutput : std::string();
             },
-            [&problems](std::string_view problem) { problems.emplace_back(problem); }, row.configured);
+            [&problems](std::string_view problem) { problems.emplace_back(problem); }, row.configured,
+            madeAtOnce);
         // Asked only once a change comes: at start-up the output may still be opening.
         EXPECT_EQ(startUpOutputAsked, 0);
         journal.clear();
@@ -205,6 +214,14 @@ INSTANTIATE_TEST_SUITE_P(
                    {note(60), gone("USB piano"), note(62)},
                    {"USB piano: on 60", "USB piano: off 60", "make synthesizer", "USB piano: closed",
                     "built-in: on 62", "built-in: off 62"},
+                   0},
+        FollowCase{"AnOutputPluggedBeforeTheNextNoteTakesItFromTheWaitingSynthesizer",
+                   "USB piano",
+                   true,
+                   pianoAndSynthesizer,
+                   {gone("USB piano"), appeared("TiMidity"), note(60)},
+                   {"make synthesizer", "open TiMidity", "built-in: closed", "USB piano: closed", "TiMidity: on 60",
+                    "TiMidity: off 60"},
                    0},
         FollowCase{"AnotherOutputGoingAwayChangesNothing",
                    "USB piano",

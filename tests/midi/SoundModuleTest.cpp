@@ -30,7 +30,7 @@ TEST(SoundModuleTest, AMachineWithoutSoundLoadsNothing)
     EXPECT_EQ(sound.deviceCount(), 0);
     EXPECT_FALSE(sound.openFirst().port.valid());
     EXPECT_EQ(sound.system(), nullptr);
-    EXPECT_EQ(sound.listen({[](int) { ADD_FAILURE() << "no input, no key"; }, {}, {}}).input(), nullptr);
+    EXPECT_EQ(sound.listen({[](int) { ADD_FAILURE() << "no input, no key"; }, {}, {}, {}}).input(), nullptr);
     EXPECT_TRUE(mentions(sound.problems(), "aucun système MIDI"));
 }
 

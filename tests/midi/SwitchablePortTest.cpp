@@ -124,6 +124,50 @@ TEST_F(SwitchablePortTest, ASwitchAtTheNextNoteWaitsForTheNoteNotForTheSilencing
     EXPECT_EQ(sent(), (std::vector<std::uint32_t>{noteOn60}));
 }
 
+// The built-in synthesizer taking over from an output that went away reads
+// its SoundFont meanwhile: the player's thread (the window's) never waits for it.
+TEST_F(SwitchablePortTest, ANoteDoesNotWaitForAPortComingAtTheNextNote)
+{
+    auto oldLog = std::make_shared<RecordingLog>(clock_);
+    port_.use(readyPort(std::make_unique<RecordingPort>(oldLog)));
+    port_.switchAtNextNote(coming_.get_future());
+
+    // Sent on a thread of its own, so that a wait shows as a failure rather than a hang.
+    std::future<bool> sending = std::async(std::launch::async, [this] { return port_.send(noteOn60); });
+    const bool returned = sending.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    if (!returned)
+        coming_.set_value(recordingPort()); // lets the waiting send end
+    ASSERT_TRUE(returned) << "the note waited for the coming port";
+    EXPECT_FALSE(sending.get()) << "the note goes to no port";
+    EXPECT_TRUE(oldLog->events.empty()) << "nor to the port that went away";
+    EXPECT_TRUE(port_.switchWaitsForNextNote());
+
+    coming_.set_value(recordingPort());
+    EXPECT_TRUE(port_.send(noteOn60));
+    EXPECT_EQ(sent(), (std::vector<std::uint32_t>{noteOn60}));
+    EXPECT_FALSE(port_.switchWaitsForNextNote());
+}
+
+TEST_F(SwitchablePortTest, AComingPortReplacedBeforeItIsReadyIsClosedWithoutWaiting)
+{
+    port_.use(readyPort(recordingPort()));
+    port_.switchAtNextNote(coming_.get_future());
+    auto replacingLog = std::make_shared<RecordingLog>(clock_);
+    std::future<void> replacing = std::async(std::launch::async, [this, replacingLog] {
+        port_.switchAtNextNote(readyPort(std::make_unique<RecordingPort>(replacingLog)));
+    });
+    const bool returned = replacing.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    auto lateLog = std::make_shared<RecordingLog>(clock_);
+    coming_.set_value(std::make_unique<RecordingPort>(lateLog));
+    ASSERT_TRUE(returned) << "the replacing waited for the replaced port";
+
+    EXPECT_TRUE(port_.send(noteOn60));
+    ASSERT_EQ(lateLog->events.size(), 1u) << "closed once ready, never played on";
+    EXPECT_EQ(lateLog->events.front().kind, RecordedEvent::Kind::Close);
+    ASSERT_EQ(replacingLog->events.size(), 1u);
+    EXPECT_EQ(replacingLog->events.front().message, noteOn60);
+}
+
 TEST_F(SwitchablePortTest, ALaterSwitchForTheNextQuestionReplacesTheEarlierAndClosesIt)
 {
     auto earlierLog = std::make_shared<RecordingLog>(clock_);

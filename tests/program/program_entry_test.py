@@ -16,6 +16,10 @@ Usage: program_entry_test.py PROGRAM CASE, CASE being
               with the arrow keys) and the results line counts its 14 answers
   options     --help and --version answer on the terminal with no display;
               an unknown option is refused with exit code 2
+  diagnostic  --diagnostic tells, with no display, what the program sees of
+              the sound: without a JACK server and then with a private one
+              where a MIDI source plays (the source is among the keyboards
+              heard), with a configured output that is absent and none
   revision    --revision over a history where RE major was missed last: the
               first question sounds RE, and the series line says "Révision"
   signal-TERM, signal-HUP, signal-INT
@@ -806,27 +810,90 @@ def run_options(program_path):
         raise Failure("an unknown option gave exit code %d and %r" % (refused.returncode, refused.stderr))
 
 
+def diagnose(program_path, work, more_environment):
+    environment = dict(os.environ, HOME=os.path.join(work, "home"),
+                       PULSE_SERVER="unix:" + os.path.join(work, "no-sound-server"), JACK_NO_START_SERVER="1",
+                       **more_environment)
+    for name in ("DISPLAY", "QT_QPA_PLATFORM", "JACK_DEFAULT_SERVER", "SOLVANE_SORTIE_MIDI"):
+        if name not in more_environment:
+            environment.pop(name, None)
+    told = subprocess.run([program_path, "--diagnostic"], env=environment, capture_output=True, text=True,
+                          timeout=WAIT_SECONDS)
+    if told.returncode != 0:
+        raise Failure("--diagnostic gave exit code %d: %r %r" % (told.returncode, told.stdout, told.stderr))
+    return told.stdout
+
+
+def expect_lines(text, lines, what):
+    for line in lines:
+        if "\n" + line + "\n" not in text:
+            raise Failure("%s: the diagnosis lacks %r:\n%s" % (what, line, text))
+
+
+def run_diagnostic(program_path, work):
+    os.makedirs(os.path.join(work, "home"))
+    sequencer = ("Séquenceur ALSA : présent" if os.path.exists("/dev/snd/seq")
+                 else "Séquenceur ALSA : il n'y a pas de séquenceur ALSA sur cette machine")
+    alone = diagnose(program_path, work, {"JACK_DEFAULT_SERVER": JACK_SERVER})
+    expect_lines(alone, ["Serveur audio (PulseAudio ou PipeWire) : absent", "Module de son : chargé", sequencer,
+                         "Sortie configurée ([son] sortie= ou SOLVANE_SORTIE_MIDI) : aucune",
+                         "Claviers MIDI entendus :", "  aucun", "  aucun serveur JACK ne tourne"], "without JACK")
+    if "Serveur JACK : en marche" in alone:
+        raise Failure("without JACK, the diagnosis says that a server runs:\n" + alone)
+    jack_log = open(os.path.join(work, "jackd.log"), "w")
+    server = start_jack(jack_log)
+    source = None
+    try:
+        # A MIDI source of the server: a sequencer client that plays one note.
+        source = subprocess.Popen(["jack_midiseq", "piano", "48000", "0", "60", "24000"],
+                                  env=dict(os.environ, JACK_DEFAULT_SERVER=JACK_SERVER, JACK_NO_START_SERVER="1"),
+                                  stdout=jack_log, stderr=subprocess.STDOUT)
+        deadline = time.monotonic() + WAIT_SECONDS
+        while "piano:out" not in (jack_ports() or []):
+            if time.monotonic() > deadline:
+                raise Failure("the JACK MIDI source did not start")
+            time.sleep(0.1)
+        with_jack = diagnose(program_path, work, {"JACK_DEFAULT_SERVER": JACK_SERVER,
+                                                  "SOLVANE_SORTIE_MIDI": "Digital Piano"})
+        expect_lines(with_jack, ["Serveur JACK : en marche, écouté", "Claviers MIDI entendus :", "  piano:out",
+                                 "Sortie configurée ([son] sortie= ou SOLVANE_SORTIE_MIDI) : « Digital Piano », "
+                                 "introuvable parmi les sorties MIDI"], "with JACK")
+        if "aucun serveur JACK ne tourne" in with_jack:
+            raise Failure("with JACK, the diagnosis says that no server runs:\n" + with_jack)
+    finally:
+        if source is not None:
+            source.terminate()
+            source.wait()
+        server.terminate()
+        server.wait()
+        jack_log.close()
+
+
+def run_without_display(case, run, work_prefix):
+    """Runs a case that needs no display in a work folder of its own; returns the exit code."""
+    work = tempfile.mkdtemp(prefix=work_prefix)
+    try:
+        run(work)
+        print("passed:", case)
+        return 0
+    except Failure as failure:
+        print("FAILED:", failure)
+        return 1
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
 def main():
     program_path, case = sys.argv[1], sys.argv[2]
+    if case == "diagnostic":
+        if shutil.which("jackd") is None or shutil.which("jack_midiseq") is None:
+            print("jackd is missing (scripts/setup.sh installs it)")
+            return 1
+        return run_without_display(case, lambda work: run_diagnostic(program_path, work), "solvane-diagnostic-")
     if case == "options":
-        try:
-            run_options(program_path)
-            print("passed:", case)
-            return 0
-        except Failure as failure:
-            print("FAILED:", failure)
-            return 1
+        return run_without_display(case, lambda work: run_options(program_path), "solvane-options-")
     if case == "export":
-        work = tempfile.mkdtemp(prefix="solvane-export-")
-        try:
-            run_export(program_path, work)
-            print("passed:", case)
-            return 0
-        except Failure as failure:
-            print("FAILED:", failure)
-            return 1
-        finally:
-            shutil.rmtree(work, ignore_errors=True)
+        return run_without_display(case, lambda work: run_export(program_path, work), "solvane-export-")
     needed = {"jack-restarts": ("jackd", "jack_lsp"), "window-manager-close": ("openbox",)}.get(case, ())
     for tool in ("Xvfb", "xdotool") + needed:
         if shutil.which(tool) is None:
