@@ -154,7 +154,34 @@ class Program:
         return {"first_window_ms": (t - t0) * 1000}
 
 
+TONIC_DELAY_S = 1.0  # from the question's start to its tonic's note-on
+
+
+def first_note_on(trace):
+    """Whether the MIDI trace holds a note-on (status 90, velocity above 0) yet."""
+    try:
+        with open(trace) as lines:
+            return any(len(line.split()) == 2 and line.split()[1].endswith("90") and len(line.split()[1]) == 6
+                       for line in lines)
+    except FileNotFoundError:
+        return False
+
+
 class Ours(Program):
+    """With ask_first_question, Return then asks the first question on the main
+    window, and the time from the main window's showing to the question's start
+    is taken from its tonic's note-on in the MIDI trace (one second after the
+    start), the trace polled like the windows."""
+
+    def __init__(self, name, argv, env=None, ask_first_question=False):
+        super().__init__(name, argv, env)
+        self.ask_first_question = ask_first_question
+
+    def start(self, display, home):
+        if self.ask_first_question:
+            self.env["SOLVANE_MIDI_TRACE"] = os.path.join(home, "trace-%d.txt" % time.monotonic_ns())
+        return super().start(display, home)
+
     def until_shown(self, display, proc, t0):
         t_box, box = wait_for(display, proc, is_box)
         # Focus the box directly (there is no window manager) and press Return.
@@ -162,13 +189,28 @@ class Ours(Program):
                        env={**os.environ, "DISPLAY": display.name}, stdout=subprocess.DEVNULL,
                        stderr=subprocess.DEVNULL)
         t_key = time.perf_counter()
-        t_main, _ = wait_for(display, proc, is_main)
-        return {
+        t_main, main = wait_for(display, proc, is_main)
+        figures = {
             "box_ms": (t_box - t0) * 1000,
             "dismiss_ms": (t_key - t_box) * 1000,
             "key_to_main_ms": (t_main - t_key) * 1000,
             "total_minus_dismiss_ms": ((t_box - t0) + (t_main - t_key)) * 1000,
         }
+        if self.ask_first_question:
+            subprocess.run(["xdotool", "windowfocus", "--sync", main, "key", "Return"],
+                           env={**os.environ, "DISPLAY": display.name}, stdout=subprocess.DEVNULL,
+                           stderr=subprocess.DEVNULL)
+            t_return = time.perf_counter()
+            deadline = t_return + TIMEOUT_S
+            while not first_note_on(self.env["SOLVANE_MIDI_TRACE"]):
+                if time.perf_counter() > deadline or proc.poll() is not None:
+                    raise RuntimeError("no tonic after Return on the main window")
+                time.sleep(POLL_S)
+            t_asked = time.perf_counter() - TONIC_DELAY_S
+            figures["main_to_question_ms"] = (t_asked - t_main) * 1000
+            figures["return_to_question_ms"] = (t_asked - t_return) * 1000
+            os.remove(self.env["SOLVANE_MIDI_TRACE"])
+        return figures
 
 
 class OursWithSynth(Program):
@@ -292,7 +334,7 @@ def main():
                         "(e.g. unix:/tmp/bench-pulse/native, see bench/README.md)")
     parser.add_argument("--json", help="write every figure to this file")
     parser.add_argument("--revision-history", help="a history (historique.sqlite) that both solvane and "
-                        "solvane --revision are given, timed side by side")
+                        "solvane --revision are given, timed side by side to their first question")
     args = parser.parse_args()
 
     programs = {
@@ -306,9 +348,10 @@ def main():
         data_home = tempfile.mkdtemp(prefix="startup-bench-data-")
         os.makedirs(os.path.join(data_home, "solvane"))
         shutil.copy(args.revision_history, os.path.join(data_home, "solvane", "historique.sqlite"))
-        programs["solvane"].env["XDG_DATA_HOME"] = data_home
+        programs["solvane"] = Ours("solvane", [os.path.abspath(args.binary)], {"XDG_DATA_HOME": data_home},
+                                   ask_first_question=True)
         programs["solvane --revision"] = Ours("solvane --revision", [os.path.abspath(args.binary), "--revision"],
-                                              {"XDG_DATA_HOME": data_home})
+                                              {"XDG_DATA_HOME": data_home}, ask_first_question=True)
     chosen = [programs[name] for name in args.only.split(",")]
     if args.pulse_server:
         chosen.append(OursWithSynth("solvane+synth", [os.path.abspath(args.binary)],

@@ -184,7 +184,7 @@ int ExerciseEngine::revisionTonic()
         return takeNextTonic(state_, clock_);
     auto& scheduler = revision.schedulers[static_cast<std::size_t>(state_.scaleKind)];
     if (!scheduler) {
-        std::vector<PastPress>& past = revision.history->byKind[static_cast<std::size_t>(state_.scaleKind)];
+        KindHistory& past = revision.history->byKind[static_cast<std::size_t>(state_.scaleKind)];
         if (!revision.settings.seed) {
             const LocalDateTime now = clock_.localNow();
             constexpr std::uint64_t millisecondsPerDay = 86'400'000;
@@ -192,7 +192,7 @@ int ExerciseEngine::revisionTonic()
             revision.settings.seed = day * millisecondsPerDay + static_cast<std::uint64_t>(now.millisecondsOfDay());
         }
         scheduler.emplace(state_.scaleKind, past, *revision.settings.seed);
-        std::vector<PastPress>().swap(past); // the scheduler keeps what it needs
+        past = {}; // the scheduler keeps what it needs
     }
     return scheduler->nextTonic();
 }

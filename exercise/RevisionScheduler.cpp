@@ -19,7 +19,12 @@ constexpr double greatestWeakness = 6;  // so no question comes back at once by 
 constexpr double lowestJitter = 0.75;
 constexpr double highestJitter = 1.25;
 constexpr std::size_t quotaWindow = 4;  // after four missed questions, one never missed
-constexpr std::size_t fewestForMedian = 5;
+constexpr std::size_t fewestForUsualTime = 10;
+// A right press is slow beyond both of these, from the student's own times.
+constexpr double slowTimesMedian = 2;
+constexpr double slowSpreads = 4;        // spreads above the median: about one ordinary press in 30 000
+constexpr double ninetiethPercentile = 0.9;
+constexpr double ninetiethInSpreads = 1.2816; // where the 90th percentile of a normal law lies
 constexpr int lettersPerGroup = 7;
 
 int accidentalGroup(int nameIndex)
@@ -34,7 +39,7 @@ std::size_t phaseSlot(AnswerPhase phase)
 
 } // namespace
 
-RevisionScheduler::RevisionScheduler(int scaleKind, std::span<const PastPress> history, std::uint64_t seed)
+RevisionScheduler::RevisionScheduler(int scaleKind, const KindHistory& history, std::uint64_t seed)
     : scaleKind_(scaleKind)
     , random_(seed)
 {
@@ -47,24 +52,43 @@ RevisionScheduler::RevisionScheduler(int scaleKind, std::span<const PastPress> h
     std::shuffle(ranks.begin(), ranks.end(), random_);
     for (std::size_t i = 0; i < candidates_.size(); ++i)
         slots_.push_back(Slot{.tonicIndex = candidates_[i], .rank = ranks[i]});
-    computeMedians(history);
-    replay(history);
+    computeSlowTimes(history.recent);
+    replay(history.recent);
+    // The history's last question is over: the series' presses begin new ones.
+    closeQuestion();
+    for (const int tonic : history.everMissed)
+        if (const std::optional<std::size_t> slot = slotOf(tonic))
+            slots_[*slot].everMissed = true;
 }
 
-void RevisionScheduler::computeMedians(std::span<const PastPress> history)
+// Thinking times spread as a person's do, about log-normally above the
+// sound that each press follows. The spread of the log times is read from
+// their upper side, the 90th percentile, where slow presses lie; the upper
+// tail of a sum of a fixed sound and a log-normal time is wider than its
+// middle, so a spread read from the middle would be too narrow.
+void RevisionScheduler::computeSlowTimes(std::span<const PastPress> history)
 {
-    std::array<std::array<std::vector<std::int64_t>, lastDegree + 1>, 2> times;
+    std::array<std::array<std::vector<double>, lastDegree + 1>, 2> logTimes;
     for (const PastPress& press : history)
-        if (press.degree >= firstAnsweredDegree && press.degree <= lastDegree)
-            times[phaseSlot(press.phase)][static_cast<std::size_t>(press.degree)].push_back(press.thinkingMs);
-    for (std::size_t phase = 0; phase < times.size(); ++phase) {
-        for (std::size_t degree = 0; degree < times[phase].size(); ++degree) {
-            std::vector<std::int64_t>& values = times[phase][degree];
-            if (values.size() < fewestForMedian)
+        if (press.right && press.degree >= firstAnsweredDegree && press.degree <= lastDegree)
+            logTimes[phaseSlot(press.phase)][static_cast<std::size_t>(press.degree)].push_back(
+                std::log(static_cast<double>(std::max<std::int64_t>(press.thinkingMs, 1))));
+    const auto quantile = [](std::vector<double>& values, double share) {
+        const auto at = values.begin()
+                        + static_cast<std::ptrdiff_t>(std::min(values.size() - 1,
+                                                               static_cast<std::size_t>(share * values.size())));
+        std::nth_element(values.begin(), at, values.end());
+        return *at;
+    };
+    for (std::size_t phase = 0; phase < logTimes.size(); ++phase) {
+        for (std::size_t degree = 0; degree < logTimes[phase].size(); ++degree) {
+            std::vector<double>& values = logTimes[phase][degree];
+            if (values.size() < fewestForUsualTime)
                 continue;
-            const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
-            std::nth_element(values.begin(), middle, values.end());
-            medians_[phase][degree] = *middle;
+            const double median = quantile(values, 0.5);
+            const double spread = (quantile(values, ninetiethPercentile) - median) / ninetiethInSpreads;
+            const double beyond = std::max(std::log(slowTimesMedian), slowSpreads * spread);
+            slowTimes_[phase][degree] = static_cast<std::int64_t>(std::exp(median + beyond));
         }
     }
 }
@@ -122,8 +146,8 @@ void RevisionScheduler::judged(std::size_t slot, AnswerPhase phase, int degree, 
     open_->phase = phase;
     open_->degree = degree;
     if (right) {
-        const std::optional<std::int64_t>& median = medians_[phaseSlot(phase)][static_cast<std::size_t>(degree)];
-        if (median && thinkingMs > *median)
+        const std::optional<std::int64_t>& slow = slowTimes_[phaseSlot(phase)][static_cast<std::size_t>(degree)];
+        if (slow && thinkingMs > *slow)
             open_->mistakes += slowPressWeight;
         return;
     }
@@ -209,6 +233,15 @@ double RevisionScheduler::due(const Slot& slot) const
     const double weakness = std::min(faded({slot.weakness, slot.weaknessAt}) + ruleWeakness(slot), greatestWeakness);
     const double interval = static_cast<double>(slots_.size()) / (1 + weakness) * slot.jitter;
     return slot.lastAsked + std::max(interval, static_cast<double>(shortestGap));
+}
+
+std::vector<int> RevisionScheduler::firstBox() const
+{
+    std::vector<int> tonics;
+    for (const Slot& slot : slots_)
+        if (slot.inFirstBox)
+            tonics.push_back(slot.tonicIndex);
+    return tonics;
 }
 
 bool RevisionScheduler::quotaDue() const

@@ -5,6 +5,7 @@
 #include "exercise/MusicTables.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -27,10 +28,22 @@ struct PastPress {
     std::int64_t thinkingMs = 0;
 };
 
-// The presses of a history by scale kind (slots 1..4), oldest first, or why
-// the history could not be read (one French line).
+// What a revision needs of the history of one scale kind: its latest
+// presses, oldest first, and the tonics that had a wrong press at any time.
+struct KindHistory {
+    std::vector<PastPress> recent;
+    std::vector<int> everMissed;
+};
+
+// How many of the latest presses of a kind a revision reads, at least (whole
+// series): about 1 400 questions, 31 half-lives of a mistake's weight (see
+// below), after which the oldest of them weighs less than a billionth.
+inline constexpr std::size_t revisionRecentPresses = 20'000;
+
+// The history by scale kind (slots 1..4), or why it could not be read (one
+// French line).
 struct RevisionHistory {
-    std::array<std::vector<PastPress>, lastScaleKind + 1> byKind;
+    std::array<KindHistory, lastScaleKind + 1> byKind;
     std::string error;
 };
 
@@ -54,9 +67,16 @@ struct RevisionHistory {
 //   candidates, shortened by its weakness: interval = candidates / (1 +
 //   weakness), jittered by ±25 % so the rounds do not repeat one order.
 //   Weakness has two parts, each fading by half every 45 questions:
-//   the question's own mistakes (a wrong press 1, a slow right press 0.5,
-//   slow meaning above the student's median for that kind, phase and
-//   degree), and the rules broken anywhere in the kind. A rule counts for
+//   the question's own mistakes (a wrong press 1, a slow right press 0.5),
+//   and the rules broken anywhere in the kind. Slow means well beyond the
+//   student's usual time for that kind, phase and degree: over twice the
+//   median of their right presses, and over the median by four times the
+//   spread of their log times (thinking times spread about log-normally),
+//   the spread read from their 90th percentile; an ordinary press of theirs
+//   passes that about once in 30 000 presses. A steady student's ordinary
+//   spread thus does not make a question missed: with the median as the
+//   bound, half of all presses would be slow, and nearly every question of
+//   fourteen presses would have two. A rule counts for
 //   the questions where it could be broken the same way: the leading note,
 //   the raised sixth and the step rules at the same degree under the same
 //   accidental (SOL# of LA minor weighs on MI minor's RE#, not on DO
@@ -71,10 +91,15 @@ struct RevisionHistory {
 //   most due. Never the same question twice in a row. Ties and jitter come
 //   from one generator seeded once, so the same history and seed give the
 //   same questions.
+// - The state comes from the kind's latest presses in the history (see
+//   revisionRecentPresses) and the tonics ever missed, not from the whole
+//   history: a long history costs the first question of a revision no wait.
+//   Older mistakes weigh nothing by then; a tonic not asked within those
+//   presses comes as one never asked.
 class RevisionScheduler {
 public:
-    // The state of a kind from its presses in the history, oldest first.
-    RevisionScheduler(int scaleKind, std::span<const PastPress> history, std::uint64_t seed);
+    // The state of a kind from its history.
+    RevisionScheduler(int scaleKind, const KindHistory& history, std::uint64_t seed);
 
     // The tonic (note-name index) of the next question, counted as asked.
     [[nodiscard]] int nextTonic();
@@ -83,6 +108,9 @@ public:
 
     // The tonics of the kind, both levels' sets.
     [[nodiscard]] const std::vector<int>& candidates() const { return candidates_; }
+    // The tonics of the missed questions that are to come back soon, in the
+    // order of the candidates (the question under way not yet counted).
+    [[nodiscard]] std::vector<int> firstBox() const;
 
 private:
     struct Slot {
@@ -118,7 +146,7 @@ private:
     };
 
     void replay(std::span<const PastPress> history);
-    void computeMedians(std::span<const PastPress> history);
+    void computeSlowTimes(std::span<const PastPress> history);
     void asked(std::size_t slot);
     void judged(std::size_t slot, AnswerPhase phase, int degree, int expected, int given, bool right,
                 std::int64_t thinkingMs);
@@ -134,8 +162,9 @@ private:
     std::mt19937_64 random_;
     std::vector<int> candidates_;
     std::vector<Slot> slots_;
-    // Median thinking time by phase and degree; nothing where too few presses.
-    std::array<std::array<std::optional<std::int64_t>, 9>, 2> medians_{};
+    // The thinking time beyond which a right press is slow, by phase and
+    // degree; nothing where too few presses.
+    std::array<std::array<std::optional<std::int64_t>, lastDegree + 1>, 2> slowTimes_{};
     std::map<RuleScope, Fading> rules_;
     int questions_ = 0; // questions of this kind asked so far
     std::vector<std::size_t> recent_; // the last slots asked, newest last

@@ -55,17 +55,27 @@ std::optional<int> pictureNoteForScanCode(std::uint32_t nativeScanCode)
     return std::nullopt;
 }
 
-bool KeysHeldDown::press(std::uint32_t nativeScanCode)
+KeysHeldDown::Key& KeysHeldDown::entry(std::uint32_t key)
 {
-    if (std::find(down_.begin(), down_.end(), nativeScanCode) != down_.end())
-        return false;
-    down_.push_back(nativeScanCode);
-    return true;
+    const auto found = std::find_if(keys_.begin(), keys_.end(), [key](const Key& known) { return known.key == key; });
+    if (found != keys_.end())
+        return *found;
+    return keys_.emplace_back(Key{.key = key});
 }
 
-void KeysHeldDown::release(std::uint32_t nativeScanCode)
+bool KeysHeldDown::press(std::uint32_t key, std::uint64_t timestamp)
 {
-    std::erase(down_, nativeScanCode);
+    Key& pressed = entry(key);
+    const bool repeat = pressed.down || (timestamp != 0 && timestamp == pressed.releasedAt);
+    pressed.down = true;
+    return !repeat;
+}
+
+void KeysHeldDown::release(std::uint32_t key, std::uint64_t timestamp)
+{
+    Key& released = entry(key);
+    released.down = false;
+    released.releasedAt = timestamp;
 }
 
 } // namespace solvane

@@ -19,20 +19,35 @@ namespace solvane {
 // codes on Windows.
 [[nodiscard]] std::optional<int> pictureNoteForScanCode(std::uint32_t nativeScanCode);
 
-// The computer keys held down, by native scan code, from their press to their
-// release. A key held down repeats its press, and the window system does not
-// always mark the repeats as such (X with detectable auto-repeat does not):
-// a press of a key that is already down is a repeat, whatever its flag says.
+// The keys held down, from their press to their release, and the time stamp
+// of each key's last release. A key held down repeats its press, and the
+// window system does not always mark the repeats as such: X with detectable
+// auto-repeat sends presses only, and X without it sends each repeat as a
+// release and a press that carry the same server time stamp, marked only when
+// both reached the toolkit together. So a press is a repeat when its key is
+// already down, or when it carries the time stamp of the key's last release,
+// however late it is handed on.
+//
+// Keys are told apart by one number of the caller's choice (a native scan
+// code, a toolkit key code); time stamps are the window system's milliseconds,
+// 0 when it gave none (such a press is never taken for a release's repeat).
 class KeysHeldDown {
 public:
-    // True for the press that puts the key down; false while it is held.
-    [[nodiscard]] bool press(std::uint32_t nativeScanCode);
-    void release(std::uint32_t nativeScanCode);
-    // Forgets every key, whose release may now go to another window.
-    void forgetAll() { down_.clear(); }
+    // True for the press that puts the key down; false for its repeats.
+    [[nodiscard]] bool press(std::uint32_t key, std::uint64_t timestamp);
+    void release(std::uint32_t key, std::uint64_t timestamp);
+    // Forgets every key, whose release may now go elsewhere.
+    void forgetAll() { keys_.clear(); }
 
 private:
-    std::vector<std::uint32_t> down_; // a hand holds few keys at once
+    struct Key {
+        std::uint32_t key = 0;
+        bool down = false;
+        std::uint64_t releasedAt = 0;
+    };
+    Key& entry(std::uint32_t key);
+
+    std::vector<Key> keys_; // a hand holds few keys at once
 };
 
 } // namespace solvane

@@ -92,7 +92,7 @@ MainWindow::MainWindow(InputGate& gate, ErrorReporter reportError)
     installAccessibleControls();
     createComponents();
     createMenu();
-    letEnterPressButtons(*this);
+    letKeysPressButtons(*this);
     // Tells the keyboard picture whether the student uses the mouse or the keyboard.
     QCoreApplication::instance()->installEventFilter(this);
 }
@@ -365,7 +365,7 @@ void MainWindow::keyPressEvent(QKeyEvent* event)
         return;
     }
     // A key held down plays once.
-    const bool putDown = pictureKeysDown_.press(event->nativeScanCode());
+    const bool putDown = pictureKeysDown_.press(event->nativeScanCode(), event->timestamp());
     if (!putDown || event->isAutoRepeat())
         return;
     keysFromComputer_ = true;
@@ -377,7 +377,7 @@ void MainWindow::keyReleaseEvent(QKeyEvent* event)
     // A repeat's release, where the window system pairs each repeat with one,
     // does not lift the key.
     if (!event->isAutoRepeat())
-        pictureKeysDown_.release(event->nativeScanCode());
+        pictureKeysDown_.release(event->nativeScanCode(), event->timestamp());
     QWidget::keyReleaseEvent(event);
 }
 

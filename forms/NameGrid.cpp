@@ -88,11 +88,27 @@ void NameGrid::keyPressEvent(QKeyEvent* event)
     case Qt::Key_Enter:
     case Qt::Key_Space:
         // A key held down chooses once.
-        if (!event->isAutoRepeat())
+        if (choosingKeysDown_.press(static_cast<std::uint32_t>(event->key()), event->timestamp())
+            && !event->isAutoRepeat())
             emit nameChosen(nameInCell(highlightedCell()));
         break;
     default:
         ImageControl::keyPressEvent(event);
+    }
+}
+
+void NameGrid::keyReleaseEvent(QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        // A repeat's release, where the window system marks it, does not lift the key.
+        if (!event->isAutoRepeat())
+            choosingKeysDown_.release(static_cast<std::uint32_t>(event->key()), event->timestamp());
+        break;
+    default:
+        ImageControl::keyReleaseEvent(event);
     }
 }
 
@@ -116,6 +132,13 @@ void NameGrid::focusInEvent(QFocusEvent* event)
                 announceHighlight();
         },
         Qt::QueuedConnection);
+}
+
+void NameGrid::focusOutEvent(QFocusEvent* event)
+{
+    ImageControl::focusOutEvent(event);
+    // The releases of keys held now go to another control.
+    choosingKeysDown_.forgetAll();
 }
 
 // Screen readers follow the highlight as the focus inside the grid.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "forms/ComputerKeys.h"
 #include "forms/Widgets.h"
 
 namespace solvane {
@@ -30,7 +31,9 @@ signals:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     void moveHighlight(int columnStep, int rowStep);
@@ -38,6 +41,8 @@ private:
 
     int column_ = 0;
     int row_ = 0;
+    // Return, Enter and Space, by toolkit key code.
+    KeysHeldDown choosingKeysDown_;
 };
 
 } // namespace solvane

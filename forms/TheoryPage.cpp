@@ -84,7 +84,7 @@ TheoryPage::TheoryPage()
 
     QWidget::setTabOrder(backButton_, theory);
     backButton_->setFocus();
-    letEnterPressButtons(*this);
+    letKeysPressButtons(*this);
     connect(backButton_, &QPushButton::clicked, this, &TheoryPage::goBack);
 }
 

@@ -1,5 +1,7 @@
 #include "forms/Widgets.h"
 
+#include "forms/ComputerKeys.h"
+
 #include <QAbstractButton>
 #include <QFontInfo>
 #include <QIcon>
@@ -29,10 +31,14 @@ QStringList familiesFor(const QString& designFamily)
     return {designFamily};
 }
 
-// Presses the button it watches on Return or Enter.
-class EnterPressesButton : public QObject {
+// Presses the button it watches on Return, Enter or Space, once for a key
+// held down. Space presses the button as it goes down, as Return does,
+// rather than on its release as Qt's buttons do: under X a held key's
+// repeats come as releases and presses, and a release alone cannot tell
+// whether a repeat follows.
+class KeysPressButton : public QObject {
 public:
-    explicit EnterPressesButton(QObject* parent)
+    explicit KeysPressButton(QObject* parent)
         : QObject(parent)
     {
     }
@@ -40,18 +46,31 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() != QEvent::KeyPress)
-            return false;
-        const auto* key = static_cast<QKeyEvent*>(event);
-        if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter)
-            return false;
         auto* button = qobject_cast<QAbstractButton*>(watched);
         if (button == nullptr)
             return false;
-        if (!key->isAutoRepeat())
+        // A key whose release goes to another control is not held for these.
+        if (event->type() == QEvent::FocusOut) {
+            keysDown_.forgetAll();
+            return false;
+        }
+        if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease)
+            return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter && key->key() != Qt::Key_Space)
+            return false;
+        const auto code = static_cast<std::uint32_t>(key->key());
+        if (event->type() == QEvent::KeyRelease) {
+            if (!key->isAutoRepeat())
+                keysDown_.release(code, key->timestamp());
+        } else if (keysDown_.press(code, key->timestamp()) && !key->isAutoRepeat()) {
             button->click();
+        }
         return true;
     }
+
+private:
+    KeysHeldDown keysDown_;
 };
 
 constexpr int focusMarkWidth = 2;
@@ -205,9 +224,9 @@ void TextLabel::setCaption(const QString& caption)
         resize(sizeHint());
 }
 
-void letEnterPressButtons(QWidget& window)
+void letKeysPressButtons(QWidget& window)
 {
-    auto* filter = new EnterPressesButton(&window);
+    auto* filter = new KeysPressButton(&window);
     for (QPushButton* button : window.findChildren<QPushButton*>())
         button->installEventFilter(filter);
 }

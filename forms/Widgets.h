@@ -131,10 +131,10 @@ private:
     QString text_;
 };
 
-// Lets Return and Enter press the focused push button among the window's
-// buttons, as Space does: Qt's push buttons take them only as default buttons
-// of a dialog. A key held down presses once.
-void letEnterPressButtons(QWidget& window);
+// Lets Return, Enter and Space press the focused push button among the
+// window's buttons (Qt's push buttons take Return and Enter only as default
+// buttons of a dialog), at the key's press. A key held down presses once.
+void letKeysPressButtons(QWidget& window);
 
 // Gives a bitmap button its glyph (and, when given, its disabled image).
 void setButtonGlyph(QAbstractButton& button, const QImage& normal, const QImage& disabled = {});

@@ -9,7 +9,7 @@ packages=(
   timgm6mb-soundfont fonts-comic-neue fonts-liberation2 fonts-dejavu-core
   googletest libgtest-dev libbenchmark-dev
   pulseaudio
-  xvfb xdotool x11-utils openbox python3 dbus-x11 at-spi2-core python3-pyatspi
+  xvfb xdotool x11-utils x11-xserver-utils openbox python3 dbus-x11 at-spi2-core python3-pyatspi
   jackd2 libjack-jackd2-dev libasound2-plugins
   libsqlite3-dev
   locales

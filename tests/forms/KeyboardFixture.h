@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 
+#include <cstdint>
 #include <memory>
 
 namespace solvane::testing {
@@ -32,18 +33,24 @@ protected:
     NameGrid* nameGrid() { return child<NameGrid>(QStringLiteral("nameGrid")); }
 
     static QKeyEvent* keyEvent(QEvent::Type type, Qt::Key key, std::uint32_t scanCode, bool autoRepeat = false,
-                               const QString& text = {}, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+                               const QString& text = {}, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
+                               std::uint64_t timestamp = 0)
     {
-        return new QKeyEvent(type, key, modifiers, scanCode, 0, 0, text, autoRepeat);
+        auto* event = new QKeyEvent(type, key, modifiers, scanCode, 0, 0, text, autoRepeat);
+        event->setTimestamp(timestamp);
+        return event;
     }
 
+    // Sends a key event to the focused control; a time stamp of 0 is none,
+    // as for synthetic events.
     static void sendKey(QEvent::Type type, Qt::Key key, std::uint32_t scanCode, bool autoRepeat = false,
-                        const QString& text = {}, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+                        const QString& text = {}, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
+                        std::uint64_t timestamp = 0)
     {
         QWidget* target = focused();
         if (target == nullptr)
             throw std::logic_error("no control has the keyboard focus");
-        std::unique_ptr<QKeyEvent> event(keyEvent(type, key, scanCode, autoRepeat, text, modifiers));
+        std::unique_ptr<QKeyEvent> event(keyEvent(type, key, scanCode, autoRepeat, text, modifiers, timestamp));
         QApplication::sendEvent(target, event.get());
     }
 
@@ -58,14 +65,37 @@ protected:
         settle();
     }
 
+public:
+    // How the window system sends the repeats of a key held down.
+    enum class Repeats {
+        Marked,           // presses marked as repeats (Windows, Wayland, X when Qt pairs them)
+        UnmarkedPresses,  // presses only, unmarked (X with detectable auto-repeat)
+        UnmarkedPairs,    // a release and a press at the same server time, unmarked (X
+                          // when the press reaches the toolkit after its release was handled)
+    };
+
+protected:
+
     // Holds a key down: its press, then repeats as the window system sends
-    // them while the key stays down, marked as repeats or not, then its release.
-    static void holdKey(Qt::Key key, std::uint32_t scanCode, int repeats, bool repeatsMarked = true)
+    // them while the key stays down, then its release. Time stamps are X's
+    // milliseconds, a repeat every 40 ms after half a second.
+    void holdKey(Qt::Key key, std::uint32_t scanCode, int repeats, Repeats style = Repeats::Marked,
+                 const QString& text = {})
     {
-        sendKey(QEvent::KeyPress, key, scanCode);
-        for (int repeat = 0; repeat < repeats; ++repeat)
-            sendKey(QEvent::KeyPress, key, scanCode, repeatsMarked);
-        sendKey(QEvent::KeyRelease, key, scanCode);
+        constexpr std::uint64_t repeatDelayMs = 500;
+        constexpr std::uint64_t repeatIntervalMs = 40;
+        keyTimeMs_ += repeatDelayMs;
+        sendKey(QEvent::KeyPress, key, scanCode, false, text, Qt::NoModifier, keyTimeMs_);
+        for (int repeat = 0; repeat < repeats; ++repeat) {
+            keyTimeMs_ += repeat == 0 ? repeatDelayMs : repeatIntervalMs;
+            if (style == Repeats::UnmarkedPairs) {
+                sendKey(QEvent::KeyRelease, key, scanCode, false, text, Qt::NoModifier, keyTimeMs_);
+                settle(); // the release is handled before its press arrives
+            }
+            sendKey(QEvent::KeyPress, key, scanCode, style == Repeats::Marked, text, Qt::NoModifier, keyTimeMs_);
+        }
+        keyTimeMs_ += repeatIntervalMs;
+        sendKey(QEvent::KeyRelease, key, scanCode, false, text, Qt::NoModifier, keyTimeMs_);
         settle();
     }
 
@@ -106,6 +136,10 @@ protected:
             typeKey(Qt::Key_Right, keyCode::right);
         typeReturn();
     }
+
+private:
+    // The window system's clock for the keys held down, in milliseconds.
+    std::uint64_t keyTimeMs_ = 1'000'000;
 };
 
 } // namespace solvane::testing

@@ -39,6 +39,23 @@ std::string askingKeyName(AskingKey key)
     throw std::invalid_argument("no such key");
 }
 
+using Repeats = KeyboardFixture::Repeats;
+
+std::string repeatsName(Repeats repeats)
+{
+    switch (repeats) {
+    case Repeats::Marked:
+        return "Marked";
+    case Repeats::UnmarkedPresses:
+        return "UnmarkedPresses";
+    case Repeats::UnmarkedPairs:
+        return "UnmarkedReleaseAndPressPairs";
+    }
+    throw std::invalid_argument("no such repeats");
+}
+
+const auto everyWayOfRepeating = ::testing::Values(Repeats::Marked, Repeats::UnmarkedPresses, Repeats::UnmarkedPairs);
+
 class FreshWindow : public KeyboardFixture, public ::testing::WithParamInterface<AskingKey> {
 protected:
     static void typeAskingKey()
@@ -169,6 +186,71 @@ TEST_F(Focus, HidingTheFocusedReplayButtonLeavesTheFocusOffTheOtherButtons)
     EXPECT_EQ(focused(), keyboard());
 }
 
+// Return and Space held on a button or the name grid, repeating in each way
+// a window system repeats.
+class HeldChoosingKey : public KeyboardFixture,
+                        public ::testing::WithParamInterface<std::tuple<AskingKey, Repeats>> {
+protected:
+    void holdChoosingKey(int repeats)
+    {
+        const auto [key, style] = GetParam();
+        if (key == AskingKey::Space)
+            holdKey(Qt::Key_Space, keyCode::space, repeats, style, QStringLiteral(" "));
+        else
+            holdKey(Qt::Key_Return, keyCode::returnKey, repeats, style);
+    }
+};
+
+std::string heldChoosingKeyName(const ::testing::TestParamInfo<std::tuple<AskingKey, Repeats>>& info)
+{
+    return askingKeyName(std::get<0>(info.param)) + repeatsName(std::get<1>(info.param));
+}
+
+TEST_P(HeldChoosingKey, OnTheQuestionButtonAsksOneQuestion)
+{
+    holdChoosingKey(3);
+    EXPECT_EQ(state().questionCount, 1);
+    EXPECT_EQ(state().wrongCount, 0);
+}
+
+TEST_P(HeldChoosingKey, OnTheReplayButtonWhichKeepsTheFocusReplaysOnce)
+{
+    click(questionButton());
+    findAllKeys();
+    nameAllDegrees();
+    replayButton()->setFocus();
+    std::size_t before = outputs.messages().size();
+    typeKey(Qt::Key_Return, keyCode::returnKey);
+    const std::size_t oneReplay = outputs.messages().size() - before;
+    ASSERT_GT(oneReplay, 0U) << "a replay plays the scale";
+
+    before = outputs.messages().size();
+    holdChoosingKey(50);
+    EXPECT_EQ(focused(), replayButton());
+    EXPECT_EQ(outputs.messages().size() - before, oneReplay) << "two seconds held, one replay";
+    holdChoosingKey(3);
+    EXPECT_EQ(outputs.messages().size() - before, 2 * oneReplay) << "released, the key replays again";
+}
+
+TEST_P(HeldChoosingKey, OnTheNameGridChoosesOnce)
+{
+    startQuestionOn(16); // DO
+    playAllKeysOnComputer();
+    ASSERT_EQ(focused(), grid());
+    for (int step = 0; step < 3; ++step)
+        typeKey(Qt::Key_Right, keyCode::right); // RE
+    holdChoosingKey(50);
+    EXPECT_EQ(state().degree, 3);
+    EXPECT_EQ(state().wrongCount, 0) << "RE again would be wrong for degree 3";
+    holdChoosingKey(3);
+    EXPECT_EQ(state().wrongCount, 1) << "released, the key chooses again";
+}
+
+INSTANTIATE_TEST_SUITE_P(ReturnAndSpace, HeldChoosingKey,
+                         ::testing::Combine(::testing::Values(AskingKey::Return, AskingKey::Space),
+                                            everyWayOfRepeating),
+                         heldChoosingKeyName);
+
 // --- The picture's keys ---
 
 using PictureKeys = KeyboardFixture;
@@ -215,39 +297,30 @@ TEST_F(PictureKeys, KeysWithCommandModifiersPlayNothing)
     EXPECT_EQ(messagesSince(before).size(), 0U);
 }
 
-struct HeldKeyCase {
-    const char* name;
-    bool repeatsMarked; // X does not always mark a held key's repeats
-};
-
-void PrintTo(const HeldKeyCase& heldKey, std::ostream* out)
-{
-    *out << heldKey.name;
-}
-
-class HeldPictureKey : public KeyboardFixture, public ::testing::WithParamInterface<HeldKeyCase> {};
+class HeldPictureKey : public KeyboardFixture, public ::testing::WithParamInterface<Repeats> {};
 
 TEST_P(HeldPictureKey, IsOnePressUntilItsRelease)
 {
     click(questionButton());
     const int second = expectedKey(state().tonicNote, 1, 2);
     const std::size_t before = outputs.messages().size();
-    holdKey(qwertyKeyOf(second), scanCodeOf(second), 5, GetParam().repeatsMarked);
+    holdKey(qwertyKeyOf(second), scanCodeOf(second), 5, GetParam());
     EXPECT_EQ(state().degree, 3);
     EXPECT_EQ(state().rightCount, 1);
     EXPECT_EQ(state().wrongCount, 0);
     EXPECT_EQ(messagesSince(before).size(), 2U) << "one note, no repeats";
 
     const int wrong = state().tonicNote + 1;
-    holdKey(qwertyKeyOf(wrong), scanCodeOf(wrong), 5, GetParam().repeatsMarked);
-    EXPECT_EQ(state().wrongCount, 1);
+    holdKey(qwertyKeyOf(wrong), scanCodeOf(wrong), 50, GetParam());
+    EXPECT_EQ(state().wrongCount, 1) << "two seconds held";
     typePictureKey(wrong);
     EXPECT_EQ(state().wrongCount, 2) << "released, the key plays again";
+    holdKey(qwertyKeyOf(wrong), scanCodeOf(wrong), 3, GetParam());
+    EXPECT_EQ(state().wrongCount, 3) << "and can be held again";
 }
 
-INSTANTIATE_TEST_SUITE_P(Repeats, HeldPictureKey,
-                         ::testing::Values(HeldKeyCase{"Marked", true}, HeldKeyCase{"Unmarked", false}),
-                         [](const ::testing::TestParamInfo<HeldKeyCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Repeats, HeldPictureKey, everyWayOfRepeating,
+                         [](const ::testing::TestParamInfo<Repeats>& info) { return repeatsName(info.param); });
 
 TEST_F(PictureKeys, AKeyWhoseReleaseWentToAnotherWindowPlaysAgain)
 {

@@ -14,9 +14,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <random>
 #include <set>
 #include <thread>
 
@@ -139,7 +141,7 @@ protected:
     static std::function<RevisionHistory()> historyOf(int scaleKind, std::vector<PastPress> presses)
     {
         RevisionHistory history;
-        history.byKind[static_cast<std::size_t>(scaleKind)] = std::move(presses);
+        history.byKind[static_cast<std::size_t>(scaleKind)].recent = std::move(presses);
         return [history] { return history; };
     }
 
@@ -309,6 +311,148 @@ TEST_F(Revision, AMistakeCountsForTheOtherQuestionsWhereItsRuleWeighsTheSame)
     EXPECT_GT(perSharing, 1.3 * perOther) << sharingCount << " for 6 tonics, " << otherCount << " for 8";
 }
 
+// The presses the engine judges, as the history keeps them.
+class PressCollector : public AnswerListener {
+public:
+    void seriesStarted(int, bool) override { ++series_; }
+    void pressJudged(const JudgedPress& press) override
+    {
+        presses.push_back({series_, press.tonicIndex, press.phase, press.degree, press.expected, press.given,
+                           press.right, press.thinkingMs});
+    }
+    void seriesFinished(const FinishedSeries&) override {}
+
+    std::vector<PastPress> presses;
+
+private:
+    std::int64_t series_ = 0;
+};
+
+// A student who never errs unless told, and whose thinking times spread as a
+// person's do: log-normally around a pace of their own (seeded, so that every
+// run is the same).
+class SteadyStudent {
+public:
+    SteadyStudent(std::uint64_t seed, double paceMs, double spread)
+        : random_(seed)
+        , thinking_(std::log(paceMs), spread)
+    {
+    }
+
+    // Answers the question asked, with wrong keys (a semitone below) before
+    // the right one at degree 2 when told; returns its tonic.
+    int answer(Program& program, int wrongPresses = 0)
+    {
+        const ExerciseState& state = program.engine.state();
+        for (int degree = firstAnsweredDegree; degree <= lastDegree; ++degree) {
+            const int key = expectedKey(state.tonicNote, state.scaleKind, degree);
+            for (int wrong = 0; degree == firstAnsweredDegree && wrong < wrongPresses; ++wrong) {
+                think(program);
+                program.engine.pressKey(key - 1);
+            }
+            think(program);
+            program.engine.pressKey(key);
+        }
+        for (int degree = firstAnsweredDegree; degree <= lastDegree; ++degree) {
+            think(program);
+            program.engine.pressName(expectedName(state.tonicIndex, state.scaleKind, degree));
+        }
+        return state.tonicIndex;
+    }
+
+    std::vector<int> answerMany(Program& program, int count)
+    {
+        std::vector<int> tonics;
+        for (int question = 0; question < count; ++question) {
+            program.engine.askQuestion();
+            tonics.push_back(answer(program));
+        }
+        return tonics;
+    }
+
+private:
+    void think(Program& program)
+    {
+        program.clock.advance(std::chrono::milliseconds(static_cast<std::int64_t>(thinking_(random_))));
+    }
+
+    std::mt19937_64 random_;
+    std::lognormal_distribution<double> thinking_;
+};
+
+struct StudentCase {
+    const char* name;
+    double paceMs;
+    double spread; // standard deviation of the log times
+};
+
+// From a quick and even hand to a slow and uneven one.
+const StudentCase students[] = {
+    {"quick and even", 700, 0.25},
+    {"usual", 1500, 0.4},
+    {"slow and uneven", 2500, 0.55},
+};
+
+constexpr int practisedQuestions = 60;
+constexpr int revisionQuestions = 45;
+
+// Where a question comes back within three questions of its last asking.
+std::vector<std::size_t> quickReturns(const std::vector<int>& tonics)
+{
+    std::vector<std::size_t> returns;
+    for (std::size_t at = 1; at < tonics.size(); ++at)
+        for (std::size_t back = 1; back <= 3 && back <= at; ++back)
+            if (tonics[at - back] == tonics[at]) {
+                returns.push_back(at);
+                break;
+            }
+    return returns;
+}
+
+TEST_F(Revision, AStudentWhoNeverErrsWithAPersonsSpreadOfTimesHasNoQuestionMissed)
+{
+    for (const StudentCase& student : students) {
+        SteadyStudent hand(17, student.paceMs, student.spread);
+        PressCollector history;
+        {
+            Program practice(root.path(), noHistory(), 3, &history);
+            hand.answerMany(practice, practisedQuestions);
+        }
+        EXPECT_EQ(RevisionScheduler(major, {history.presses, {}}, 1).firstBox(), std::vector<int>{}) << student.name;
+
+        Program revision(root.path(), historyOf(major, history.presses), 4, &history);
+        const std::vector<int> asked = hand.answerMany(revision, revisionQuestions);
+        EXPECT_EQ(quickReturns(asked), std::vector<std::size_t>{}) << student.name << ": nothing comes back soon";
+        EXPECT_EQ(RevisionScheduler(major, {history.presses, {}}, 1).firstBox(), std::vector<int>{}) << student.name;
+    }
+}
+
+TEST_F(Revision, ForAStudentWithAPersonsSpreadOfTimesTwoWrongPressesBringTheirQuestionBackWithinThree)
+{
+    for (const StudentCase& student : students) {
+        for (const int missedAt : {2, 9, 20}) {
+            SteadyStudent hand(29, student.paceMs, student.spread);
+            PressCollector history;
+            {
+                Program practice(root.path(), noHistory(), 5, &history);
+                hand.answerMany(practice, practisedQuestions);
+            }
+            Program revision(root.path(), historyOf(major, history.presses), 6);
+            std::vector<int> asked = hand.answerMany(revision, missedAt);
+            revision.engine.askQuestion();
+            const int missed = hand.answer(revision, 2);
+            asked.push_back(missed);
+            const std::vector<int> after = hand.answerMany(revision, 3);
+            EXPECT_NE(std::find(after.begin(), after.end(), missed), after.end())
+                << student.name << ", missed at question " << missedAt;
+            asked.insert(asked.end(), after.begin(), after.end());
+            // Nothing else comes back soon.
+            for (const std::size_t at : quickReturns(asked))
+                EXPECT_EQ(asked[at], missed) << student.name << ", question " << at;
+        }
+    }
+}
+
 class RevisionHistoryFile : public HistoryTest {
 protected:
     std::function<RevisionHistory()> fromFile() const
@@ -374,6 +518,73 @@ TEST_F(RevisionHistoryFile, TheStateComesFromTheHistoryAlone)
     }
     Program tuesday(root.path(), [file = copy] { return readRevisionHistory(file); }, 31);
     EXPECT_EQ(tuesday.askMany(20), wentOn);
+}
+
+TEST_F(RevisionHistoryFile, ALongHistoryIsReadFromItsLatestSeriesOfTheKindAndItsMistakes)
+{
+    // Major: five questions, the first missed; harmonic minor: two; major again: three.
+    int missedLongAgo = 0;
+    {
+        auto recorder = makeRecorder();
+        Program program(root.path(), fromFile(), 41, recorder.get());
+        missedLongAgo = program.ask([](int) { return pressesTheTonicAgain; });
+        program.askMany(4);
+        program.engine.chooseScaleKind(harmonicMinor);
+        program.askMany(2);
+        program.engine.chooseScaleKind(major);
+        program.askMany(3);
+        ASSERT_TRUE(recorder->waitUntilWritten(writeLimit));
+    }
+    constexpr std::size_t pressesPerQuestion = 14;
+    struct ReadCase {
+        const char* name;
+        std::size_t recentPresses;
+        std::size_t majorPresses;
+    };
+    const ReadCase cases[] = {
+        {"the last series holds enough", 3 * pressesPerQuestion, 3 * pressesPerQuestion},
+        {"one more press takes the series before, whole", 3 * pressesPerQuestion + 1, 8 * pressesPerQuestion + 1},
+        {"as the program reads it", revisionRecentPresses, 8 * pressesPerQuestion + 1},
+    };
+    for (const ReadCase& read : cases) {
+        const RevisionHistory history = readRevisionHistory(database, read.recentPresses);
+        ASSERT_EQ(history.error, "") << read.name;
+        const KindHistory& majors = history.byKind[major];
+        EXPECT_EQ(majors.recent.size(), read.majorPresses) << read.name;
+        EXPECT_EQ(majors.everMissed, std::vector<int>{missedLongAgo}) << read.name;
+        EXPECT_TRUE(std::is_sorted(majors.recent.begin(), majors.recent.end(),
+                                   [](const PastPress& one, const PastPress& other) { return one.series < other.series; }))
+            << read.name << ": oldest first";
+        EXPECT_EQ(history.byKind[harmonicMinor].recent.size(), 2 * pressesPerQuestion) << read.name;
+        EXPECT_EQ(history.byKind[harmonicMinor].everMissed, std::vector<int>{}) << read.name;
+    }
+    const RevisionHistory whole = readRevisionHistory(database);
+    ASSERT_FALSE(whole.byKind[major].recent.empty());
+    EXPECT_EQ(whole.byKind[major].recent.front().tonicIndex, missedLongAgo);
+    EXPECT_FALSE(whole.byKind[major].recent.front().right) << "the first press, the wrong one";
+}
+
+TEST_F(Revision, ATonicMissedBeforeTheLatestPressesStillCountsAsMissedForTheQuota)
+{
+    // The latest presses hold two clean rounds; every tonic but DO and SOL was
+    // missed before them. The quota then asks DO or SOL within every five questions.
+    const std::set<int> known{noteIndex("DO"), noteIndex("SOL")};
+    KindHistory history;
+    for (int round = 0; round < 2; ++round)
+        for (const int tonic : candidatesOf(major))
+            for (const PastPress& press : questionPresses(major, tonic, 1, {}))
+                history.recent.push_back(press);
+    for (const int tonic : candidatesOf(major))
+        if (!known.contains(tonic))
+            history.everMissed.push_back(tonic);
+    for (const std::uint64_t seed : {1u, 2u, 3u}) {
+        RevisionScheduler scheduler(major, history, seed);
+        int sinceKnown = 0;
+        for (int question = 0; question < 40; ++question) {
+            sinceKnown = known.contains(scheduler.nextTonic()) ? 0 : sinceKnown + 1;
+            EXPECT_LT(sinceKnown, 5) << "seed " << seed << ", question " << question;
+        }
+    }
 }
 
 TEST_F(Revision, TheSameHistoryAndSeedGiveTheSameQuestionsAndTheClockSeedsTheProgram)

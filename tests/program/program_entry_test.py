@@ -36,13 +36,18 @@ Usage: program_entry_test.py PROGRAM CASE, CASE being
               once, while the notes of the first ones still sound: every key is
               judged without waiting for another input, the name grid takes the
               focus, and the names chosen with the arrow keys finish the question
+  held-key    with the X server's key repeat on: a wrong key of the picture
+              held down for two seconds, then the right one, then Return held
+              on the grid for the last name (the question ends, the question
+              button takes the focus): each is one press, the results line
+              counts one question, 14 right answers and one wrong
   locked-history
               another program holds the history locked (BEGIN EXCLUSIVE) while
               three keys are judged and the program quits: the presses wait
               beside the history, and the next start adds them, once
 
 The machine must have no sound output for the program (the sound server is
-pointed at nothing). Needs Xvfb and xdotool, jackd for jack-restarts, openbox
+pointed at nothing). Needs Xvfb and xdotool, xset for held-key, jackd for jack-restarts, openbox
 for window-manager-close, and for
 the boxes' texts a screen reader's view: dbus-launch, the AT-SPI bus and
 pyatspi (scripts/setup.sh installs them all).
@@ -608,17 +613,74 @@ def answer(keys, trace, program):
     wait_until_idle(trace, program)
 
 
+def quit_and_check(window, program, results_file, figures):
+    click(window, QUIT_BUTTON)
+    code = wait_for_exit(program)
+    if code != 0:
+        raise Failure("the program ended with exit code %d" % code)
+    check_results_line(results_file, figures)
+
+
 def name_the_scale_and_quit(window, tonic, trace, program, results_file):
     """The name phase of an easy major question on the grid with the arrow keys, then
     the quit button: the results line counts the question's 14 right answers."""
     for name in grid_moves(EASY_MAJOR_TONICS[tonic % 12]):
         answer(name, trace, program)
     time.sleep(EXACT_SECONDS)
-    click(window, QUIT_BUTTON)
-    code = wait_for_exit(program)
-    if code != 0:
-        raise Failure("the program ended with exit code %d" % code)
-    check_results_line(results_file, b"Questions: 1, Justes: 14, Fausses: 0")
+    quit_and_check(window, program, results_file, b"Questions: 1, Justes: 14, Fausses: 0")
+
+
+def ask_first_question(program, trace):
+    """Dismisses the no-device box, focuses the main window and clicks the question
+    button; once the tonic has sounded, returns the window, the tonic and the
+    seven keys of its major scale."""
+    window = main_window_after_notice(program)
+    xdotool("windowfocus", "--sync", window)
+    click(window, QUESTION_BUTTON)
+    tonic = wait_for("the tonic", lambda: next(iter(notes_played(trace)), None), program)
+    wait_until_idle(trace, program)
+    return window, tonic, [tonic + step for step in MAJOR_STEPS]
+
+
+HOLD_SECONDS = 2
+
+
+def hold_key(key):
+    """Holds a key down as a hand does: the X server repeats it (as pairs of a
+    release and a press with the same time stamp) until it is released."""
+    xdotool("keydown", key)
+    time.sleep(HOLD_SECONDS)
+    xdotool("keyup", key)
+
+
+def run_held_key(program_path, work):
+    home = os.path.join(work, "home")
+    os.mkdir(home)
+    trace = os.path.join(work, "trace.txt")
+    subprocess.run(["xset", "r", "on"], check=True)
+    program, log = start_program(program_path, work, home)
+    try:
+        window, tonic, keys = ask_first_question(program, trace)
+        hold_key(PICTURE_KEYS[tonic + 1])
+        wait_until_idle(trace, program)
+        hold_key(PICTURE_KEYS[keys[0]])
+        wait_until_idle(trace, program)
+        for key in keys[1:]:
+            answer([PICTURE_KEYS[key]], trace, program)
+        moves = grid_moves(EASY_MAJOR_TONICS[tonic % 12])
+        for name in moves[:-1]:
+            answer(name, trace, program)
+        if moves[-1][:-1]:
+            press_keys(moves[-1][:-1])
+        # Return held for the last name: the question ends while it is down,
+        # and its repeats go to the question button, which takes the focus.
+        hold_key("Return")
+        time.sleep(EXACT_SECONDS)
+        wait_until_idle(trace, program)
+        quit_and_check(window, program, os.path.join(home, "Ardenza", "Résultats.txt"),
+                       b"Questions: 1, Justes: 14, Fausses: 1")
+    finally:
+        stop(program, log)
 
 
 def run_jack_restarts(program_path, work):
@@ -674,12 +736,7 @@ def run_fast_keys(program_path, work):
     trace = os.path.join(work, "trace.txt")
     program, log = start_program(program_path, work, home)
     try:
-        window = main_window_after_notice(program)
-        xdotool("windowfocus", "--sync", window)
-        click(window, QUESTION_BUTTON)
-        tonic = wait_for("the tonic", lambda: next(iter(notes_played(trace)), None), program)
-        keys = [tonic + step for step in MAJOR_STEPS]
-        wait_until_idle(trace, program)
+        window, tonic, keys = ask_first_question(program, trace)
         # 100 ms apart: each key comes while the sound of the one before lasts.
         press_keys([PICTURE_KEYS[key] for key in keys])
         wait_for("every key judged without another input",
@@ -894,7 +951,8 @@ def main():
         return run_without_display(case, lambda work: run_options(program_path), "solvane-options-")
     if case == "export":
         return run_without_display(case, lambda work: run_export(program_path, work), "solvane-export-")
-    needed = {"jack-restarts": ("jackd", "jack_lsp"), "window-manager-close": ("openbox",)}.get(case, ())
+    needed = {"jack-restarts": ("jackd", "jack_lsp"), "window-manager-close": ("openbox",),
+              "held-key": ("xset",)}.get(case, ())
     for tool in ("Xvfb", "xdotool") + needed:
         if shutil.which(tool) is None:
             print("%s is missing (scripts/setup.sh installs it)" % tool)
@@ -913,6 +971,8 @@ def main():
             run_nohup(program_path, work)
         elif case == "window-manager-close":
             run_window_manager_close(program_path, work)
+        elif case == "held-key":
+            run_held_key(program_path, work)
         else:
             run(program_path, case, work)
 
