@@ -1,6 +1,6 @@
 #include "app/CommandLine.h"
 #include "app/Program.h"
-#include "history/ClassFolderCopy.h"
+#include "classroom/ClassFolderCopy.h"
 #include "history/HistoryExport.h"
 #include "history/HistoryPath.h"
 #include "history/HistoryRecorder.h"

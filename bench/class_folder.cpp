@@ -12,8 +12,8 @@
 
 #include "Summary.h"
 
-#include "history/ClassFolderCopy.h"
-#include "history/ClassReport.h"
+#include "classroom/ClassFolderCopy.h"
+#include "classroom/ClassReport.h"
 #include "history/HistoryCsv.h"
 #include "history/HistoryRecorder.h"
 #include "progress/ClassWindow.h"

@@ -1,6 +1,6 @@
 #include "progress/ClassWindow.h"
 
-#include "history/ClassTable.h"
+#include "classroom/ClassTable.h"
 #include "platform/Clock.h"
 #include "platform/UserFolders.h"
 #include "progress/ProgressWindow.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "history/ClassReport.h"
+#include "classroom/ClassReport.h"
 
 #include <QWidget>
 

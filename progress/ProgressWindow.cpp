@@ -2,7 +2,7 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
-#include "history/ClassFolderCopy.h"
+#include "classroom/ClassFolderCopy.h"
 #include "progress/ClassWindow.h"
 #include "toolkit/FileNames.h"
 

@@ -1,7 +1,7 @@
 // solvane-progres: the student's progress in building scales, drawn from the
 // history that the exercise keeps, or from histories and exports given to it.
-#include "history/ClassFolderCopy.h"
-#include "history/ClassTable.h"
+#include "classroom/ClassFolderCopy.h"
+#include "classroom/ClassTable.h"
 #include "history/HistoryPath.h"
 #include "platform/UserAccount.h"
 #include "progress/ClassWindow.h"

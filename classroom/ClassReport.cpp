@@ -1,6 +1,6 @@
-#include "history/ClassReport.h"
+#include "classroom/ClassReport.h"
 
-#include "history/ClassFolderCopy.h"
+#include "classroom/ClassFolderCopy.h"
 #include "history/FrenchReasons.h"
 #include "platform/SharedFileReader.h"
 #include "platform/UserFolders.h"

@@ -1,4 +1,4 @@
-#include "history/ClassTable.h"
+#include "classroom/ClassTable.h"
 
 #include <cmath>
 #include <cstdio>

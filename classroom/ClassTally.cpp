@@ -1,4 +1,4 @@
-#include "history/ClassTally.h"
+#include "classroom/ClassTally.h"
 
 #include "history/HistoryCsv.h"
 

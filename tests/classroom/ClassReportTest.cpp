@@ -3,7 +3,7 @@
 // reading of a file that only grew from where it was left.
 #include "HistoryTestSupport.h"
 
-#include "history/ClassReport.h"
+#include "classroom/ClassReport.h"
 #include "history/HistoryCsv.h"
 
 #include <gtest/gtest.h>

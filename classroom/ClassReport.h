@@ -1,6 +1,6 @@
 #pragma once
 
-#include "history/ClassTally.h"
+#include "classroom/ClassTally.h"
 
 #include <cstdint>
 #include <filesystem>
