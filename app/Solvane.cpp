@@ -10,6 +10,7 @@
 #include "midi/module/SoundModule.h"
 #include "midi/module/SoundSystem.h"
 #include "platform/Clock.h"
+#include "exercise/PracticeChoice.h"
 #include "platform/Configuration.h"
 #include "platform/Processes.h"
 #include "platform/ResultsPath.h"
@@ -74,6 +75,14 @@ int main(int argc, char** argv)
     case Action::revision: break;
     }
 
+    // The kinds and levels the student may practise: their own choice.
+    const solvane::PersonalChoice choice = solvane::readPersonalChoice(logProblem);
+    const solvane::OpenedItems opened = choice.opened;
+    if (const std::string refusal = solvane::notOpenedProblem(commandLine, opened); !refusal.empty()) {
+        std::cerr << "solvane : " << refusal << '\n';
+        return usageError;
+    }
+
     // Asking the system for its MIDI and audio outputs takes as long as starting
     // the window toolkit: both go on at once, the asking on a thread of its own.
     solvane::SoundModule sound(solvane::runningProgramFolder() + "/" + SOLVANE_SOUND_MODULE,
@@ -96,6 +105,12 @@ int main(int argc, char** argv)
     if (commandLine.action == Action::revision) {
         pastAnswers = std::async(std::launch::async, [] { return solvane::readRevisionHistory(solvane::historyPath()); });
         revision = solvane::RevisionSettings{[&pastAnswers] { return pastAnswers->get(); }, std::nullopt};
+        // The tonics of the level asked for, else of the levels the student
+        // chose, else of both.
+        if (commandLine.hardLevel)
+            revision->levels = {!*commandLine.hardLevel, *commandLine.hardLevel};
+        else if (choice.levelsChosen)
+            revision->levels = opened.levels;
     }
 
     // Anything else on the command line is not read: the toolkit sees the program name only.
@@ -109,7 +124,7 @@ int main(int argc, char** argv)
     solvane::RealClock clock;
     solvane::Program program(clock, sound, showNoDeviceNotice, showHandlerFailure,
                              {midiTracePath(), {solvane::resultsFolder(), solvane::resultsFile()}, &history,
-                              std::move(revision)});
+                              std::move(revision), opened, solvane::firstSeries(commandLine, opened)});
     // Outputs that come and go are followed on the window's thread, where the
     // notes are played; without a sound system nothing comes or goes.
     std::optional<solvane::OutputFollower> outputFollower;

@@ -53,15 +53,15 @@ ExerciseEngine::ExerciseEngine(Clock& clock, MidiPlayer& midi, ExerciseView& vie
         revision_ = Revision{std::move(*revision), {}, {}, false};
 }
 
-void ExerciseEngine::start()
+void ExerciseEngine::start(SeriesChoice first)
 {
-    state_.scaleKind = firstScaleKind;
+    state_.scaleKind = first.scaleKind;
     view_.showScaleCaption(scaleCaption(state_.scaleKind));
-    state_.hardLevel = false;
-    view_.showLevelCaption(revision_ ? revisionCaption : easyCaption);
+    state_.hardLevel = first.hardLevel;
+    view_.showLevelCaption(revision_ ? revisionCaption : first.hardLevel ? hardCaption : easyCaption);
     beginSeries();
     showPanel();
-    shuffleTonics(state_, easyCycleLength, clock_);
+    shuffleTonics(state_, first.hardLevel ? hardCycleLength : easyCycleLength, clock_);
     view_.setReplayButtonShown(false);
     view_.processPendingMessages();
     announceSeries();
@@ -191,7 +191,7 @@ int ExerciseEngine::revisionTonic()
             const auto day = static_cast<std::uint64_t>((now.year * 13 + now.month) * 32 + now.day);
             revision.settings.seed = day * millisecondsPerDay + static_cast<std::uint64_t>(now.millisecondsOfDay());
         }
-        scheduler.emplace(state_.scaleKind, past, *revision.settings.seed);
+        scheduler.emplace(state_.scaleKind, past, *revision.settings.seed, revision.settings.levels);
         std::vector<PastPress>().swap(past); // the scheduler keeps what it needs
     }
     return scheduler->nextTonic();

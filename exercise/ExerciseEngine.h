@@ -3,6 +3,7 @@
 #include "exercise/AnswerEvents.h"
 #include "exercise/ExerciseState.h"
 #include "exercise/OctaveShift.h"
+#include "exercise/PracticeChoice.h"
 #include "exercise/RevisionScheduler.h"
 #include "platform/LocaleFormats.h"
 
@@ -42,6 +43,8 @@ struct RevisionSettings {
     // Seeds the choice of tonics; nothing (as in the program): the clock's
     // date and time of the first question, to the millisecond.
     std::optional<std::uint64_t> seed;
+    // The levels (easy, hard) whose tonics are drawn from, one at least.
+    std::array<bool, 2> levels{true, true};
 };
 
 // The scale exercise: owns the series under way and is driven by the
@@ -53,10 +56,10 @@ public:
                    ResultsLogPlace resultsLog, AnswerListener* listener = nullptr,
                    std::optional<RevisionSettings> revision = std::nullopt);
 
-    // The first series: major scale, easy level, a fresh tonic order; with
-    // revision settings, a revision series of the major scale instead, until
-    // a level is chosen.
-    void start();
+    // The first series, of the kind and level given (by default the major
+    // scale, easy level), with a fresh tonic order; with revision settings, a
+    // revision series of that kind instead, until a level is chosen.
+    void start(SeriesChoice first = {});
 
     // The student's acts. Those that end a series throw ResultsFileError when
     // its line cannot be written, before anything else changes.

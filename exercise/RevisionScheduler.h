@@ -73,15 +73,17 @@ struct RevisionHistory {
 //   same questions.
 class RevisionScheduler {
 public:
-    // The state of a kind from its presses in the history, oldest first.
-    RevisionScheduler(int scaleKind, std::span<const PastPress> history, std::uint64_t seed);
+    // The state of a kind from its presses in the history, oldest first. The
+    // tonics are those of the levels given (easy, hard), one at least.
+    RevisionScheduler(int scaleKind, std::span<const PastPress> history, std::uint64_t seed,
+                      std::array<bool, 2> levels = {true, true});
 
     // The tonic (note-name index) of the next question, counted as asked.
     [[nodiscard]] int nextTonic();
     // A press of the current question, as the engine judged it.
     void pressJudged(const JudgedPress& press);
 
-    // The tonics of the kind, both levels' sets.
+    // The tonics of the kind, the levels' sets.
     [[nodiscard]] const std::vector<int>& candidates() const { return candidates_; }
 
 private:

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "exercise/ExerciseView.h"
+#include "exercise/PracticeChoice.h"
 #include "forms/ComputerKeys.h"
 
 #include <QString>
@@ -9,6 +10,7 @@
 #include <array>
 #include <functional>
 
+class QAction;
 class QMenu;
 class QPushButton;
 
@@ -46,6 +48,9 @@ public:
     void postSessionEnd();
     // The same at once, for when the event loop has already ended.
     void endSession();
+    // Enables in the settings menu exactly the kinds and levels opened (at
+    // first the major scale and the easy level alone).
+    void openMenuItems(const OpenedItems& opened);
     // The window that the "Explications" button switches to.
     void setTheoryPage(QWidget* theoryPage) { theoryPage_ = theoryPage; }
 
@@ -119,6 +124,8 @@ private:
     QPushButton* settingsButton_ = nullptr;
     QPushButton* theoryButton_ = nullptr;
     QMenu* settingsMenu_ = nullptr;
+    std::array<QAction*, lastScaleKind + 1> kindItems_{}; // by scale kind
+    std::array<QAction*, 2> levelItems_{};              // easy, hard
 };
 
 } // namespace solvane
