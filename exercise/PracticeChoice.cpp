@@ -149,7 +149,7 @@ bool ItemListReading::opensAny() const
 
 ItemListReading readScaleKindList(std::string_view text)
 {
-    return readList(
+    ItemListReading reading = readList(
         text, lastScaleKind + 1, allKinds,
         [](std::string_view word) -> std::optional<std::size_t> {
             if (const auto kind = scaleKindOfWord(word))
@@ -157,6 +157,8 @@ ItemListReading readScaleKindList(std::string_view text)
             return std::nullopt;
         },
         "type de gamme");
+    reading.opened[0] = false; // no kind 0, whatever "toutes" filled
+    return reading;
 }
 
 ItemListReading readLevelList(std::string_view text)

@@ -55,7 +55,7 @@ TEST(AssignmentRecord, ReachedOnceQuestionsAndBestMarkAreThereByTheDueDay)
         {"nothing yet", [](AssignmentRecord&) {}, {0, std::nullopt, ""}},
         {"only wrong presses", [](AssignmentRecord& r) { series(r, "a", 1, 0, 4, "2026-12-17"); }, {0, std::nullopt, ""}},
         {"questions but mark too low",
-         [](AssignmentRecord& r) { series(r, "a", 1, 10, 10, "2026-12-17"); }, {10, 20.0 * 140 / 150, ""}},
+         [](AssignmentRecord& r) { series(r, "a", 1, 10, 70, "2026-12-17"); }, {10, 20.0 * 140 / 210, ""}},
         {"mark but too few questions", [](AssignmentRecord& r) { series(r, "a", 1, 9, 0, "2026-12-17"); }, {9, 20.0, ""}},
         {"over two series, reached with the second",
          [](AssignmentRecord& r) {

@@ -58,7 +58,6 @@ TEST(PracticeChoice, ListsOfKindsAndLevelsAsAPersonWritesThem)
         OpenedItems read;
         std::copy(kinds.opened.begin(), kinds.opened.end(), read.kinds.begin());
         std::copy(levels.opened.begin(), levels.opened.end(), read.levels.begin());
-        read.kinds[0] = false; // "toutes" fills the unused slot too
         EXPECT_EQ(read, c.expected);
         EXPECT_EQ(kinds.problems.size() + levels.problems.size(), c.problems);
     }
