@@ -21,22 +21,6 @@ namespace {
 
 constexpr std::string_view filePrefix = "devoir-";
 constexpr std::string_view fileSuffix = ".txt";
-// An assignment is a few lines; anything longer is not one.
-constexpr std::size_t largestAssignmentFile = 64 * 1024;
-
-std::string systemReason(int error)
-{
-    return frenchReason(std::error_code(error, std::generic_category()));
-}
-
-// The id in an assignment's file name, or nothing for any other name.
-std::optional<std::string> idOfFileName(std::string_view name)
-{
-    if (name.size() <= filePrefix.size() + fileSuffix.size() || !name.starts_with(filePrefix)
-        || !name.ends_with(fileSuffix))
-        return std::nullopt;
-    return std::string(name.substr(filePrefix.size(), name.size() - filePrefix.size() - fileSuffix.size()));
-}
 
 } // namespace
 
@@ -66,6 +50,21 @@ AssignmentFailure endAssignment(const std::filesystem::path&, const std::string&
 #else
 
 namespace {
+
+// An assignment is a few lines; anything longer is not one.
+constexpr std::size_t largestAssignmentFile = 64 * 1024;
+
+std::string systemReason(int error)
+{
+    return frenchReason(std::error_code(error, std::generic_category()));
+}
+
+// Whether a name is an assignment's file name.
+bool isAssignmentFileName(std::string_view name)
+{
+    return name.size() > filePrefix.size() + fileSuffix.size() && name.starts_with(filePrefix)
+        && name.ends_with(fileSuffix);
+}
 
 // A descriptor closed when it goes.
 class Descriptor {
@@ -294,7 +293,7 @@ std::vector<Assignment> trustedAssignments(int folder, gid_t teachers, std::vect
 {
     std::vector<Assignment> found;
     for (const std::string& name : namesIn(folder)) {
-        if (!idOfFileName(name))
+        if (!isAssignmentFileName(name))
             continue;
         FileReading reading = readAssignmentFile(folder, name, teachers);
         if (reading.assignment)

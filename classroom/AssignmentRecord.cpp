@@ -87,4 +87,15 @@ std::string assignmentLine(const Assignment& assignment, const AssignmentStandin
     return line;
 }
 
+std::string assignmentBox(const Assignment& assignment, const AssignmentStanding& standing, char decimalSeparator)
+{
+    std::string box = "Devoir : " + assignment.title + "\n" + std::to_string(standing.questionsDone) + "/"
+                    + std::to_string(assignment.questions) + " questions, note "
+                    + (standing.bestMark ? markText(*standing.bestMark, decimalSeparator) : std::string("–")) + "/"
+                    + std::to_string(assignment.mark) + "\n";
+    box += standing.reached() ? "atteint le " + frenchDay(standing.reachedDay)
+                              : "jusqu'au " + frenchDay(assignment.dueDay);
+    return box;
+}
+
 } // namespace solvane

@@ -63,5 +63,10 @@ struct AssignmentStanding {
 // questions, meilleure note 15/20 (il faut 14)".
 [[nodiscard]] std::string assignmentLine(const Assignment& assignment, const AssignmentStanding& standing,
                                          char decimalSeparator);
+// The same in three short lines for the corner of the window: "Devoir :
+// Mineur harmonique", "3/10 questions, note 12,5/14", "jusqu'au 24/12/2026"
+// (or "atteint le 18/12/2026").
+[[nodiscard]] std::string assignmentBox(const Assignment& assignment, const AssignmentStanding& standing,
+                                        char decimalSeparator);
 
 } // namespace solvane

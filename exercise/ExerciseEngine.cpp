@@ -72,6 +72,7 @@ void ExerciseEngine::start(SeriesChoice first)
 void ExerciseEngine::beginSeries()
 {
     hideExplanation();
+    questionAssignment_.clear();
     resetSeries(state_);
     phase_ = Phase::NoQuestion;
     showPanel();
@@ -129,6 +130,12 @@ void ExerciseEngine::pauseAnswering(int milliseconds)
 
 void ExerciseEngine::askQuestion()
 {
+    if (questionHook_)
+        questionHook_();
+    questionAssignment_.clear();
+    if (assignment_ && !revision_ && assignment_->items.opensKind(state_.scaleKind)
+        && assignment_->items.opensLevel(state_.hardLevel))
+        questionAssignment_ = assignment_->id;
     // An output that appeared since the last question takes over from here.
     midi_.questionStarts();
     view_.clearQuestionArea();
@@ -296,6 +303,7 @@ void ExerciseEngine::report(const PressMoment& moment, AnswerPhase phase, int de
     press.given = given;
     press.right = right;
     press.thinkingMs = sincePrevious;
+    press.assignment = questionAssignment_;
     if (revision_) {
         if (auto& scheduler = revision_->schedulers[static_cast<std::size_t>(state_.scaleKind)])
             scheduler->pressJudged(press);
@@ -411,7 +419,7 @@ void ExerciseEngine::saveSeriesLine()
         throw ResultsFileError(*failure);
     if (listener_ != nullptr)
         listener_->seriesFinished({now, state_.scaleKind, state_.hardLevel, figures.questions, figures.right,
-                                   figures.wrong, figures.grade, figures.revision});
+                                   figures.wrong, figures.grade, figures.revision, questionAssignment_});
 }
 
 void ExerciseEngine::quit()

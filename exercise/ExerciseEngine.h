@@ -77,6 +77,13 @@ public:
     void chooseScaleKind(int scaleKind);
     void chooseLevel(bool hardLevel);
     void resetMarks();
+    // Called when a question is asked, before anything else: the program
+    // brings what it follows (the class assignment) up to date there.
+    void setQuestionHook(std::function<void()> hook) { questionHook_ = std::move(hook); }
+    // The class assignment in force from the next question on; nothing for
+    // none. A question of a normal series of its kinds and levels counts for
+    // it, and its presses and its series' end carry its id.
+    void setAssignment(std::optional<AssignmentInForce> assignment) { assignment_ = std::move(assignment); }
     // Writes the series line when a question was asked, then closes the window.
     void quit();
     // The computer's session ends (log-out, shutdown, a signal to end): the
@@ -144,6 +151,10 @@ private:
     std::int64_t lastPressMs_ = 0;
     // Present while the series is a revision series.
     std::optional<Revision> revision_;
+    std::function<void()> questionHook_;
+    std::optional<AssignmentInForce> assignment_;
+    // The assignment the current question counts for; empty for none.
+    std::string questionAssignment_;
 };
 
 } // namespace solvane

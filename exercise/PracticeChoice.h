@@ -37,6 +37,15 @@ struct SeriesChoice {
     friend bool operator==(const SeriesChoice&, const SeriesChoice&) = default;
 };
 
+// A class assignment as the exercise sees it: what names it in the history,
+// and the kinds and levels whose questions count for it.
+struct AssignmentInForce {
+    std::string id;
+    OpenedItems items;
+
+    friend bool operator==(const AssignmentInForce&, const AssignmentInForce&) = default;
+};
+
 // The series a run starts with: the major scale at the easy level when they
 // are opened, otherwise the first kind and the first level opened.
 [[nodiscard]] SeriesChoice firstOpenedSeries(const OpenedItems& opened);

@@ -99,6 +99,11 @@ TEST(AssignmentRecord, TheStudentsLineSaysWhereTheyStand)
               "Devoir « Mineur harmonique » : 3/10 questions, meilleure note 12,5/20 (il faut 14), jusqu'au 24/12/2026");
     EXPECT_EQ(assignmentLine(assignment, {10, 20.0, "2026-12-18"}, '.'),
               "Devoir « Mineur harmonique » atteint le 18/12/2026 : 10/10 questions, meilleure note 20/20 (il faut 14)");
+    EXPECT_EQ(assignmentBox(assignment, {3, 12.56, ""}, ','),
+              "Devoir : Mineur harmonique\n3/10 questions, note 12,5/14\njusqu'au 24/12/2026");
+    EXPECT_EQ(assignmentBox(assignment, {}, ','), "Devoir : Mineur harmonique\n0/10 questions, note –/14\njusqu'au 24/12/2026");
+    EXPECT_EQ(assignmentBox(assignment, {11, 15.0, "2026-12-18"}, ','),
+              "Devoir : Mineur harmonique\n11/10 questions, note 15/14\natteint le 18/12/2026");
 }
 
 } // namespace

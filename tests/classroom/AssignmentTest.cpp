@@ -1,10 +1,13 @@
 #include "classroom/Assignment.h"
 #include "classroom/AssignmentFolder.h"
+#include "classroom/AssignmentFollower.h"
 
 #include "LogTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <memory>
 #include <sys/stat.h>
 
 namespace solvane {
@@ -178,6 +181,42 @@ TEST_F(AssignmentFolderTest, WhatIsNotAnAssignmentIsIgnoredAndSaidOncePerWatch)
     EXPECT_EQ(said, (std::vector<std::string>{
                         "devoir ignoré : devoir-29990101-000000.txt : titre absent ou illisible",
                         "devoir ignoré : devoir-29990101-000001.txt : son identifiant n'est pas celui de son nom"}));
+}
+
+// The student's program away from the school: what was last read is kept.
+TEST_F(AssignmentFolderTest, TheFollowerKeepsTheLastAssignmentForWhenTheFolderIsAway)
+{
+    test::TemporaryFolder own;
+    const std::filesystem::path kept = own.path() / "solvane" / "devoir.txt";
+    const auto follow = [&](const std::filesystem::path& folder) {
+        std::vector<std::string> said;
+        std::atomic<int> changes = 0;
+        auto follower = std::make_unique<AssignmentFollower>(folder, kept, [&said](const std::string& line) {
+            said.push_back(line);
+        }, [&changes] { ++changes; });
+        EXPECT_TRUE(follower->waitForLook(std::chrono::seconds(20)));
+        std::optional<Assignment> latest = follower->latest();
+        follower.reset();
+        EXPECT_LE(said.size(), 1U) << "a class folder that cannot be read is said once";
+        return std::make_pair(latest, changes.load());
+    };
+    EXPECT_EQ(follow(classFolder.path()), std::make_pair(std::optional<Assignment>(), 0));
+    EXPECT_FALSE(std::filesystem::exists(kept));
+
+    ASSERT_EQ(giveAssignment(classFolder.path(), harmonicMinor()), "");
+    EXPECT_EQ(follow(classFolder.path()), std::make_pair(std::optional<Assignment>(harmonicMinor()), 1));
+    EXPECT_EQ(readAssignment(test::readBytes(kept)).assignment, harmonicMinor());
+
+    // A share that is not mounted: an empty folder, or none at all.
+    test::TemporaryFolder unmounted;
+    EXPECT_EQ(follow(unmounted.path()), std::make_pair(std::optional<Assignment>(harmonicMinor()), 1));
+    EXPECT_EQ(follow(unmounted.path() / "absent").first, harmonicMinor());
+
+    ASSERT_EQ(endAssignment(classFolder.path(), "2026-12-19"), "");
+    Assignment ended = harmonicMinor();
+    ended.endedDay = "2026-12-19";
+    EXPECT_EQ(follow(classFolder.path()).first, ended) << "the folder, when it answers, says it ended";
+    EXPECT_EQ(follow(unmounted.path()).first, ended);
 }
 
 } // namespace

@@ -222,5 +222,64 @@ TEST_F(ChosenStart, ARevisionDrawsFromTheLevelsGivenOnly)
     }
 }
 
+// Remembers the assignment each press and each series' end carried.
+class AssignmentListener final : public AnswerListener {
+public:
+    void seriesStarted(int, bool) override {}
+    void pressJudged(const JudgedPress& press) override { presses.push_back(press.assignment); }
+    void seriesFinished(const FinishedSeries& series) override { finished.push_back(series.assignment); }
+    std::vector<std::string> presses;
+    std::vector<std::string> finished;
+};
+
+TEST_F(ChosenStart, QuestionsOfTheAssignmentsKindsAndLevelsCarryItsIdFromTheNextQuestion)
+{
+    AssignmentListener listener;
+    ExerciseEngine engine(clock, midi, view, LocaleFormats::named("C"), {folder.path(), folder.path() / "results.txt"},
+                          &listener);
+    engine.start({2, true});
+    OpenedItems items;
+    items.kinds[2] = true;
+    items.levels[1] = true;
+    std::optional<AssignmentInForce> next = AssignmentInForce{"20261217-143005", items};
+    // The program brings the assignment up to date when a question is asked.
+    engine.setQuestionHook([&] { engine.setAssignment(next); });
+    const auto wrongKey = [&] { engine.pressKey(expectedKey(engine.state().tonicNote, 2, 2) + 1); };
+
+    engine.askQuestion();
+    wrongKey();
+    next.reset(); // the teacher ends it during the question: that press still counts
+    wrongKey();
+    engine.askQuestion();
+    wrongKey();
+    next = AssignmentInForce{"20261217-143005", items};
+    engine.askQuestion();
+    wrongKey();
+    engine.chooseScaleKind(1); // a kind the assignment does not open: that series' end carries it
+    engine.askQuestion();
+    wrongKey();
+    engine.chooseScaleKind(2);
+    engine.askQuestion();
+    wrongKey();
+    engine.chooseLevel(false);
+    engine.askQuestion();
+    wrongKey();
+    EXPECT_EQ(listener.presses, (std::vector<std::string>{"20261217-143005", "20261217-143005", "", "20261217-143005",
+                                                          "", "20261217-143005", ""}));
+    EXPECT_EQ(listener.finished, (std::vector<std::string>{"20261217-143005", "", "20261217-143005"}));
+}
+
+TEST_F(ChosenStart, ARevisionSeriesNeverCountsForTheAssignment)
+{
+    AssignmentListener listener;
+    ExerciseEngine engine(clock, midi, view, LocaleFormats::named("C"), {folder.path(), folder.path() / "results.txt"},
+                          &listener, RevisionSettings{[] { return RevisionHistory{}; }, 7});
+    engine.start();
+    engine.setAssignment(AssignmentInForce{"a", OpenedItems::everything()});
+    engine.askQuestion();
+    engine.pressKey(expectedKey(engine.state().tonicNote, 1, 2) + 1);
+    EXPECT_EQ(listener.presses, std::vector<std::string>{""});
+}
+
 } // namespace
 } // namespace solvane

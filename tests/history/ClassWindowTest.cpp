@@ -75,7 +75,7 @@ TEST_F(ClassWindowTest, OneRowPerStudentWithTheFiguresInWords)
     EXPECT_EQ(cell(1, 2), QStringLiteral("25/11/2026"));
     EXPECT_EQ(cell(2, 8), QStringLiteral("fichier illisible"));
     EXPECT_EQ(model()->index(2, 0).data(Qt::ToolTipRole).toString(),
-              QStringLiteral("Fichier illisible : ligne 2 : la ligne a 1 colonnes au lieu de 11"));
+              QStringLiteral("Fichier illisible : ligne 2 : la ligne a 1 colonnes au lieu de 12"));
 
     const QColor idle = model()->index(1, 3).data(Qt::BackgroundRole).value<QBrush>().color();
     EXPECT_EQ(idle, QColor(0xFF, 0xE4, 0xC4)) << "a student idle for a week stands out";
