@@ -1,6 +1,8 @@
 #include "app/CommandLine.h"
 #include "app/Program.h"
+#include "app/StudentAssignment.h"
 #include "classroom/ClassFolderCopy.h"
+#include "exercise/PracticeChoice.h"
 #include "history/HistoryExport.h"
 #include "history/HistoryPath.h"
 #include "history/HistoryRecorder.h"
@@ -10,8 +12,8 @@
 #include "midi/module/SoundModule.h"
 #include "midi/module/SoundSystem.h"
 #include "platform/Clock.h"
-#include "exercise/PracticeChoice.h"
 #include "platform/Configuration.h"
+#include "platform/LocaleFormats.h"
 #include "platform/Processes.h"
 #include "platform/ResultsPath.h"
 #include "toolkit/FrenchToolkit.h"
@@ -20,7 +22,9 @@
 #include <QFontDatabase>
 #include <QMessageBox>
 
+#include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <future>
 #include <iostream>
@@ -75,14 +79,6 @@ int main(int argc, char** argv)
     case Action::revision: break;
     }
 
-    // The kinds and levels the student may practise: their own choice.
-    const solvane::PersonalChoice choice = solvane::readPersonalChoice(logProblem);
-    const solvane::OpenedItems opened = choice.opened;
-    if (const std::string refusal = solvane::notOpenedProblem(commandLine, opened); !refusal.empty()) {
-        std::cerr << "solvane : " << refusal << '\n';
-        return usageError;
-    }
-
     // Asking the system for its MIDI and audio outputs takes as long as starting
     // the window toolkit: both go on at once, the asking on a thread of its own.
     solvane::SoundModule sound(solvane::runningProgramFolder() + "/" + SOLVANE_SOUND_MODULE,
@@ -97,6 +93,27 @@ int main(int argc, char** argv)
     if (classCopy)
         historyOptions.written = [&classCopy] { classCopy->historyWritten(); };
     solvane::HistoryRecorder history(solvane::historyPath(), historyOptions);
+
+    // The kinds and levels the student may practise: their own choice, and
+    // the class assignment's, which is read on a thread of its own.
+    solvane::RealClock clock;
+    const solvane::PersonalChoice choice = solvane::readPersonalChoice(logProblem);
+    solvane::OpenedItems opened = choice.opened;
+    std::unique_ptr<solvane::StudentAssignment> assignment;
+    if (const std::optional<std::filesystem::path> classFolder = solvane::configuredClassFolder())
+        assignment = std::make_unique<solvane::StudentAssignment>(
+            solvane::StudentAssignment::Settings{*classFolder, solvane::historyPath(),
+                                                 solvane::historyPath().parent_path() / "devoir.txt", choice.opened,
+                                                 solvane::LocaleFormats::user().decimalSeparator(), logProblem},
+            clock, &history);
+    // Only a kind or level that the student's own choice does not open waits
+    // for the class folder, a little.
+    if (!solvane::notOpenedProblem(commandLine, opened).empty() && assignment)
+        opened = assignment->openedWithin(std::chrono::seconds(2));
+    if (const std::string refusal = solvane::notOpenedProblem(commandLine, opened); !refusal.empty()) {
+        std::cerr << "solvane : " << refusal << '\n';
+        return usageError;
+    }
 
     // A revision reads the history while the window comes up; the first
     // question waits for it. A normal series never reads it.
@@ -121,10 +138,12 @@ int main(int argc, char** argv)
     // notice and the main window both need it, whichever comes.
     static_cast<void>(QFontDatabase::families());
 
-    solvane::RealClock clock;
+    solvane::AnswerListener* listener = assignment ? static_cast<solvane::AnswerListener*>(assignment.get()) : &history;
     solvane::Program program(clock, sound, showNoDeviceNotice, showHandlerFailure,
-                             {midiTracePath(), {solvane::resultsFolder(), solvane::resultsFile()}, &history,
+                             {midiTracePath(), {solvane::resultsFolder(), solvane::resultsFile()}, listener,
                               std::move(revision), opened, solvane::firstSeries(commandLine, opened)});
+    if (assignment)
+        assignment->attach(program.engine, program.mainWindow);
     // Outputs that come and go are followed on the window's thread, where the
     // notes are played; without a sound system nothing comes or goes.
     std::optional<solvane::OutputFollower> outputFollower;
@@ -143,5 +162,8 @@ int main(int argc, char** argv)
                  Qt::QueuedConnection);
          },
          {}});
-    return program.run();
+    const int result = program.run();
+    if (assignment)
+        assignment->detach();
+    return result;
 }

@@ -148,6 +148,13 @@ void MainWindow::createComponents()
 
     createPanel();
 
+    // Right of the panel, left of "Explications": nothing else is there.
+    assignmentBox_ = new TextLabel(this, {410, 423, 136, 50}, designFont(msSansSerif, 10), Qt::darkGreen,
+                                   Sizing::Fixed, Background::Transparent);
+    assignmentBox_->setObjectName(QStringLiteral("assignmentBox"));
+    assignmentBox_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    assignmentBox_->hide();
+
     nameGrid_ = new NameGrid(this, noteGridPicture());
     nameGrid_->setObjectName(QStringLiteral("nameGrid"));
     nameGrid_->setGeometry(96, 279, NameGridGeometry::controlWidth, NameGridGeometry::controlHeight);
@@ -568,6 +575,23 @@ void MainWindow::setReplayButtonShown(bool shown)
         replayButton_->show();
     else
         hideControl(*replayButton_);
+}
+
+void MainWindow::showAssignment(std::string_view lines, std::string_view sentence, bool news)
+{
+    if (lines.empty()) {
+        assignmentBox_->hide();
+        return;
+    }
+    const QString caption = fromUtf8(lines);
+    if (assignmentBox_->isVisible() && assignmentBox_->text() == caption && !news)
+        return;
+    assignmentBox_->setCaption(caption);
+    assignmentBox_->setAccessibleName(fromUtf8(sentence));
+    assignmentBox_->setToolTip(fromUtf8(sentence));
+    assignmentBox_->show();
+    QAccessibleEvent changed(assignmentBox_, news ? QAccessible::Alert : QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&changed);
 }
 
 void MainWindow::showExplanation(std::string_view sentence)

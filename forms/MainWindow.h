@@ -51,6 +51,10 @@ public:
     // Enables in the settings menu exactly the kinds and levels opened (at
     // first the major scale and the easy level alone).
     void openMenuItems(const OpenedItems& opened);
+    // The class assignment in the window's lower right corner, which nothing
+    // else takes: a few short lines, and the whole sentence for screen
+    // readers; news makes it an alert. An empty text hides it.
+    void showAssignment(std::string_view lines, std::string_view sentence, bool news);
     // The window that the "Explications" button switches to.
     void setTheoryPage(QWidget* theoryPage) { theoryPage_ = theoryPage; }
 
@@ -111,6 +115,8 @@ private:
     // A revision series' explanation, under the name grid; never shown otherwise.
     TextLabel* explanationLine_ = nullptr;
     std::array<TextLabel*, 6> panelLines_{}; // by PanelLine
+    // The class assignment; hidden when there is none.
+    TextLabel* assignmentBox_ = nullptr;
     NameGrid* nameGrid_ = nullptr;
     KeyboardPicture* keyboardPicture_ = nullptr;
     // The arrows and answer buttons by scale degree, 1 (the tonic) to 8.
