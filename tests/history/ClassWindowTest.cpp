@@ -4,10 +4,17 @@
 #include "HistoryTestSupport.h"
 
 #include "history/HistoryCsv.h"
+#include "classroom/AssignmentFolder.h"
+#include "classroom/ClassTable.h"
+#include "progress/AssignmentDialog.h"
 #include "progress/ClassWindow.h"
 #include "progress/ProgressWindow.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
 #include <QDir>
 #include <QImage>
 #include <QPushButton>
@@ -105,6 +112,40 @@ TEST(ClassButton, StandsBesideTheOpenButton)
     EXPECT_EQ(classButton->text(), QStringLiteral("Classe…"));
     EXPECT_EQ(classButton->geometry().top(), open->geometry().top());
     EXPECT_GT(classButton->geometry().left(), open->geometry().right());
+}
+
+TEST_F(ClassWindowTest, TheAssignmentDialogGivesTheClassAnAssignmentThatTheTableThenShows)
+{
+    AssignmentDialog dialog(folder, std::nullopt, &window);
+    dialog.findChild<QLineEdit*>(QStringLiteral("assignmentTitle"))->setText(QStringLiteral(" Mineur harmonique "));
+    dialog.findChild<QCheckBox*>(QStringLiteral("assignmentKind2"))->setChecked(true);
+    dialog.findChild<QCheckBox*>(QStringLiteral("assignmentHard"))->setChecked(true);
+    const AssignmentRequest request = dialog.request();
+    EXPECT_EQ(request.title, "Mineur harmonique");
+    EXPECT_EQ(request.kinds, "mineure-harmonique");
+    EXPECT_EQ(request.levels, "difficile");
+    EXPECT_EQ(request.questions, "10");
+    EXPECT_EQ(request.mark, "14");
+    EXPECT_FALSE(dialog.findChild<QPushButton*>(QStringLiteral("endAssignmentButton"))->isEnabled())
+        << "no assignment runs";
+    dialog.show();
+    QDir().mkpath(QStringLiteral(SOLVANE_PICTURES_DIR));
+    dialog.grab().save(QStringLiteral(SOLVANE_PICTURES_DIR "/assignment-dialog.png"));
+    QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("giveAssignmentButton")), Qt::LeftButton);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    const AssignmentLook look = lookAtAssignments(folder);
+    ASSERT_TRUE(look.newest.has_value());
+    EXPECT_EQ(look.newest->title, "Mineur harmonique");
+
+    window.setReport(readClassFolder(folder, today, {}));
+    EXPECT_EQ(model()->columnCount(), static_cast<int>(classColumns().size() + assignmentColumns().size()));
+    EXPECT_EQ(model()->headerData(static_cast<int>(classColumns().size()), Qt::Horizontal).toString(),
+              QStringLiteral("Devoir : questions"));
+    EXPECT_TRUE(window.findChild<QLabel*>(QStringLiteral("classAssignmentLine"))->isVisible());
+    window.grab().save(QStringLiteral(SOLVANE_PICTURES_DIR "/class-window-assignment.png"));
+
+    AssignmentDialog again(folder, look.newest, &window);
+    EXPECT_TRUE(again.findChild<QPushButton*>(QStringLiteral("endAssignmentButton"))->isEnabled());
 }
 
 } // namespace
