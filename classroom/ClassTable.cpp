@@ -165,7 +165,9 @@ std::vector<ClassRow> classRows(const ClassReport& report)
             for (std::size_t column = 1; column + 1 < classColumns().size(); ++column)
                 row.cells.push_back({"", noMark});
             row.cells.push_back({"fichier illisible", std::string("fichier illisible")});
-            addAssignmentCells(row, summary, report);
+            if (report.assignment)
+                for (std::size_t column = 0; column < assignmentColumns().size(); ++column)
+                    row.cells.push_back({"", noMark});
             rows.push_back(std::move(row));
             continue;
         }

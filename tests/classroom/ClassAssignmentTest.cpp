@@ -122,6 +122,7 @@ TEST(ClassAssignment, TheTableAndItsExportGainTheAssignmentsColumns)
     writeBytes(folder.path() / "anne.csv", anne);
     writeBytes(folder.path() / "bruno.csv",
                std::string(csvHeader) + "\r\n" + question("2026-12-16", 1, 2, id, second));
+    writeBytes(folder.path() / "zoe.csv", std::string(csvHeader) + "\r\nn'importe quoi\r\n");
     const CalendarDay today{2026, 12, 23};
     EXPECT_FALSE(readClassFolder(folder.path(), today, {}).assignment.has_value());
     const std::string withoutAssignment = classTableCsv(readClassFolder(folder.path(), today, {}));
@@ -131,7 +132,7 @@ TEST(ClassAssignment, TheTableAndItsExportGainTheAssignmentsColumns)
     const ClassReport report = readClassFolder(folder.path(), today, {});
     ASSERT_TRUE(report.assignment.has_value());
     const std::vector<ClassRow> rows = classRows(report);
-    ASSERT_EQ(rows.size(), 2U);
+    ASSERT_EQ(rows.size(), 3U);
     const std::size_t first = classColumns().size();
     ASSERT_EQ(rows[0].cells.size(), first + assignmentColumns().size());
     EXPECT_EQ(rows[0].cells[first].text, "10/10");
@@ -141,6 +142,9 @@ TEST(ClassAssignment, TheTableAndItsExportGainTheAssignmentsColumns)
     EXPECT_EQ(rows[1].cells[first].text, "1/10");
     EXPECT_EQ(rows[1].cells[first + 2].text, "en retard");
     EXPECT_TRUE(rows[1].behind);
+    ASSERT_EQ(rows[2].cells.size(), first + assignmentColumns().size());
+    for (std::size_t column = first; column < rows[2].cells.size(); ++column)
+        EXPECT_EQ(rows[2].cells[column].text, "") << "an unreadable file tells nothing of the assignment";
 
     const std::string csv = classTableCsv(report);
     EXPECT_NE(csv.find(";illisible;devoir;devoir_questions;devoir_questions_demandees;devoir_meilleure_note;"
