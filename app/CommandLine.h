@@ -1,5 +1,8 @@
 #pragma once
 
+#include "exercise/PracticeChoice.h"
+
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -20,10 +23,19 @@ struct CommandLine {
     Action action = Action::exercise;
     // The CSV file to write, or the French message of a mistake.
     std::string argument;
+    // --gamme and --niveau: the kind and level of the first series.
+    std::optional<int> scaleKind;
+    std::optional<bool> hardLevel;
 };
 
 // Reads the arguments after the program's name.
 [[nodiscard]] CommandLine readCommandLine(std::span<const std::string_view> arguments);
+
+// Why the kind or level asked for cannot be had, in French; empty when both
+// are opened (or not asked for).
+[[nodiscard]] std::string notOpenedProblem(const CommandLine& commandLine, const OpenedItems& opened);
+// The first series: the kind and level asked for, the others as a run starts.
+[[nodiscard]] SeriesChoice firstSeries(const CommandLine& commandLine, const OpenedItems& opened);
 
 // The text of --help, in French, ending with a line end.
 [[nodiscard]] std::string helpText();

@@ -14,7 +14,8 @@ Program::Program(Clock& clock, MidiOutputs& outputs, MidiPlayer::NoDeviceNotice 
     , engine(clock, midi, mainWindow, LocaleFormats::user(), std::move(settings.resultsLog), settings.answerListener,
              std::move(settings.revision))
 {
-    engine.start();
+    mainWindow.openMenuItems(settings.opened);
+    engine.start(settings.firstSeries);
     mainWindow.attach(engine);
     centreOnScreen(mainWindow);
     mainWindow.show();

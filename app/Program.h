@@ -29,6 +29,9 @@ public:
         AnswerListener* answerListener = nullptr;
         // A revision series instead of the first normal one.
         std::optional<RevisionSettings> revision;
+        // What the settings menu enables, and the series the run starts with.
+        OpenedItems opened = OpenedItems::majorEasy();
+        SeriesChoice firstSeries;
     };
 
     Program(Clock& clock, MidiOutputs& outputs, MidiPlayer::NoDeviceNotice noDeviceNotice,

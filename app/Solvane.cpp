@@ -1,6 +1,8 @@
 #include "app/CommandLine.h"
 #include "app/Program.h"
-#include "history/ClassFolderCopy.h"
+#include "app/StudentAssignment.h"
+#include "classroom/ClassFolderCopy.h"
+#include "exercise/PracticeChoice.h"
 #include "history/HistoryExport.h"
 #include "history/HistoryPath.h"
 #include "history/HistoryRecorder.h"
@@ -13,6 +15,7 @@
 #include "midi/module/SoundSystem.h"
 #include "platform/Clock.h"
 #include "platform/Configuration.h"
+#include "platform/LocaleFormats.h"
 #include "platform/Processes.h"
 #include "platform/ResultsPath.h"
 #include "toolkit/FrenchToolkit.h"
@@ -21,7 +24,9 @@
 #include <QFontDatabase>
 #include <QMessageBox>
 
+#include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <future>
 #include <iostream>
@@ -98,6 +103,27 @@ int main(int argc, char** argv)
         historyOptions.written = [&classCopy] { classCopy->historyWritten(); };
     solvane::HistoryRecorder history(solvane::historyPath(), historyOptions);
 
+    // The kinds and levels the student may practise: their own choice, and
+    // the class assignment's, which is read on a thread of its own.
+    solvane::RealClock clock;
+    const solvane::PersonalChoice choice = solvane::readPersonalChoice(logProblem);
+    solvane::OpenedItems opened = choice.opened;
+    std::unique_ptr<solvane::StudentAssignment> assignment;
+    if (const std::optional<std::filesystem::path> classFolder = solvane::configuredClassFolder())
+        assignment = std::make_unique<solvane::StudentAssignment>(
+            solvane::StudentAssignment::Settings{*classFolder, solvane::historyPath(),
+                                                 solvane::historyPath().parent_path() / "devoir.txt", choice.opened,
+                                                 solvane::LocaleFormats::user().decimalSeparator(), logProblem},
+            clock, &history);
+    // Only a kind or level that the student's own choice does not open waits
+    // for the class folder, a little.
+    if (!solvane::notOpenedProblem(commandLine, opened).empty() && assignment)
+        opened = assignment->openedWithin(std::chrono::seconds(2));
+    if (const std::string refusal = solvane::notOpenedProblem(commandLine, opened); !refusal.empty()) {
+        std::cerr << "solvane : " << refusal << '\n';
+        return usageError;
+    }
+
     // A revision reads the history while the window comes up; the first
     // question waits for it. A normal series never reads it.
     std::optional<std::future<solvane::RevisionHistory>> pastAnswers;
@@ -105,6 +131,12 @@ int main(int argc, char** argv)
     if (commandLine.action == Action::revision) {
         pastAnswers = std::async(std::launch::async, [] { return solvane::readRevisionHistory(solvane::historyPath()); });
         revision = solvane::RevisionSettings{[&pastAnswers] { return pastAnswers->get(); }, std::nullopt};
+        // The tonics of the level asked for, else of the levels the student
+        // chose, else of both.
+        if (commandLine.hardLevel)
+            revision->levels = {!*commandLine.hardLevel, *commandLine.hardLevel};
+        else if (choice.levelsChosen)
+            revision->levels = opened.levels;
     }
 
     // Anything else on the command line is not read: the toolkit sees the program name only.
@@ -115,10 +147,12 @@ int main(int argc, char** argv)
     // notice and the main window both need it, whichever comes.
     static_cast<void>(QFontDatabase::families());
 
-    solvane::RealClock clock;
+    solvane::AnswerListener* listener = assignment ? static_cast<solvane::AnswerListener*>(assignment.get()) : &history;
     solvane::Program program(clock, sound, showNoDeviceNotice, showHandlerFailure,
-                             {midiTracePath(), {solvane::resultsFolder(), solvane::resultsFile()}, &history,
-                              std::move(revision)});
+                             {midiTracePath(), {solvane::resultsFolder(), solvane::resultsFile()}, listener,
+                              std::move(revision), opened, solvane::firstSeries(commandLine, opened)});
+    if (assignment)
+        assignment->attach(program.engine, program.mainWindow);
     // Outputs that come and go are followed on the window's thread, where the
     // notes are played; without a sound system nothing comes or goes.
     std::optional<solvane::OutputFollower> outputFollower;
@@ -138,5 +172,8 @@ int main(int argc, char** argv)
          },
          {},
          reportSoundProblem});
-    return program.run();
+    const int result = program.run();
+    if (assignment)
+        assignment->detach();
+    return result;
 }

@@ -1,5 +1,6 @@
 // The class folder at a school's scale: 30 students with 100 000 presses
-// each, as their programs write them. Times the teacher's table from the
+// each, as their programs write them, with a class assignment that the last
+// series (a tenth of them) were made under. Times the teacher's table from the
 // start of the reading to its first frame, in a fresh process each time
 // (with no cache, with the cache and unchanged files, and with files that
 // grew by a series each), with the process's peak resident memory; then the
@@ -12,8 +13,9 @@
 
 #include "Summary.h"
 
-#include "history/ClassFolderCopy.h"
-#include "history/ClassReport.h"
+#include "classroom/AssignmentFolder.h"
+#include "classroom/ClassFolderCopy.h"
+#include "classroom/ClassReport.h"
 #include "history/HistoryCsv.h"
 #include "history/HistoryRecorder.h"
 #include "progress/ClassWindow.h"
@@ -47,6 +49,7 @@ constexpr int spacedCalls = 300;
 constexpr std::chrono::milliseconds callSpacing{5};
 constexpr std::chrono::seconds copyLimit{600};
 constexpr solvane::CalendarDay today{2026, 12, 17};
+constexpr std::string_view assignmentId = "20261201-080000";
 
 double millisecondsSince(Clock::time_point start)
 {
@@ -69,6 +72,7 @@ void writeStudent(const std::filesystem::path& file, int presses, unsigned seed,
     std::string text(solvane::csvHeader);
     text += solvane::csvLineEnd;
     const int days = presses / pressesPerSeries / seriesPerDay + 1;
+    const int seriesCount = (presses + pressesPerSeries - 1) / pressesPerSeries;
     const std::chrono::sys_days first = std::chrono::sys_days(std::chrono::year_month_day(
                                             std::chrono::year(today.year), std::chrono::month(today.month),
                                             std::chrono::day(today.day)))
@@ -91,6 +95,8 @@ void writeStudent(const std::filesystem::path& file, int presses, unsigned seed,
         row.expected = row.phase == solvane::AnswerPhase::Keys ? 60 + row.degree : 16;
         row.given = row.right ? row.expected : row.expected + 1;
         row.thinkingMs = std::uniform_int_distribution(300, 4000)(random);
+        if (series >= seriesCount - seriesCount / 10)
+            row.assignment = assignmentId;
         solvane::appendCsvLine(text, row);
         if (text.size() > (1 << 20)) {
             out << text;
@@ -202,6 +208,12 @@ int main(int argc, char** argv)
         }
         std::printf("%d students x %d presses: %.0f MB written in %.0f ms to %s\n", students, presses,
                     static_cast<double>(bytes) / 1e6, millisecondsSince(writing), folder.c_str());
+        const solvane::AssignmentReading assignment = solvane::assignmentFromRequest(
+            {"Toutes les gammes", "toutes", "tous", "10", "14", "2026-12-24"}, {2026, 12, 1, 8, 0, 0, 0});
+        if (!assignment.assignment || assignment.assignment->id != assignmentId)
+            throw std::runtime_error("the class assignment cannot be made: " + assignment.problem);
+        if (const std::string failure = solvane::giveAssignment(folder, *assignment.assignment); !failure.empty())
+            throw std::runtime_error("the class assignment cannot be given: " + failure);
 
         FrameFigures cold;
         FrameFigures warm;

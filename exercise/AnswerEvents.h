@@ -3,6 +3,7 @@
 #include "platform/Clock.h"
 
 #include <cstdint>
+#include <string>
 
 namespace solvane {
 
@@ -25,6 +26,8 @@ struct JudgedPress {
     // the question was asked.
     std::int64_t thinkingMs = 0;
     bool revision = false; // a revision series, whose tonics come from the history
+    // The class assignment the question was asked under; empty for none.
+    std::string assignment{};
 };
 
 // A series whose line went to the results log, with that line's figures.
@@ -37,6 +40,8 @@ struct FinishedSeries {
     int wrong = 0;
     long double grade = 0; // 21 while no mark has been given
     bool revision = false;
+    // The class assignment of its last question; empty for none.
+    std::string assignment{};
 };
 
 // Told by the engine about the answers it judges, after their sound. A

@@ -53,15 +53,15 @@ ExerciseEngine::ExerciseEngine(Clock& clock, MidiPlayer& midi, ExerciseView& vie
         revision_ = Revision{std::move(*revision), {}, {}, false};
 }
 
-void ExerciseEngine::start()
+void ExerciseEngine::start(SeriesChoice first)
 {
-    state_.scaleKind = firstScaleKind;
+    state_.scaleKind = first.scaleKind;
     view_.showScaleCaption(scaleCaption(state_.scaleKind));
-    state_.hardLevel = false;
-    view_.showLevelCaption(revision_ ? revisionCaption : easyCaption);
+    state_.hardLevel = first.hardLevel;
+    view_.showLevelCaption(revision_ ? revisionCaption : first.hardLevel ? hardCaption : easyCaption);
     beginSeries();
     showPanel();
-    shuffleTonics(state_, easyCycleLength, clock_);
+    shuffleTonics(state_, first.hardLevel ? hardCycleLength : easyCycleLength, clock_);
     view_.setReplayButtonShown(false);
     view_.processPendingMessages();
     announceSeries();
@@ -72,6 +72,7 @@ void ExerciseEngine::start()
 void ExerciseEngine::beginSeries()
 {
     hideExplanation();
+    questionAssignment_.clear();
     resetSeries(state_);
     phase_ = Phase::NoQuestion;
     showPanel();
@@ -129,6 +130,12 @@ void ExerciseEngine::pauseAnswering(int milliseconds)
 
 void ExerciseEngine::askQuestion()
 {
+    if (questionHook_)
+        questionHook_();
+    questionAssignment_.clear();
+    if (assignment_ && !revision_ && assignment_->items.opensKind(state_.scaleKind)
+        && assignment_->items.opensLevel(state_.hardLevel))
+        questionAssignment_ = assignment_->id;
     // An output that appeared since the last question takes over from here.
     midi_.questionStarts();
     view_.clearQuestionArea();
@@ -191,7 +198,7 @@ int ExerciseEngine::revisionTonic()
             const auto day = static_cast<std::uint64_t>((now.year * 13 + now.month) * 32 + now.day);
             revision.settings.seed = day * millisecondsPerDay + static_cast<std::uint64_t>(now.millisecondsOfDay());
         }
-        scheduler.emplace(state_.scaleKind, past, *revision.settings.seed);
+        scheduler.emplace(state_.scaleKind, past, *revision.settings.seed, revision.settings.levels);
         past = {}; // the scheduler keeps what it needs
     }
     return scheduler->nextTonic();
@@ -296,6 +303,7 @@ void ExerciseEngine::report(const PressMoment& moment, AnswerPhase phase, int de
     press.given = given;
     press.right = right;
     press.thinkingMs = sincePrevious;
+    press.assignment = questionAssignment_;
     if (revision_) {
         if (auto& scheduler = revision_->schedulers[static_cast<std::size_t>(state_.scaleKind)])
             scheduler->pressJudged(press);
@@ -416,7 +424,7 @@ void ExerciseEngine::saveSeriesLine()
         throw ResultsFileError(*failure);
     if (listener_ != nullptr)
         listener_->seriesFinished({now, state_.scaleKind, state_.hardLevel, figures.questions, figures.right,
-                                   figures.wrong, figures.grade, figures.revision});
+                                   figures.wrong, figures.grade, figures.revision, questionAssignment_});
 }
 
 void ExerciseEngine::quit()

@@ -3,6 +3,7 @@
 #include "exercise/AnswerEvents.h"
 #include "exercise/ExerciseState.h"
 #include "exercise/OctaveShift.h"
+#include "exercise/PracticeChoice.h"
 #include "exercise/RevisionScheduler.h"
 #include "platform/LocaleFormats.h"
 
@@ -42,6 +43,8 @@ struct RevisionSettings {
     // Seeds the choice of tonics; nothing (as in the program): the clock's
     // date and time of the first question, to the millisecond.
     std::optional<std::uint64_t> seed;
+    // The levels (easy, hard) whose tonics are drawn from, one at least.
+    std::array<bool, 2> levels{true, true};
 };
 
 // The scale exercise: owns the series under way and is driven by the
@@ -53,10 +56,10 @@ public:
                    ResultsLogPlace resultsLog, AnswerListener* listener = nullptr,
                    std::optional<RevisionSettings> revision = std::nullopt);
 
-    // The first series: major scale, easy level, a fresh tonic order; with
-    // revision settings, a revision series of the major scale instead, until
-    // a level is chosen.
-    void start();
+    // The first series, of the kind and level given (by default the major
+    // scale, easy level), with a fresh tonic order; with revision settings, a
+    // revision series of that kind instead, until a level is chosen.
+    void start(SeriesChoice first = {});
 
     // The student's acts. Those that end a series throw ResultsFileError when
     // its line cannot be written, before anything else changes.
@@ -74,6 +77,13 @@ public:
     void chooseScaleKind(int scaleKind);
     void chooseLevel(bool hardLevel);
     void resetMarks();
+    // Called when a question is asked, before anything else: the program
+    // brings what it follows (the class assignment) up to date there.
+    void setQuestionHook(std::function<void()> hook) { questionHook_ = std::move(hook); }
+    // The class assignment in force from the next question on; nothing for
+    // none. A question of a normal series of its kinds and levels counts for
+    // it, and its presses and its series' end carry its id.
+    void setAssignment(std::optional<AssignmentInForce> assignment) { assignment_ = std::move(assignment); }
     // Writes the series line when a question was asked, then closes the window.
     void quit();
     // The computer's session ends (log-out, shutdown, a signal to end): the
@@ -141,6 +151,10 @@ private:
     std::int64_t lastPressMs_ = 0;
     // Present while the series is a revision series.
     std::optional<Revision> revision_;
+    std::function<void()> questionHook_;
+    std::optional<AssignmentInForce> assignment_;
+    // The assignment the current question counts for; empty for none.
+    std::string questionAssignment_;
 };
 
 } // namespace solvane

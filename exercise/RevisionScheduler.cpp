@@ -39,14 +39,17 @@ std::size_t phaseSlot(AnswerPhase phase)
 
 } // namespace
 
-RevisionScheduler::RevisionScheduler(int scaleKind, const KindHistory& history, std::uint64_t seed)
+RevisionScheduler::RevisionScheduler(int scaleKind, const KindHistory& history, std::uint64_t seed,
+                                     std::array<bool, 2> levels)
     : scaleKind_(scaleKind)
     , random_(seed)
 {
-    for (int drawn = 1; drawn <= easyCycleLength; ++drawn)
-        candidates_.push_back(tonicIndexFor(scaleKind, false, drawn));
-    for (int drawn = 1; drawn <= hardCycleLength; ++drawn)
-        candidates_.push_back(tonicIndexFor(scaleKind, true, drawn));
+    if (levels[0])
+        for (int drawn = 1; drawn <= easyCycleLength; ++drawn)
+            candidates_.push_back(tonicIndexFor(scaleKind, false, drawn));
+    if (levels[1])
+        for (int drawn = 1; drawn <= hardCycleLength; ++drawn)
+            candidates_.push_back(tonicIndexFor(scaleKind, true, drawn));
     std::vector<int> ranks(candidates_.size());
     std::iota(ranks.begin(), ranks.end(), 0);
     std::shuffle(ranks.begin(), ranks.end(), random_);

@@ -98,15 +98,17 @@ struct RevisionHistory {
 //   presses comes as one never asked.
 class RevisionScheduler {
 public:
-    // The state of a kind from its history.
-    RevisionScheduler(int scaleKind, const KindHistory& history, std::uint64_t seed);
+    // The state of a kind from its history. The tonics are those of the
+    // levels given (easy, hard), one at least.
+    RevisionScheduler(int scaleKind, const KindHistory& history, std::uint64_t seed,
+                      std::array<bool, 2> levels = {true, true});
 
     // The tonic (note-name index) of the next question, counted as asked.
     [[nodiscard]] int nextTonic();
     // A press of the current question, as the engine judged it.
     void pressJudged(const JudgedPress& press);
 
-    // The tonics of the kind, both levels' sets.
+    // The tonics of the kind, the levels' sets.
     [[nodiscard]] const std::vector<int>& candidates() const { return candidates_; }
     // The tonics of the missed questions that are to come back soon, in the
     // order of the candidates (the question under way not yet counted).

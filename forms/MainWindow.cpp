@@ -150,6 +150,13 @@ void MainWindow::createComponents()
 
     createPanel();
 
+    // Right of the panel, left of "Explications": nothing else is there.
+    assignmentBox_ = new TextLabel(this, {410, 423, 136, 50}, designFont(msSansSerif, 10), Qt::darkGreen,
+                                   Sizing::Fixed, Background::Transparent);
+    assignmentBox_->setObjectName(QStringLiteral("assignmentBox"));
+    assignmentBox_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    assignmentBox_->hide();
+
     nameGrid_ = new NameGrid(this, noteGridPicture());
     nameGrid_->setObjectName(QStringLiteral("nameGrid"));
     nameGrid_->setGeometry(96, 279, NameGridGeometry::controlWidth, NameGridGeometry::controlHeight);
@@ -249,7 +256,7 @@ void MainWindow::createMenu()
     settingsMenu_->setAccessibleName(QStringLiteral("Paramètres"));
     const QString dashes(41, QLatin1Char('-'));
     const auto item = [this](const char* name, const QString& caption, bool enabled,
-                             std::function<void(ExerciseEngine&)> act) {
+                             std::function<void(ExerciseEngine&)> act) -> QAction* {
         QAction* action = act ? new QAction(caption, settingsMenu_) : new DashItem(caption, settingsMenu_);
         settingsMenu_->addAction(action);
         action->setObjectName(QString::fromLatin1(name));
@@ -266,18 +273,27 @@ void MainWindow::createMenu()
                 },
                 Qt::QueuedConnection);
         }
+        return action;
     };
     const auto kind = [](int scaleKind) { return [scaleKind](ExerciseEngine& engine) { engine.chooseScaleKind(scaleKind); }; };
     const auto level = [](bool hard) { return [hard](ExerciseEngine& engine) { engine.chooseLevel(hard); }; };
-    item("majorItem", fromUtf8(scaleCaption(1)), true, kind(1));
-    item("harmonicMinorItem", fromUtf8(scaleCaption(2)), false, kind(2));
-    item("melodicAscendingItem", fromUtf8(scaleCaption(3)), false, kind(3));
-    item("melodicDescendingItem", fromUtf8(scaleCaption(4)), false, kind(4));
+    kindItems_[1] = item("majorItem", fromUtf8(scaleCaption(1)), true, kind(1));
+    kindItems_[2] = item("harmonicMinorItem", fromUtf8(scaleCaption(2)), false, kind(2));
+    kindItems_[3] = item("melodicAscendingItem", fromUtf8(scaleCaption(3)), false, kind(3));
+    kindItems_[4] = item("melodicDescendingItem", fromUtf8(scaleCaption(4)), false, kind(4));
     item("firstSeparatorItem", dashes, true, {});
-    item("easyItem", QStringLiteral("Facile"), true, level(false));
-    item("hardItem", QStringLiteral("Plus difficile"), false, level(true));
+    levelItems_[0] = item("easyItem", QStringLiteral("Facile"), true, level(false));
+    levelItems_[1] = item("hardItem", QStringLiteral("Plus difficile"), false, level(true));
     item("secondSeparatorItem", dashes, true, {});
     item("resetMarksItem", QStringLiteral("Barème à zéro"), true, [](ExerciseEngine& engine) { engine.resetMarks(); });
+}
+
+void MainWindow::openMenuItems(const OpenedItems& opened)
+{
+    for (int kind = firstScaleKind; kind <= lastScaleKind; ++kind)
+        kindItems_[static_cast<std::size_t>(kind)]->setEnabled(opened.opensKind(kind));
+    for (const bool hard : {false, true})
+        levelItems_[hard ? 1 : 0]->setEnabled(opened.opensLevel(hard));
 }
 
 void MainWindow::attach(ExerciseEngine& engine)
@@ -562,6 +578,23 @@ void MainWindow::setReplayButtonShown(bool shown)
         replayButton_->show();
     else
         hideControl(*replayButton_);
+}
+
+void MainWindow::showAssignment(std::string_view lines, std::string_view sentence, bool news)
+{
+    if (lines.empty()) {
+        assignmentBox_->hide();
+        return;
+    }
+    const QString caption = fromUtf8(lines);
+    if (assignmentBox_->isVisible() && assignmentBox_->text() == caption && !news)
+        return;
+    assignmentBox_->setCaption(caption);
+    assignmentBox_->setAccessibleName(fromUtf8(sentence));
+    assignmentBox_->setToolTip(fromUtf8(sentence));
+    assignmentBox_->show();
+    QAccessibleEvent changed(assignmentBox_, news ? QAccessible::Alert : QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&changed);
 }
 
 void MainWindow::showExplanation(std::string_view sentence)

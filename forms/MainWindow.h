@@ -1,6 +1,7 @@
 #pragma once
 
 #include "exercise/ExerciseView.h"
+#include "exercise/PracticeChoice.h"
 #include "forms/ComputerKeys.h"
 
 #include <QString>
@@ -9,6 +10,7 @@
 #include <array>
 #include <functional>
 
+class QAction;
 class QMenu;
 class QPushButton;
 
@@ -47,6 +49,13 @@ public:
     void postSessionEnd();
     // The same at once, for when the event loop has already ended.
     void endSession();
+    // Enables in the settings menu exactly the kinds and levels opened (at
+    // first the major scale and the easy level alone).
+    void openMenuItems(const OpenedItems& opened);
+    // The class assignment in the window's lower right corner, which nothing
+    // else takes: a few short lines, and the whole sentence for screen
+    // readers; news makes it an alert. An empty text hides it.
+    void showAssignment(std::string_view lines, std::string_view sentence, bool news);
     // The window that the "Explications" button switches to.
     void setTheoryPage(QWidget* theoryPage) { theoryPage_ = theoryPage; }
 
@@ -110,6 +119,8 @@ private:
     // The verdict of a wrong press, for screen readers; nothing shows.
     SpokenAlert* wrongPressAlert_ = nullptr;
     std::array<TextLabel*, 6> panelLines_{}; // by PanelLine
+    // The class assignment; hidden when there is none.
+    TextLabel* assignmentBox_ = nullptr;
     NameGrid* nameGrid_ = nullptr;
     KeyboardPicture* keyboardPicture_ = nullptr;
     // The arrows and answer buttons by scale degree, 1 (the tonic) to 8.
@@ -123,6 +134,8 @@ private:
     QPushButton* settingsButton_ = nullptr;
     QPushButton* theoryButton_ = nullptr;
     QMenu* settingsMenu_ = nullptr;
+    std::array<QAction*, lastScaleKind + 1> kindItems_{}; // by scale kind
+    std::array<QAction*, 2> levelItems_{};              // easy, hard
 };
 
 } // namespace solvane

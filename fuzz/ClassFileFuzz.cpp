@@ -7,7 +7,7 @@
 // Input layout: the first byte chooses the cut (byte × rest size / 0xFF), the
 // rest is the file.
 
-#include "history/ClassTally.h"
+#include "classroom/ClassTally.h"
 
 #include <cstddef>
 #include <cstdint>

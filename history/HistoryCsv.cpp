@@ -14,7 +14,20 @@ namespace solvane {
 namespace {
 
 constexpr char separator = ';';
-constexpr std::size_t fieldCount = 11;
+constexpr std::size_t fieldCount = 12;
+constexpr std::size_t fieldCountWithoutAssignment = 11;
+constexpr std::size_t longestAssignment = 40;
+
+// An assignment's id: letters, digits and '-'.
+bool usableAssignment(std::string_view text)
+{
+    if (text.size() > longestAssignment)
+        return false;
+    for (const char c : text)
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-'))
+            return false;
+    return true;
+}
 constexpr int highestMidiNote = 127;
 constexpr int firstNameIndex = 1;
 constexpr int lastNameIndex = 35;
@@ -118,6 +131,11 @@ std::string badField(std::string_view column, std::string_view value)
 
 } // namespace
 
+bool isCsvHeader(std::string_view line)
+{
+    return line == csvHeader || line == csvHeaderWithoutAssignment;
+}
+
 std::string_view levelCaption(bool hardLevel, bool revision)
 {
     if (revision)
@@ -153,6 +171,8 @@ void appendCsvLine(std::string& out, const PressRow& row)
     out += row.right ? '1' : '0';
     out += separator;
     appendNumber(out, row.thinkingMs);
+    out += separator;
+    out += row.assignment;
     out += csvLineEnd;
 }
 
@@ -171,11 +191,14 @@ CsvLineResult parseCsvLine(std::string_view line)
             break;
         start = end + 1;
     }
-    if (count != fieldCount)
+    if (count != fieldCount && count != fieldCountWithoutAssignment)
         return "la ligne a " + std::to_string(count) + " colonnes au lieu de " + std::to_string(fieldCount);
 
-    const auto& [at, series, scale, level, tonic, phase, degree, expected, given, right, thinking] = fields;
+    const auto& [at, series, scale, level, tonic, phase, degree, expected, given, right, thinking, assignment] = fields;
     PressRow row;
+    if (!usableAssignment(assignment))
+        return badField("devoir", assignment);
+    row.assignment = assignment;
     if (!parseIsoLocalTime(at))
         return badField("horodatage", at);
     row.at = at;

@@ -79,8 +79,9 @@ std::optional<std::string> writeFile(const std::filesystem::path& target, const 
 void forEachPressLine(SqliteConnection& history, std::int64_t afterId, std::int64_t limit, const PressLineSink& take)
 {
     SqliteStatement rows = history.prepare(
-        "SELECT at, series_id, scale_kind, hard_level, tonic, phase, degree, expected, given, is_right, thinking_ms, id "
-        "FROM press WHERE id > ?1 ORDER BY id LIMIT ?2");
+        std::string("SELECT at, series_id, scale_kind, hard_level, tonic, phase, degree, expected, given, is_right, "
+                    "thinking_ms, id, ")
+        + assignmentColumn(history.userVersion()) + " FROM press WHERE id > ?1 ORDER BY id LIMIT ?2");
     rows.bind(1, afterId).bind(2, limit);
     std::string line;
     while (rows.step()) {
@@ -100,6 +101,8 @@ void forEachPressLine(SqliteConnection& history, std::int64_t afterId, std::int6
             row.given = smallNumber(rows.integer(8));
             row.right = rows.integer(9) != 0;
             row.thinkingMs = rows.integer(10);
+            if (!rows.isNull(12))
+                row.assignment = rows.text(12);
             appendCsvLine(line, row);
         } catch (const std::out_of_range& fault) {
             throw std::runtime_error("la réponse n° " + std::to_string(id) + " est hors des valeurs connues ("

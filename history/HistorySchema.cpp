@@ -117,6 +117,11 @@ CREATE INDEX press_by_degree ON press(scale_kind, phase, degree, is_right);
 CREATE INDEX press_mistakes ON press(phase, scale_kind, tonic, degree, expected, given) WHERE is_right = 0;
 )sql";
 
+constexpr const char* assignmentColumns = R"sql(
+ALTER TABLE series ADD COLUMN assignment TEXT;
+ALTER TABLE press ADD COLUMN assignment TEXT;
+)sql";
+
 } // namespace
 
 void createHistorySchema(SqliteConnection& connection)
@@ -124,18 +129,23 @@ void createHistorySchema(SqliteConnection& connection)
     // The version is read again under the write lock, so two programs starting
     // on the same new file make the tables once.
     SqliteTransaction transaction(connection);
-    if (connection.userVersion() == 0) {
+    const int version = connection.userVersion();
+    if (version >= historySchemaVersion)
+        return;
+    if (version == 0) {
         connection.execute(tablesVersion1);
         connection.execute(indexesVersion1);
-        connection.execute(("PRAGMA user_version = " + std::to_string(historySchemaVersion)).c_str());
     }
+    if (version < firstVersionWithAssignments)
+        connection.execute(assignmentColumns);
+    connection.execute(("PRAGMA user_version = " + std::to_string(historySchemaVersion)).c_str());
     transaction.commit();
 }
 
 PressInserter::PressInserter(SqliteConnection& connection)
     : statement_(connection.prepare(
           "INSERT INTO press (at, series_id, scale_kind, hard_level, tonic, phase, degree, expected, given, "
-          "is_right, thinking_ms) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)"))
+          "is_right, thinking_ms, assignment) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12)"))
 {
 }
 
@@ -151,13 +161,23 @@ void PressInserter::insert(const PressRow& row)
         .bind(8, row.expected)
         .bind(9, row.given)
         .bind(10, row.right)
-        .bind(11, row.thinkingMs)
-        .run();
+        .bind(11, row.thinkingMs);
+    if (row.assignment.empty())
+        statement_.bindNull(12);
+    else
+        statement_.bind(12, row.assignment);
+    statement_.run();
 }
 
 void createHistoryTables(SqliteConnection& connection)
 {
     connection.execute(tablesVersion1);
+    connection.execute(assignmentColumns);
+}
+
+const char* assignmentColumn(int version)
+{
+    return version >= firstVersionWithAssignments ? "assignment" : "NULL";
 }
 
 std::optional<SqliteConnection> openHistoryToRead(const std::filesystem::path& file)

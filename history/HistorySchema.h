@@ -26,7 +26,11 @@ namespace solvane {
 //   Times are ISO 8601 local times with milliseconds.
 //   A table class_copy (file, last_press_id) may be there besides: the class
 //   folder's copy makes it when first needed (see ClassFolderCopy.h).
-inline constexpr int historySchemaVersion = 1;
+// Version 2 adds to press and series a column assignment: the id of the class
+// assignment the press, or the series' last question, counted for (NULL for
+// none). A file of version 1 is moved forward when a recorder opens it.
+inline constexpr int historySchemaVersion = 2;
+inline constexpr int firstVersionWithAssignments = 2;
 
 inline constexpr int revisionLevelCode = 2;
 
@@ -53,6 +57,7 @@ struct PressRow {
     bool right = false;
     std::int64_t thinkingMs = 0;
     bool revision = false;
+    std::string_view assignment{}; // empty for none
 };
 
 // Adds a row to the press table.
@@ -65,15 +70,20 @@ private:
     SqliteStatement statement_;
 };
 
-// Creates the tables in a database that has none (user_version 0) and sets the
-// version, in one transaction. Safe when another program does the same at
-// the same moment: the second one finds the tables made.
+// Creates the tables in a database that has none (user_version 0), or moves
+// an older layout forward, and sets the version, in one transaction. Safe
+// when another program does the same at the same moment: the second one
+// finds the tables made.
 void createHistorySchema(SqliteConnection& connection);
 
 // The tables alone, without the indexes that make a stored history quick to
 // sum up: for a copy in memory that is read once, filling indexes row by row
 // costs more than the sorting they save.
 void createHistoryTables(SqliteConnection& connection);
+
+// What a query selects for the press's assignment in a file of that version:
+// the column, or NULL where there is none yet.
+[[nodiscard]] const char* assignmentColumn(int version);
 
 // Opens a history to read it, never changing it, also where this account
 // cannot write (a read-only share, a USB key, another account's folder).

@@ -109,7 +109,7 @@ struct HistoryWriter::OpenFile {
         : connection(std::move(opened)),
           insertSeries(connection.prepare("INSERT INTO series (started_at, scale_kind, hard_level) VALUES (?1, ?2, ?3)")),
           finishSeries(connection.prepare("UPDATE series SET finished_at = ?2, questions = ?3, right_count = ?4, "
-                                          "wrong_count = ?5, grade = ?6 WHERE id = ?1")),
+                                          "wrong_count = ?5, grade = ?6, assignment = ?7 WHERE id = ?1")),
           insertPress(connection)
     {
     }
@@ -214,7 +214,7 @@ void HistoryWriter::open()
     connection.execute("PRAGMA synchronous = NORMAL");
     if (connection.firstText("PRAGMA quick_check") != "ok")
         throw SqliteError(SQLITE_CORRUPT);
-    if (version == 0)
+    if (version < historySchemaVersion)
         createHistorySchema(connection);
     file_ = std::make_unique<OpenFile>(std::move(connection));
 }
@@ -268,7 +268,7 @@ void HistoryWriter::writeEvents(std::span<const AnswerEvent> events)
             const std::string at = isoLocalTime(press->when);
             file_->insertPress.insert({at, *series.rowId, press->scaleKind, press->hardLevel, press->tonicIndex,
                                        press->phase, press->degree, press->expected, press->given, press->right,
-                                       press->thinkingMs, press->revision});
+                                       press->thinkingMs, press->revision, press->assignment});
         } else {
             const auto& finished = std::get<FinishedSeries>(event);
             if (!validKind(finished.scaleKind)) {
@@ -297,6 +297,10 @@ void HistoryWriter::finishSeriesRow(std::int64_t row, const FinishedSeries& fini
         finish.bindNull(6);
     else
         finish.bind(6, static_cast<double>(finished.grade));
+    if (finished.assignment.empty())
+        finish.bindNull(7);
+    else
+        finish.bind(7, std::string_view(finished.assignment));
     finish.run();
 }
 
@@ -429,7 +433,7 @@ void HistoryWriter::addWaitingAnswers()
         if (press != nullptr) {
             file_->insertPress.insert({isoLocalTime(press->when), seriesRow, press->scaleKind, press->hardLevel,
                                        press->tonicIndex, press->phase, press->degree, press->expected, press->given,
-                                       press->right, press->thinkingMs, press->revision});
+                                       press->right, press->thinkingMs, press->revision, press->assignment});
         } else {
             finishSeriesRow(seriesRow, *finished);
         }

@@ -102,7 +102,7 @@ SqliteConnection importCsv(std::string_view text, const ReadingProgress& progres
         if (lineNumber % linesPerReport == 0)
             report(progress, 1 - static_cast<double>(text.size()) / totalBytes);
         if (lineNumber == 1) {
-            if (line != csvHeader)
+            if (!isCsvHeader(line))
                 throw std::runtime_error("la première ligne n'est pas l'en-tête « " + std::string(csvHeader) + " »");
             continue;
         }

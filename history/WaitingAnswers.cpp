@@ -17,8 +17,10 @@ constexpr std::string_view pressKind = "press";
 constexpr std::string_view endKind = "end";
 constexpr std::string_view none = "-";
 constexpr long double noMarkYet = 21; // the exercise's grade before any answer
+// Lines of older programs have no assignment field, the last one now.
 constexpr std::size_t pressFields = 14;
 constexpr std::size_t endFields = 11;
+constexpr std::size_t assignmentFields = 1;
 
 template <typename Number>
 void addNumber(std::string& line, Number value)
@@ -93,6 +95,7 @@ std::string waitingAnswerLine(const WaitingAnswer& answer)
                                 int(press->right)})
             addNumber(line, value);
         addNumber(line, press->thinkingMs);
+        addText(line, press->assignment.empty() ? none : std::string_view(press->assignment));
     } else {
         const auto& end = std::get<FinishedSeries>(answer.event);
         addText(line, isoLocalTime(end.when));
@@ -103,6 +106,7 @@ std::string waitingAnswerLine(const WaitingAnswer& answer)
             addText(line, none);
         else
             addNumber(line, static_cast<double>(end.grade));
+        addText(line, end.assignment.empty() ? none : std::string_view(end.assignment));
     }
     line += '\n';
     return line;
@@ -110,11 +114,20 @@ std::string waitingAnswerLine(const WaitingAnswer& answer)
 
 std::optional<WaitingAnswer> parseWaitingAnswerLine(std::string_view line)
 {
-    const std::vector<std::string_view> fields = fieldsOf(line);
+    std::vector<std::string_view> fields = fieldsOf(line);
+    if (fields.size() < 2)
+        return std::nullopt;
+    const std::size_t expected = fields[1] == pressKind ? pressFields : endFields;
+    std::string_view assignment = none;
+    if (fields.size() == expected + assignmentFields) {
+        assignment = fields.back();
+        fields.pop_back();
+    }
     const bool isPress = fields.size() == pressFields && fields[1] == pressKind;
     const bool isEnd = fields.size() == endFields && fields[1] == endKind;
-    if ((!isPress && !isEnd) || !isRunToken(fields[0]))
+    if ((!isPress && !isEnd) || !isRunToken(fields[0]) || assignment.empty())
         return std::nullopt;
+    const std::string assignmentId = assignment == none ? std::string() : std::string(assignment);
     WaitingAnswer answer;
     answer.run = std::string(fields[0]);
     if (fields[2] != none) {
@@ -150,7 +163,8 @@ std::optional<WaitingAnswer> parseWaitingAnswerLine(std::string_view line)
                                    numbers[6],
                                    numbers[7] != 0,
                                    *thinkingMs,
-                                   numbers[1] == revisionLevelCode};
+                                   numbers[1] == revisionLevelCode,
+                                   assignmentId};
     } else {
         long double grade = noMarkYet;
         if (fields[10] != none) {
@@ -160,7 +174,7 @@ std::optional<WaitingAnswer> parseWaitingAnswerLine(std::string_view line)
             grade = *read;
         }
         answer.event = FinishedSeries{*when,      numbers[0], numbers[1] == levelCode(true, false), numbers[2], numbers[3],
-                                      numbers[4], grade,      numbers[1] == revisionLevelCode};
+                                      numbers[4], grade,      numbers[1] == revisionLevelCode, assignmentId};
     }
     return answer;
 }

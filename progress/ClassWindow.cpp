@@ -1,8 +1,9 @@
 #include "progress/ClassWindow.h"
 
-#include "history/ClassTable.h"
+#include "classroom/ClassTable.h"
 #include "platform/Clock.h"
 #include "platform/UserFolders.h"
+#include "progress/AssignmentDialog.h"
 #include "progress/ProgressWindow.h"
 #include "toolkit/FileNames.h"
 
@@ -28,6 +29,7 @@ namespace {
 constexpr QSize firstSize(1100, 560);
 constexpr int fileRole = Qt::UserRole + 1;
 const QColor inactiveBackground(0xFF, 0xE4, 0xC4);
+const QColor behindBackground(0xFF, 0xC8, 0xC8);
 const QColor unreadableText(0xB0, 0x00, 0x00);
 
 QString fromUtf8(const std::string& text)
@@ -61,7 +63,9 @@ ClassWindow::ClassWindow(QWidget* parent)
       table_(new QTableView),
       model_(new QStandardItemModel(this)),
       exportButton_(new QPushButton(QStringLiteral("Exporter en CSV…"))),
-      problemLine_(new QLabel)
+      assignmentButton_(new QPushButton(QStringLiteral("Devoir…"))),
+      problemLine_(new QLabel),
+      assignmentLine_(new QLabel)
 {
     setWindowTitle(QStringLiteral("Classe — Progrès en gammes"));
     resize(firstSize);
@@ -69,18 +73,15 @@ ClassWindow::ClassWindow(QWidget* parent)
     table_->setObjectName(QStringLiteral("classTable"));
     exportButton_->setObjectName(QStringLiteral("exportClassButton"));
     exportButton_->setToolTip(QStringLiteral("Enregistrer le tableau pour un tableur"));
+    assignmentButton_->setObjectName(QStringLiteral("assignmentButton"));
+    assignmentButton_->setToolTip(QStringLiteral("Donner un devoir à la classe, ou terminer celui en cours"));
     problemLine_->setObjectName(QStringLiteral("classProblemLine"));
     problemLine_->setWordWrap(true);
     problemLine_->setStyleSheet(QStringLiteral("color: #B00000"));
     problemLine_->hide();
 
     model_->setSortRole(Qt::UserRole);
-    QStringList headers;
-    for (const std::string& column : classColumns())
-        headers << fromUtf8(column);
-    model_->setHorizontalHeaderLabels(headers);
-    for (std::size_t column = 0; column < classColumnDescriptions().size(); ++column)
-        model_->horizontalHeaderItem(static_cast<int>(column))->setToolTip(fromUtf8(classColumnDescriptions()[column]));
+    setHeaders(false);
     table_->setModel(model_);
     table_->setSortingEnabled(true);
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -91,14 +92,39 @@ ClassWindow::ClassWindow(QWidget* parent)
 
     auto* top = new QHBoxLayout;
     top->addWidget(folderLine_, 1);
+    top->addWidget(assignmentButton_);
     top->addWidget(exportButton_);
+    assignmentLine_->setObjectName(QStringLiteral("classAssignmentLine"));
+    assignmentLine_->setWordWrap(true);
+    assignmentLine_->hide();
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
+    layout->addWidget(assignmentLine_);
     layout->addWidget(table_, 1);
     layout->addWidget(problemLine_);
 
     connect(table_, &QTableView::doubleClicked, this, [this](const QModelIndex& index) { openStudent(index.row()); });
     connect(exportButton_, &QPushButton::clicked, this, &ClassWindow::exportTable);
+    connect(assignmentButton_, &QPushButton::clicked, this, &ClassWindow::openAssignmentDialog);
+}
+
+// The table's columns, with the assignment's at the end when there is one.
+void ClassWindow::setHeaders(bool withAssignment)
+{
+    std::vector<std::string> columns = classColumns();
+    std::vector<std::string> descriptions = classColumnDescriptions();
+    if (withAssignment) {
+        columns.insert(columns.end(), assignmentColumns().begin(), assignmentColumns().end());
+        descriptions.insert(descriptions.end(), assignmentColumnDescriptions().begin(),
+                            assignmentColumnDescriptions().end());
+    }
+    QStringList headers;
+    for (const std::string& column : columns)
+        headers << fromUtf8(column);
+    model_->setColumnCount(static_cast<int>(columns.size()));
+    model_->setHorizontalHeaderLabels(headers);
+    for (std::size_t column = 0; column < descriptions.size(); ++column)
+        model_->horizontalHeaderItem(static_cast<int>(column))->setToolTip(fromUtf8(descriptions[column]));
 }
 
 void ClassWindow::setReport(ClassReport report)
@@ -109,8 +135,20 @@ void ClassWindow::setReport(ClassReport report)
                              .arg(report_.students.size()));
     problemLine_->setText(fromUtf8(report_.error));
     problemLine_->setVisible(!report_.error.empty());
+    assignmentLine_->setVisible(report_.assignment.has_value());
+    if (report_.assignment) {
+        const Assignment& assignment = *report_.assignment;
+        QString line = fromUtf8("Devoir « " + assignment.title + " » (" + scaleKindList(assignment.items) + " ; "
+                                + levelList(assignment.items) + ") : " + std::to_string(assignment.questions)
+                                + " questions, note " + std::to_string(assignment.mark) + " sur 20, jusqu'au "
+                                + frenchDay(assignment.dueDay));
+        if (!assignment.endedDay.empty())
+            line += QStringLiteral(" (terminé le %1)").arg(fromUtf8(frenchDay(assignment.endedDay)));
+        assignmentLine_->setText(line);
+    }
 
     model_->removeRows(0, model_->rowCount());
+    setHeaders(report_.assignment.has_value());
     for (const ClassRow& row : classRows(report_)) {
         QList<QStandardItem*> items;
         for (const ClassCell& cell : row.cells) {
@@ -123,8 +161,12 @@ void ClassWindow::setReport(ClassReport report)
             } else if (row.inactive) {
                 item->setToolTip(QStringLiteral("Aucune réponse depuis une semaine"));
             }
-            if (row.inactive)
+            if (row.behind) {
+                item->setBackground(behindBackground);
+                item->setToolTip(QStringLiteral("Devoir pas encore atteint, échéance proche"));
+            } else if (row.inactive) {
                 item->setBackground(inactiveBackground);
+            }
             items << item;
         }
         model_->appendRow(items);
@@ -143,6 +185,13 @@ void ClassWindow::openStudent(int row)
     charts->addFiles({pathOf(file)});
     charts->setWindowTitle(model_->data(model_->index(row, 0)).toString() + QStringLiteral(" — Progrès en gammes"));
     charts->show();
+}
+
+void ClassWindow::openAssignmentDialog()
+{
+    AssignmentDialog dialog(report_.folder, report_.assignment, this);
+    if (dialog.exec() == QDialog::Accepted)
+        setReport(readClassWithCache(report_.folder));
 }
 
 void ClassWindow::exportTable()

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "history/ClassReport.h"
+#include "classroom/ClassReport.h"
 
 #include <QWidget>
 
@@ -27,6 +27,8 @@ public:
 
 private:
     void openStudent(int row);
+    void setHeaders(bool withAssignment);
+    void openAssignmentDialog();
     void exportTable();
 
     ClassReport report_;
@@ -35,7 +37,9 @@ private:
     QTableView* table_;
     QStandardItemModel* model_;
     QPushButton* exportButton_;
+    QPushButton* assignmentButton_;
     QLabel* problemLine_;
+    QLabel* assignmentLine_;
 };
 
 // Today's date on this machine, for the figures of the week.

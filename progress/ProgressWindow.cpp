@@ -2,8 +2,8 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include "classroom/ClassFolderCopy.h"
 #include "exercise/SaidNames.h"
-#include "history/ClassFolderCopy.h"
 #include "progress/ClassWindow.h"
 #include "toolkit/FileNames.h"
 

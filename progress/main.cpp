@@ -1,8 +1,10 @@
 // solvane-progres: the student's progress in building scales, drawn from the
 // history that the exercise keeps, or from histories and exports given to it.
-#include "history/ClassFolderCopy.h"
-#include "history/ClassTable.h"
+#include "classroom/AssignmentFolder.h"
+#include "classroom/ClassFolderCopy.h"
+#include "classroom/ClassTable.h"
 #include "history/HistoryPath.h"
+#include "platform/Clock.h"
 #include "platform/UserAccount.h"
 #include "progress/ClassWindow.h"
 #include "progress/ProgressWindow.h"
@@ -37,6 +39,23 @@ public:
                                 "celui que règle solvane.conf."))
         , export_(QStringLiteral("exporter"), QStringLiteral("Avec --classe : écrit le tableau en CSV, sans fenêtre."),
                   QStringLiteral("fichier"))
+        , newAssignment_(QStringLiteral("nouveau-devoir"),
+                         QStringLiteral("Avec --classe : donne à la classe un devoir de ce titre, sans fenêtre, avec "
+                                        "--gammes, --niveaux, --questions, --note et --echeance ; il remplace le "
+                                        "devoir en cours."),
+                         QStringLiteral("titre"))
+        , kinds_(QStringLiteral("gammes"),
+                 QStringLiteral("Les gammes du devoir : majeure, mineure-harmonique, mineure-melodique-ascendante, "
+                                "mineure-melodique-descendante, séparées par des virgules, ou toutes."),
+                 QStringLiteral("liste"))
+        , levels_(QStringLiteral("niveaux"), QStringLiteral("Les niveaux du devoir : facile, difficile ou tous."),
+                  QStringLiteral("liste"))
+        , questions_(QStringLiteral("questions"), QStringLiteral("Le nombre de questions du devoir."),
+                     QStringLiteral("N"))
+        , mark_(QStringLiteral("note"), QStringLiteral("La note sur 20 à atteindre."), QStringLiteral("M"))
+        , dueDay_(QStringLiteral("echeance"), QStringLiteral("Le dernier jour du devoir."),
+                  QStringLiteral("AAAA-MM-JJ"))
+        , endAssignment_(QStringLiteral("fin-devoir"), QStringLiteral("Avec --classe : termine le devoir en cours."))
     {
         parser_.setApplicationDescription(
             QStringLiteral("Montre les progrès en construction de gammes : la note de chaque série, les erreurs par "
@@ -45,6 +64,9 @@ public:
         parser_.addOption(help_);
         parser_.addOption(class_);
         parser_.addOption(export_);
+        for (const QCommandLineOption* option :
+             {&newAssignment_, &kinds_, &levels_, &questions_, &mark_, &dueDay_, &endAssignment_})
+            parser_.addOption(*option);
         parser_.addPositionalArgument(QStringLiteral("fichiers"),
                                       QStringLiteral("Historiques (.sqlite) ou exports (.csv) d'élèves, un par élève ; "
                                                      "avec --classe, le dossier de classe."),
@@ -60,12 +82,29 @@ public:
     [[nodiscard]] bool asksForClass() const { return parser_.isSet(class_); }
     [[nodiscard]] bool asksForExport() const { return parser_.isSet(export_); }
     [[nodiscard]] QString exportTarget() const { return parser_.value(export_); }
+    [[nodiscard]] bool asksForAssignmentWork() const
+    {
+        return parser_.isSet(newAssignment_) || parser_.isSet(endAssignment_);
+    }
+    [[nodiscard]] bool asksToEndAssignment() const { return parser_.isSet(endAssignment_); }
+    [[nodiscard]] solvane::AssignmentRequest assignmentRequest() const
+    {
+        const auto value = [this](const QCommandLineOption& option) { return parser_.value(option).toStdString(); };
+        return {value(newAssignment_), value(kinds_), value(levels_), value(questions_), value(mark_), value(dueDay_)};
+    }
 
 private:
     QCommandLineParser parser_;
     QCommandLineOption help_;
     QCommandLineOption class_;
     QCommandLineOption export_;
+    QCommandLineOption newAssignment_;
+    QCommandLineOption kinds_;
+    QCommandLineOption levels_;
+    QCommandLineOption questions_;
+    QCommandLineOption mark_;
+    QCommandLineOption dueDay_;
+    QCommandLineOption endAssignment_;
 };
 
 // Qt's own options of a window program ("-platform offscreen", "-style
@@ -135,6 +174,42 @@ int exportClassTable(const QStringList& arguments, const QString& exportTarget)
     return 0;
 }
 
+// `--classe [DOSSIER] --nouveau-devoir TITRE …` or `--fin-devoir`, on the
+// terminal: a bad request is a usage error (2), a folder that cannot take
+// it a failure (1).
+int runAssignmentCommand(const CommandLine& line)
+{
+    if (!line.asksForClass()) {
+        std::cerr << "solvane-progres : --nouveau-devoir et --fin-devoir s'emploient avec --classe\n";
+        return 2;
+    }
+    const std::optional<std::filesystem::path> folder = classFolderOf(line.files());
+    if (!folder)
+        return 2;
+    solvane::RealClock clock;
+    const solvane::LocalDateTime now = clock.localNow();
+    if (line.asksToEndAssignment()) {
+        if (const std::string failure = solvane::endAssignment(*folder, solvane::calendarDay(now)); !failure.empty()) {
+            std::cerr << "solvane-progres : " << failure << '\n';
+            return 1;
+        }
+        std::cout << "Le devoir en cours est terminé.\n";
+        return 0;
+    }
+    const solvane::AssignmentReading request = solvane::assignmentFromRequest(line.assignmentRequest(), now);
+    if (!request.assignment) {
+        std::cerr << "solvane-progres : " << request.problem << '\n';
+        return 2;
+    }
+    if (const std::string failure = solvane::giveAssignment(*folder, *request.assignment); !failure.empty()) {
+        std::cerr << "solvane-progres : " << failure << '\n';
+        return 1;
+    }
+    std::cout << "Devoir « " << request.assignment->title << " » donné jusqu'au " << request.assignment->dueDay
+              << ".\n";
+    return 0;
+}
+
 // `--classe [DOSSIER]`: the class folder's table in a window.
 int showClassWindow(const QStringList& arguments)
 {
@@ -150,14 +225,16 @@ int showClassWindow(const QStringList& arguments)
     return QApplication::exec();
 }
 
-// What is answered on the terminal without a window: the help, and the class
-// table's export. Nothing when a window is needed.
+// What is answered on the terminal without a window: the help, the class's
+// assignment, and the class table's export. Nothing when a window is needed.
 std::optional<int> answerOnTerminal(const CommandLine& line)
 {
     if (line.asksForHelp()) {
         std::cout << line.helpText().toStdString();
         return 0;
     }
+    if (line.asksForAssignmentWork())
+        return runAssignmentCommand(line);
     if (line.asksForExport() && !line.asksForClass()) {
         std::cerr << "solvane-progres : --exporter ne s'emploie qu'avec --classe\n";
         return 2;

@@ -84,7 +84,7 @@ protected:
                 windowsAtNotice = QApplication::topLevelWidgets().size();
             },
             [this](QWidget*, const QString& message) { errors.push_back(message); },
-            Program::Settings{tracePath(), {resultsFolder(), resultsFile()}, nullptr, revision});
+            Program::Settings{tracePath(), {resultsFolder(), resultsFile()}, listener, revision, opened, firstSeries});
         settle();
     }
 
@@ -97,6 +97,11 @@ protected:
 
     // Set before SetUp, the program starts a revision series.
     std::optional<RevisionSettings> revision;
+    // Set before SetUp: what the menu enables and the first series.
+    OpenedItems opened = OpenedItems::majorEasy();
+    SeriesChoice firstSeries;
+    // Set before SetUp: told of the answers.
+    AnswerListener* listener = nullptr;
 
     MainWindow& window() { return program->mainWindow; }
     ExerciseEngine& engine() { return program->engine; }

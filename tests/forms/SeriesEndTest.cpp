@@ -235,6 +235,45 @@ TEST_F(SeriesEnd, SettingsMenuHasItsNineItemsInOrderWithFourDisabled)
     EXPECT_EQ(items, expected);
 }
 
+// A student whose own choice opens the minor kinds at both levels, starting on
+// the hard melodic ascending minor as "--gamme" and "--niveau" ask.
+class ChosenItems : public SeriesEnd {
+protected:
+    void SetUp() override
+    {
+        opened.kinds = {false, false, true, true, true};
+        opened.levels = {true, true};
+        firstSeries = {3, true};
+        SeriesEnd::SetUp();
+    }
+};
+
+TEST_F(ChosenItems, MenuEnablesExactlyWhatIsOpenedAndTheRunStartsOnTheChosenSeries)
+{
+    EXPECT_EQ(label("scaleLabel")->text(), QStringLiteral("Gamme mineure (mélodique ascendant)"));
+    EXPECT_EQ(label("levelLabel")->text(), QStringLiteral("Difficile"));
+    EXPECT_EQ(state().scaleKind, 3);
+    EXPECT_TRUE(state().hardLevel);
+    const std::vector<std::pair<const char*, bool>> expected{
+        {"majorItem", false},         {"harmonicMinorItem", true}, {"melodicAscendingItem", true},
+        {"melodicDescendingItem", true}, {"easyItem", true},        {"hardItem", true}};
+    for (const auto& [name, enabled] : expected)
+        EXPECT_EQ(menuItem(name)->isEnabled(), enabled) << name;
+
+    answerOneQuestion();
+    chooseFromMenu(menuItem("harmonicMinorItem"));
+    ASSERT_EQ(resultsLines().size(), 2);
+    EXPECT_TRUE(resultsLines()[1].contains("Difficile"));
+    EXPECT_EQ(state().scaleKind, 2);
+
+    chooseFromMenu(menuItem("majorItem"));
+    settingsMenu()->close();
+    EXPECT_EQ(state().scaleKind, 2) << "a closed kind cannot be chosen";
+    chooseFromMenu(menuItem("easyItem"));
+    EXPECT_FALSE(state().hardLevel);
+    EXPECT_EQ(label("levelLabel")->text(), QStringLiteral("Facile"));
+}
+
 // How a series ends, and the whole line the window then writes, in the French
 // locale at a pinned date and time.
 struct SeriesLineCase {

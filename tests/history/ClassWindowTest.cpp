@@ -3,12 +3,18 @@
 // file marked with its reason, sorting by any column.
 #include "HistoryTestSupport.h"
 
-#include "history/ClassTable.h"
 #include "history/HistoryCsv.h"
+#include "classroom/AssignmentFolder.h"
+#include "classroom/ClassTable.h"
+#include "progress/AssignmentDialog.h"
 #include "progress/ClassWindow.h"
 #include "progress/ProgressWindow.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
 #include <QDir>
 #include <QImage>
 #include <QPushButton>
@@ -78,7 +84,7 @@ TEST_F(ClassWindowTest, OneRowPerStudentWithTheFiguresInWords)
     EXPECT_EQ(cell(1, 2), QStringLiteral("25/11/2026"));
     EXPECT_EQ(cell(2, 8), QStringLiteral("fichier illisible"));
     EXPECT_EQ(model()->index(2, 0).data(Qt::ToolTipRole).toString(),
-              QStringLiteral("Fichier illisible : ligne 2 : la ligne a 1 colonnes au lieu de 11"));
+              QStringLiteral("Fichier illisible : ligne 2 : la ligne a 1 colonnes au lieu de 12"));
 
     const QColor idle = model()->index(1, 3).data(Qt::BackgroundRole).value<QBrush>().color();
     EXPECT_EQ(idle, QColor(0xFF, 0xE4, 0xC4)) << "a student idle for a week stands out";
@@ -130,6 +136,40 @@ TEST(ClassButton, StandsBesideTheOpenButton)
     EXPECT_EQ(classButton->text(), QStringLiteral("Classe…"));
     EXPECT_EQ(classButton->geometry().top(), open->geometry().top());
     EXPECT_GT(classButton->geometry().left(), open->geometry().right());
+}
+
+TEST_F(ClassWindowTest, TheAssignmentDialogGivesTheClassAnAssignmentThatTheTableThenShows)
+{
+    AssignmentDialog dialog(folder, std::nullopt, &window);
+    dialog.findChild<QLineEdit*>(QStringLiteral("assignmentTitle"))->setText(QStringLiteral(" Mineur harmonique "));
+    dialog.findChild<QCheckBox*>(QStringLiteral("assignmentKind2"))->setChecked(true);
+    dialog.findChild<QCheckBox*>(QStringLiteral("assignmentHard"))->setChecked(true);
+    const AssignmentRequest request = dialog.request();
+    EXPECT_EQ(request.title, "Mineur harmonique");
+    EXPECT_EQ(request.kinds, "mineure-harmonique");
+    EXPECT_EQ(request.levels, "difficile");
+    EXPECT_EQ(request.questions, "10");
+    EXPECT_EQ(request.mark, "14");
+    EXPECT_FALSE(dialog.findChild<QPushButton*>(QStringLiteral("endAssignmentButton"))->isEnabled())
+        << "no assignment runs";
+    dialog.show();
+    QDir().mkpath(QStringLiteral(SOLVANE_PICTURES_DIR));
+    dialog.grab().save(QStringLiteral(SOLVANE_PICTURES_DIR "/assignment-dialog.png"));
+    QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("giveAssignmentButton")), Qt::LeftButton);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    const AssignmentLook look = lookAtAssignments(folder);
+    ASSERT_TRUE(look.newest.has_value());
+    EXPECT_EQ(look.newest->title, "Mineur harmonique");
+
+    window.setReport(readClassFolder(folder, today, {}));
+    EXPECT_EQ(model()->columnCount(), static_cast<int>(classColumns().size() + assignmentColumns().size()));
+    EXPECT_EQ(model()->headerData(static_cast<int>(classColumns().size()), Qt::Horizontal).toString(),
+              QStringLiteral("Devoir : questions"));
+    EXPECT_TRUE(window.findChild<QLabel*>(QStringLiteral("classAssignmentLine"))->isVisible());
+    window.grab().save(QStringLiteral(SOLVANE_PICTURES_DIR "/class-window-assignment.png"));
+
+    AssignmentDialog again(folder, look.newest, &window);
+    EXPECT_TRUE(again.findChild<QPushButton*>(QStringLiteral("endAssignmentButton"))->isEnabled());
 }
 
 } // namespace

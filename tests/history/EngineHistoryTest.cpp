@@ -47,14 +47,14 @@ TEST_F(EngineHistory, EveryJudgedPressOfAQuestionBecomesOneCsvRow)
     std::vector<std::string> columns;
     std::string line;
     std::getline(file, line);
-    EXPECT_EQ(line, "\xEF\xBB\xBFhorodatage;serie;gamme;niveau;tonique;phase;degre;attendu;donne;juste;reflexion_ms\r");
+    EXPECT_EQ(line, "\xEF\xBB\xBFhorodatage;serie;gamme;niveau;tonique;phase;degre;attendu;donne;juste;reflexion_ms;devoir\r");
     while (std::getline(file, line)) {
         // From the tonic to the verdict: what the engine judged.
         std::stringstream fields(line);
         std::vector<std::string> field;
         for (std::string each; std::getline(fields, each, ';');)
             field.push_back(each);
-        ASSERT_EQ(field.size(), 11u) << line;
+        ASSERT_EQ(field.size(), 12u) << line;
         EXPECT_EQ(field[2], "Gamme Majeure");
         EXPECT_EQ(field[3], "Facile");
         columns.push_back(field[4] + " " + field[5] + " " + field[6] + " " + field[7] + " " + field[8] + " "

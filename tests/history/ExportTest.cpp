@@ -13,7 +13,7 @@ namespace {
 
 // The UTF-8 byte-order mark first, without which Excel reads the file as Windows-1252.
 const std::string header =
-    "\xEF\xBB\xBFhorodatage;serie;gamme;niveau;tonique;phase;degre;attendu;donne;juste;reflexion_ms\r\n";
+    "\xEF\xBB\xBFhorodatage;serie;gamme;niveau;tonique;phase;degre;attendu;donne;juste;reflexion_ms;devoir\r\n";
 
 class Export : public HistoryTest {
 protected:
@@ -33,14 +33,14 @@ TEST_F(Export, WritesEveryPressAsOneLineForASpreadsheet)
     ASSERT_EQ(exportHistoryCsv(database, target), std::nullopt);
     EXPECT_EQ(readBytes(target),
               header
-                  + "2024-03-14T10:15:42.123;1;Gamme mineure harmonique;Facile;LA;clavier;2;59;59;1;1200\r\n"
-                    "2024-03-14T10:15:43.005;1;Gamme mineure harmonique;Facile;LA;clavier;3;60;61;0;882\r\n"
-                    "2024-03-14T10:15:43.410;1;Gamme mineure harmonique;Facile;LA;clavier;3;60;60;1;405\r\n"
-                    "2024-03-14T10:15:50.000;1;Gamme mineure harmonique;Facile;LA;noms;2;SI;SI;1;6590\r\n"
-                    "2024-03-14T10:15:51.250;1;Gamme mineure harmonique;Facile;LA;noms;3;DO;DO#;0;1250\r\n"
-                    "2024-03-14T10:15:52.001;1;Gamme mineure harmonique;Facile;LA;noms;3;DO;DO;1;751\r\n"
+                  + "2024-03-14T10:15:42.123;1;Gamme mineure harmonique;Facile;LA;clavier;2;59;59;1;1200;\r\n"
+                    "2024-03-14T10:15:43.005;1;Gamme mineure harmonique;Facile;LA;clavier;3;60;61;0;882;\r\n"
+                    "2024-03-14T10:15:43.410;1;Gamme mineure harmonique;Facile;LA;clavier;3;60;60;1;405;\r\n"
+                    "2024-03-14T10:15:50.000;1;Gamme mineure harmonique;Facile;LA;noms;2;SI;SI;1;6590;\r\n"
+                    "2024-03-14T10:15:51.250;1;Gamme mineure harmonique;Facile;LA;noms;3;DO;DO#;0;1250;\r\n"
+                    "2024-03-14T10:15:52.001;1;Gamme mineure harmonique;Facile;LA;noms;3;DO;DO;1;751;\r\n"
                     "2024-03-14T10:16:05.500;2;Gamme mineure (m\xC3\xA9lodique ascendant);Difficile;SOL#;clavier;2;58;58;1;"
-                    "2000\r\n");
+                    "2000;\r\n");
 }
 
 TEST_F(Export, ARevisionSeriesKeepsItsLevelInTheHistoryAndTheCsv)
@@ -127,13 +127,13 @@ TEST_F(Export, AHistoryOfANewerProgramIsNotExported)
     std::filesystem::create_directories(folder);
     {
         SqliteConnection newer(database, SqliteConnection::Access::readWriteCreate);
-        newer.execute("PRAGMA user_version = 2");
+        newer.execute("PRAGMA user_version = 3");
     }
     const auto error = exportHistoryCsv(database, target);
     ASSERT_TRUE(error.has_value());
     EXPECT_EQ(*error, "Impossible de lire l'historique « " + database.string()
-                          + " » : il a été écrit par une version plus récente du programme (format 2 ; celle-ci "
-                            "connaît le format 1).");
+                          + " » : il a été écrit par une version plus récente du programme (format 3 ; celle-ci "
+                            "connaît le format 2).");
     EXPECT_FALSE(std::filesystem::exists(target));
 }
 

@@ -396,7 +396,7 @@ TEST_F(Faults, AHistoryOfANewerProgramIsLeftUntouched)
     std::filesystem::create_directories(folder);
     {
         SqliteConnection newer(database, SqliteConnection::Access::readWriteCreate);
-        newer.execute("CREATE TABLE answers (x); INSERT INTO answers VALUES (42); PRAGMA user_version = 2;");
+        newer.execute("CREATE TABLE answers (x); INSERT INTO answers VALUES (42); PRAGMA user_version = 3;");
     }
     const std::string before = readBytes(database);
     {
@@ -409,7 +409,7 @@ TEST_F(Faults, AHistoryOfANewerProgramIsLeftUntouched)
     EXPECT_EQ(log.lines(), std::vector<std::string>{
                                "l'historique « " + database.string()
                                + " » n'est pas modifié : il a été écrit par une version plus récente du programme "
-                                 "(format 2 ; celle-ci connaît le format 1). Les réponses de cette séance n'y sont "
+                                 "(format 3 ; celle-ci connaît le format 2). Les réponses de cette séance n'y sont "
                                  "pas enregistrées."});
 }
 

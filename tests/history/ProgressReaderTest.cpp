@@ -246,9 +246,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         BadCsvCase{"NotOurHeader", "date;note\r\n",
                    "la première ligne n'est pas l'en-tête « horodatage;serie;gamme;niveau;tonique;phase;degre;"
-                   "attendu;donne;juste;reflexion_ms »"},
+                   "attendu;donne;juste;reflexion_ms;devoir »"},
         BadCsvCase{"TooFewColumns", csvHeaderLine + goodLine + "2024-05-02T08:00:01.000;7;Gamme Majeure\r\n",
-                   "ligne 3 : la ligne a 3 colonnes au lieu de 11"},
+                   "ligne 3 : la ligne a 3 colonnes au lieu de 12"},
         BadCsvCase{"UnknownScale", csvHeaderLine + "2024-05-02T08:00:00.000;7;Gamme Lydienne;Facile;DO;clavier;2;62;62;1;9\r\n",
                    "ligne 2 : la colonne « gamme » ne peut valoir « Gamme Lydienne »"},
         BadCsvCase{"DegreeOutOfRange", csvHeaderLine + "2024-05-02T08:00:00.000;7;Gamme Majeure;Facile;DO;clavier;9;62;62;1;9\r\n",

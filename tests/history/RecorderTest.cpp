@@ -42,7 +42,7 @@ TEST_F(Recorder, StoresTheSchemaVersionAndWritesAheadOfTheFile)
         const auto recorder = makeRecorder();
         ASSERT_TRUE(recorder->waitUntilWritten(writeLimit));
     }
-    EXPECT_EQ(rows("PRAGMA user_version"), std::vector<std::string>{"1"});
+    EXPECT_EQ(rows("PRAGMA user_version"), std::vector<std::string>{"2"});
     EXPECT_EQ(rows("PRAGMA journal_mode"), std::vector<std::string>{"wal"});
 }
 

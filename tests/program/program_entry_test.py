@@ -764,7 +764,7 @@ def run_export(program_path, work):
         raise Failure("the export ended with exit code %d: %s" % (done.returncode, done.stderr))
     with open(target, "rb") as csv:
         if csv.read() != (b"\xef\xbb\xbf"
-                          b"horodatage;serie;gamme;niveau;tonique;phase;degre;attendu;donne;juste;reflexion_ms\r\n"):
+                          b"horodatage;serie;gamme;niveau;tonique;phase;degre;attendu;donne;juste;reflexion_ms;devoir\r\n"):
             raise Failure("an empty history should export its byte-order mark and header alone")
 
     cannot_write = "solvane: Impossible d'écrire le fichier « %s » : %s.\n"

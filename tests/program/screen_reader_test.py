@@ -59,6 +59,16 @@ def walk(node, depth=0):
             yield from walk(child, depth + 1)
 
 
+def application_of(pyatspi, pid):
+    """The program's application object on the accessibility bus, or None."""
+    desktop = pyatspi.Registry.getDesktop(0)
+    for index in range(desktop.childCount):
+        app = desktop.getChildAtIndex(index)
+        if app is not None and app.get_process_id() == pid:
+            return app
+    return None
+
+
 def showing(node, pyatspi):
     return node.getState().contains(pyatspi.STATE_SHOWING)
 
@@ -188,12 +198,7 @@ def open_program(program_path, work, options=()):
         window_id = wait_for("main window", lambda: main_window(program.pid), program)
 
         def application():
-            desktop = pyatspi.Registry.getDesktop(0)
-            for index in range(desktop.childCount):
-                app = desktop.getChildAtIndex(index)
-                if app is not None and app.get_process_id() == program.pid:
-                    return app
-            return None
+            return application_of(pyatspi, program.pid)
 
         def question_button():
             # The program's objects come onto the bus while it starts: until

@@ -8,7 +8,7 @@
 #include "../exercise/RecordingView.h"
 
 #include "exercise/ExerciseEngine.h"
-#include "history/ClassFolderCopy.h"
+#include "classroom/ClassFolderCopy.h"
 #include "history/HistoryPath.h"
 #include "history/HistoryRecorder.h"
 #include "midi/MidiPlayer.h"

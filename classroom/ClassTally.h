@@ -1,5 +1,6 @@
 #pragma once
 
+#include "classroom/AssignmentRecord.h"
 #include "exercise/MusicTables.h"
 #include "history/ProgressData.h"
 
@@ -45,6 +46,8 @@ struct StudentTally {
     std::map<std::string, std::int64_t> thinkingMsByDay; // "2026-12-14" → milliseconds
     // [kind][degree], keys and names together.
     std::array<std::array<DegreeTally, lastDegree + 1>, lastScaleKind + 1> degrees{};
+    // The series made under each class assignment.
+    AssignmentRecord assignments;
 
     // Reads the whole lines of `bytes`, the file's contents from bytesRead on
     // (ending anywhere), and returns how many bytes they took; stops at the
@@ -84,7 +87,14 @@ struct StudentSummary {
     std::array<KindMark, lastScaleKind + 1> marks{};
     std::int64_t thinkingMsThisWeek = 0; // since Monday
     std::string weakestPoint;            // "7e degré du mineur harmonique"; empty when none stands out
+    // Where the student stands with the class assignment, when there is one.
+    std::optional<AssignmentStanding> assignment;
+    // Not reached, and the due day within two days (or past while it runs).
+    bool behindOnAssignment = false;
 };
+
+// How many days before its due day an assignment not reached stands out.
+inline constexpr int assignmentWarningDays = 2;
 
 // Thinking times beyond this are a student away from the keyboard.
 inline constexpr std::int64_t longestCountedThinkingMs = 5 * 60 * 1000;
@@ -93,7 +103,8 @@ inline constexpr std::int64_t fewestAnswersForAWeakPoint = 5;
 // A longer line is not one of the export's (they are under a hundred bytes).
 inline constexpr std::size_t longestLine = 4096;
 
-[[nodiscard]] StudentSummary summarise(const StudentTally& tally, const CalendarDay& today);
+[[nodiscard]] StudentSummary summarise(const StudentTally& tally, const CalendarDay& today,
+                                      const Assignment* assignment = nullptr);
 
 // The trend of marks, oldest first: the slope of the line through them, up or
 // down from a quarter of a point per series.

@@ -1,6 +1,7 @@
-#include "history/ClassReport.h"
+#include "classroom/ClassReport.h"
 
-#include "history/ClassFolderCopy.h"
+#include "classroom/AssignmentFolder.h"
+#include "classroom/ClassFolderCopy.h"
 #include "history/FrenchReasons.h"
 #include "platform/SharedFileReader.h"
 #include "platform/UserFolders.h"
@@ -114,7 +115,8 @@ void keep(const std::filesystem::path& cache, const StudentTally& tally)
 } // namespace
 
 ClassStudent readClassStudentFile(const std::filesystem::path& file, const CalendarDay& today,
-                             std::optional<StudentTally>& kept, std::uint64_t largestFile)
+                                  std::optional<StudentTally>& kept, std::uint64_t largestFile,
+                                  const Assignment* assignment)
 {
     ClassStudent student;
     student.file = file;
@@ -155,7 +157,7 @@ ClassStudent readClassStudentFile(const std::filesystem::path& file, const Calen
         student.unreadable = "la dernière ligne est incomplète (fichier tronqué, ou en cours d'écriture)";
     else if (kept->lines == 0)
         student.unreadable = "le fichier est vide";
-    student.summary = summarise(*kept, today);
+    student.summary = summarise(*kept, today, assignment);
     return student;
 }
 
@@ -189,6 +191,8 @@ ClassReport readClassFolder(const std::filesystem::path& folder, const CalendarD
         return report;
     }
     std::sort(files.begin(), files.end());
+    report.assignment = lookAtAssignments(folder).newest;
+    const Assignment* assignment = report.assignment ? &*report.assignment : nullptr;
 
     std::optional<std::filesystem::path> cache;
     if (options.cacheFolder) {
@@ -205,7 +209,8 @@ ClassReport readClassFolder(const std::filesystem::path& folder, const CalendarD
                                                      : std::filesystem::path();
             std::optional<StudentTally> tally = cache ? readKept(kept) : std::nullopt;
             const std::string before = tally ? tally->toText() : std::string();
-            report.students[index] = readClassStudentFile(files[index], today, tally, options.largestFile);
+            report.students[index] =
+                readClassStudentFile(files[index], today, tally, options.largestFile, assignment);
             if (cache && tally && tally->toText() != before)
                 keep(kept, *tally);
         }

@@ -1,4 +1,4 @@
-#include "history/ClassTable.h"
+#include "classroom/ClassTable.h"
 
 #include <algorithm>
 #include <cmath>
@@ -80,6 +80,22 @@ const std::vector<std::string>& classColumns()
     return columns;
 }
 
+const std::vector<std::string>& assignmentColumns()
+{
+    static const std::vector<std::string> columns = {"Devoir : questions", "Devoir : note", "Devoir atteint le"};
+    return columns;
+}
+
+const std::vector<std::string>& assignmentColumnDescriptions()
+{
+    static const std::vector<std::string> descriptions = {
+        "Les questions du devoir faites, sur le nombre demandé",
+        "La meilleure note d'une série du devoir, sur la note demandée",
+        "Le jour où le devoir a été atteint ; « en retard » quand l'échéance est dans deux jours au plus",
+    };
+    return descriptions;
+}
+
 const std::vector<std::string>& classColumnDescriptions()
 {
     static const std::vector<std::string> descriptions = {
@@ -117,12 +133,28 @@ std::string durationText(std::int64_t milliseconds)
     return text;
 }
 
-std::string frenchDay(const std::string& isoDay)
+namespace {
+
+// The assignment's cells of a row, when the class has one.
+void addAssignmentCells(ClassRow& row, const StudentSummary& summary, const ClassReport& report)
 {
-    if (isoDay.size() != 10)
-        return isoDay;
-    return isoDay.substr(8, 2) + "/" + isoDay.substr(5, 2) + "/" + isoDay.substr(0, 4);
+    if (!report.assignment)
+        return;
+    const Assignment& assignment = *report.assignment;
+    const AssignmentStanding standing = summary.assignment.value_or(AssignmentStanding{});
+    row.behind = summary.behindOnAssignment;
+    row.cells.push_back({std::to_string(standing.questionsDone) + "/" + std::to_string(assignment.questions),
+                         static_cast<double>(standing.questionsDone)});
+    row.cells.push_back({(standing.bestMark ? oneDecimal(*standing.bestMark) : std::string("—")) + "/"
+                             + std::to_string(assignment.mark),
+                         standing.bestMark.value_or(noMark)});
+    const std::string reached = standing.reached() ? frenchDay(standing.reachedDay)
+                                : summary.behindOnAssignment ? std::string("en retard")
+                                                             : std::string();
+    row.cells.push_back({reached, standing.reached() ? standing.reachedDay : reached});
 }
+
+} // namespace
 
 std::vector<ClassRow> classRows(const ClassReport& report)
 {
@@ -140,6 +172,9 @@ std::vector<ClassRow> classRows(const ClassReport& report)
             for (std::size_t column = 1; column + 1 < classColumns().size(); ++column)
                 row.cells.push_back({"", noMark});
             row.cells.push_back({"fichier illisible", std::string("fichier illisible")});
+            if (report.assignment)
+                for (std::size_t column = 0; column < assignmentColumns().size(); ++column)
+                    row.cells.push_back({"", noMark});
             rows.push_back(std::move(row));
             continue;
         }
@@ -152,6 +187,7 @@ std::vector<ClassRow> classRows(const ClassReport& report)
         row.cells.push_back({durationText(summary.thinkingMsThisWeek), static_cast<double>(summary.thinkingMsThisWeek)});
         const std::string weakest = student.unreadable.empty() ? summary.weakestPoint : "fichier illisible";
         row.cells.push_back({weakest, weakest});
+        addAssignmentCells(row, summary, report);
         rows.push_back(std::move(row));
     }
     return rows;
@@ -162,7 +198,11 @@ std::string classTableCsv(const ClassReport& report)
     std::string text = "eleve;compte;series;dernier_jour;majeure;tendance_majeure;mineure_harmonique;"
                        "tendance_mineure_harmonique;melodique_ascendante;tendance_melodique_ascendante;"
                        "melodique_descendante;tendance_melodique_descendante;minutes_cette_semaine;point_faible;"
-                       "illisible\r\n";
+                       "illisible";
+    if (report.assignment)
+        text += ";devoir;devoir_questions;devoir_questions_demandees;devoir_meilleure_note;devoir_note_demandee;"
+                "devoir_atteint;devoir_atteint_le;devoir_en_retard";
+    text += "\r\n";
     for (const ClassStudent& student : report.students) {
         const StudentSummary& summary = student.summary;
         text += csvField(student.name) + ';' + csvField(student.login) + ';' + std::to_string(summary.series) + ';'
@@ -173,7 +213,16 @@ std::string classTableCsv(const ClassReport& report)
                     + std::string(trendWord(mark.trend));
         }
         text += ';' + oneDecimal(static_cast<double>(summary.thinkingMsThisWeek) / millisecondsPerMinute) + ';'
-                + csvField(summary.weakestPoint) + ';' + csvField(student.unreadable) + "\r\n";
+                + csvField(summary.weakestPoint) + ';' + csvField(student.unreadable);
+        if (report.assignment) {
+            const AssignmentStanding standing = summary.assignment.value_or(AssignmentStanding{});
+            text += ';' + csvField(report.assignment->title) + ';' + std::to_string(standing.questionsDone) + ';'
+                    + std::to_string(report.assignment->questions) + ';'
+                    + (standing.bestMark ? oneDecimal(*standing.bestMark) : std::string()) + ';'
+                    + std::to_string(report.assignment->mark) + ';' + (standing.reached() ? "oui" : "non") + ';'
+                    + frenchDay(standing.reachedDay) + ';' + (summary.behindOnAssignment ? "oui" : "non");
+        }
+        text += "\r\n";
     }
     return text;
 }

@@ -1,4 +1,4 @@
-#include "history/ClassFolderCopy.h"
+#include "classroom/ClassFolderCopy.h"
 
 #include "history/FrenchReasons.h"
 #include "history/HistoryCsv.h"

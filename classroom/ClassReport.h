@@ -1,6 +1,6 @@
 #pragma once
 
-#include "history/ClassTally.h"
+#include "classroom/ClassTally.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -23,6 +23,8 @@ struct ClassReport {
     std::filesystem::path folder;
     std::vector<ClassStudent> students; // by login
     std::string error;                  // French: the folder itself cannot be read
+    // The class's newest assignment that can be trusted, ended or not.
+    std::optional<Assignment> assignment;
 };
 
 struct ClassReadOptions {
@@ -44,7 +46,8 @@ struct ClassReadOptions {
 // Reads one student's file, going on from `kept` when the file only grew
 // since; the tally to keep comes back in `kept`.
 [[nodiscard]] ClassStudent readClassStudentFile(const std::filesystem::path& file, const CalendarDay& today,
-                                           std::optional<StudentTally>& kept, std::uint64_t largestFile);
+                                                std::optional<StudentTally>& kept, std::uint64_t largestFile,
+                                                const Assignment* assignment = nullptr);
 
 // The cache folder of one class folder, under the user's cache folder.
 [[nodiscard]] std::filesystem::path classCacheFolder(const std::filesystem::path& cacheRoot,

@@ -5,7 +5,7 @@
 // the robustness tests.)
 #include "HistoryTestSupport.h"
 
-#include "history/ClassFolderCopy.h"
+#include "classroom/ClassFolderCopy.h"
 #include "history/HistoryCsv.h"
 #include "history/HistoryExport.h"
 

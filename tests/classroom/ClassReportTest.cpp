@@ -3,8 +3,8 @@
 // reading of a file that only grew from where it was left.
 #include "HistoryTestSupport.h"
 
-#include "history/ClassReport.h"
-#include "history/ClassTable.h"
+#include "classroom/ClassReport.h"
+#include "classroom/ClassTable.h"
 #include "history/HistoryCsv.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "history/ClassTally.h"
+#include "classroom/ClassTally.h"
 
 #include "history/HistoryCsv.h"
 
@@ -13,7 +13,8 @@ namespace solvane {
 
 namespace {
 
-constexpr std::string_view tallyHeader = "solvane-classe 1";
+// Raised when the tally keeps more: older caches are then read anew.
+constexpr std::string_view tallyHeader = "solvane-classe 2";
 constexpr double fullMark = 20;
 constexpr double trendThreshold = 0.25; // points per series
 constexpr int daysInAWeek = 7;
@@ -152,7 +153,7 @@ void StudentTally::readLine(std::string_view line)
     if (lines == 1) {
         if (line.starts_with(csvByteOrderMark))
             line.remove_prefix(csvByteOrderMark.size());
-        if (line != csvHeader)
+        if (!isCsvHeader(line))
             fail("la première ligne n'est pas l'en-tête des réponses");
         return;
     }
@@ -183,6 +184,8 @@ void StudentTally::readLine(std::string_view line)
     DegreeTally& tally = degrees[static_cast<std::size_t>(row.scaleKind)][static_cast<std::size_t>(row.degree)];
     ++tally.presses;
     tally.wrong += row.right ? 0 : 1;
+    assignments.press(row.assignment, row.series, row.right,
+                      row.right && row.phase == AnswerPhase::Names && row.degree == lastDegree, day);
 }
 
 void StudentTally::finishSeries()
@@ -230,12 +233,17 @@ std::string StudentTally::toText() const
                     << degrees[kind][degree].wrong << '\n';
         }
     }
+    for (const auto& [id, series] : assignments.all())
+        for (const AssignmentSeries& one : series)
+            out << "assignment " << hexOf(id) << ' ' << one.key << ' ' << hexOf(one.lastDay) << ' '
+                << one.questionsDone << ' ' << one.right << ' ' << one.presses << '\n';
     return out.str();
 }
 
 std::optional<StudentTally> StudentTally::fromText(std::string_view text)
 {
     StudentTally tally;
+    std::map<std::string, std::vector<AssignmentSeries>> assignmentSeries;
     std::vector<std::string_view> words;
     bool headerSeen = false;
     while (!text.empty()) {
@@ -315,6 +323,16 @@ std::optional<StudentTally> StudentTally::fromText(std::string_view text)
             ok = number(1, kind) && number(2, degree) && kind >= firstScaleKind && kind <= lastScaleKind
                  && degree >= firstAnsweredDegree && degree <= lastDegree;
             ok = ok && number(3, tally.degrees[kind][degree].presses) && number(4, tally.degrees[kind][degree].wrong);
+        } else if (name == "assignment") {
+            AssignmentSeries series;
+            const auto id = words.size() == 7 ? bytesOfHex(words[1]) : std::nullopt;
+            const auto day = words.size() == 7 ? bytesOfHex(words[3]) : std::nullopt;
+            ok = id && day && number(2, series.key) && number(4, series.questionsDone) && number(5, series.right)
+                 && number(6, series.presses);
+            if (ok) {
+                series.lastDay = *day;
+                assignmentSeries[*id].push_back(std::move(series));
+            }
         } else {
             ok = false;
         }
@@ -323,6 +341,8 @@ std::optional<StudentTally> StudentTally::fromText(std::string_view text)
     }
     if (!headerSeen)
         return std::nullopt;
+    for (auto& [id, series] : assignmentSeries)
+        tally.assignments.restore(id, std::move(series));
     return tally;
 }
 
@@ -375,7 +395,7 @@ int weekdayFromMonday(const CalendarDay& day)
     return static_cast<int>((std::chrono::weekday(daysOf(day)).c_encoding() + 6) % 7);
 }
 
-StudentSummary summarise(const StudentTally& tally, const CalendarDay& today)
+StudentSummary summarise(const StudentTally& tally, const CalendarDay& today, const Assignment* assignment)
 {
     StudentSummary summary;
     summary.presses = tally.presses;
@@ -414,6 +434,13 @@ StudentSummary summarise(const StudentTally& tally, const CalendarDay& today)
                 summary.weakestPoint = degreeInWords(kind, degree);
             }
         }
+    }
+    if (assignment != nullptr) {
+        summary.assignment = standingOf(tally.assignments.seriesOf(assignment->id), *assignment);
+        const std::string todayText = isoDay(today);
+        summary.behindOnAssignment = !summary.assignment->reached() && assignment->endedDay.empty()
+                                     && isoDay(daysBefore(today, -assignmentWarningDays)) >= assignment->dueDay
+                                     && todayText >= assignment->givenDay;
     }
     return summary;
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "history/ClassReport.h"
+#include "classroom/ClassReport.h"
 
 #include <filesystem>
 #include <string>
@@ -20,6 +20,7 @@ struct ClassRow {
     std::filesystem::path file;
     std::vector<ClassCell> cells;
     bool inactive = false;   // nothing answered for a week: stands out
+    bool behind = false;     // the class assignment not reached, due within two days: stands out
     std::string unreadable;  // French; the row's tooltip when set
 };
 
@@ -27,6 +28,10 @@ struct ClassRow {
 [[nodiscard]] const std::vector<std::string>& classColumns();
 // What each column shows, in a sentence (the headers' tooltips).
 [[nodiscard]] const std::vector<std::string>& classColumnDescriptions();
+// The columns that follow them when the class has an assignment: "Devoir :
+// questions", "Devoir : note", "Devoir atteint le", and their descriptions.
+[[nodiscard]] const std::vector<std::string>& assignmentColumns();
+[[nodiscard]] const std::vector<std::string>& assignmentColumnDescriptions();
 
 [[nodiscard]] std::vector<ClassRow> classRows(const ClassReport& report);
 
@@ -38,7 +43,5 @@ struct ClassRow {
 [[nodiscard]] std::string markText(const KindMark& mark);
 // "1 h 05", "25 min" (to the nearest minute), "38 s" under a minute, "0 min".
 [[nodiscard]] std::string durationText(std::int64_t milliseconds);
-// "14/12/2026" from "2026-12-14".
-[[nodiscard]] std::string frenchDay(const std::string& isoDay);
 
 } // namespace solvane

@@ -1,0 +1,151 @@
+#include "app/StudentAssignment.h"
+
+#include "classroom/Assignment.h"
+#include "exercise/ExerciseEngine.h"
+#include "forms/MainWindow.h"
+#include "history/HistoryTime.h"
+#include "platform/Clock.h"
+
+#include <QMetaObject>
+#include <QObject>
+
+namespace solvane {
+
+StudentAssignment::StudentAssignment(Settings settings, Clock& clock, AnswerListener* next)
+    : settings_(std::move(settings))
+    , clock_(clock)
+    , next_(next)
+    , windowThread_(std::make_unique<QObject>())
+{
+    follower_ = std::make_unique<AssignmentFollower>(settings_.classFolder, settings_.keptFile, settings_.log, [this] {
+        // Told on the follower's thread: the window's thread takes it from
+        // here, once there is one (attach() reads what came before).
+        if (attached_)
+            QMetaObject::invokeMethod(windowThread_.get(), [this] { bringUpToDate(); }, Qt::QueuedConnection);
+    });
+}
+
+StudentAssignment::~StudentAssignment()
+{
+    // The thread first: it tells windowThread_.
+    follower_.reset();
+}
+
+void StudentAssignment::detach()
+{
+    engine_ = nullptr;
+    window_ = nullptr;
+}
+
+void StudentAssignment::attach(ExerciseEngine& engine, MainWindow& window)
+{
+    engine_ = &engine;
+    window_ = &window;
+    attached_ = true;
+    engine.setQuestionHook([this] {
+        bringUpToDate();
+        // Seen at the next question: the look runs while this one is answered.
+        follower_->lookAgain();
+    });
+    bringUpToDate();
+}
+
+OpenedItems StudentAssignment::openedWithin(std::chrono::milliseconds limit)
+{
+    follower_->lookAgain();
+    static_cast<void>(follower_->waitForLook(limit)); // a folder that does not answer in time opens nothing more
+    OpenedItems opened = settings_.personal;
+    if (const std::optional<Assignment> assignment = current())
+        opened.add(assignment->items);
+    return opened;
+}
+
+std::optional<Assignment> StudentAssignment::current() const
+{
+    std::optional<Assignment> latest = follower_->latest();
+    if (latest && !latest->currentOn(calendarDay(clock_.localNow())))
+        latest.reset();
+    return latest;
+}
+
+void StudentAssignment::bringUpToDate()
+{
+    if (engine_ == nullptr || window_ == nullptr)
+        return;
+    const std::optional<Assignment> assignment = current();
+    if (assignment != shown_) {
+        if (!shown_ || !assignment || shown_->id != assignment->id) {
+            record_ = {};
+            reachedTold_ = false;
+            pastPresses_.reset();
+            if (assignment) {
+                // Presses from now on are counted as they come.
+                pastPresses_ = std::async(std::launch::async, [history = settings_.history, id = assignment->id,
+                                                               before = isoLocalTime(clock_.localNow())] {
+                    return readAssignmentHistory(history, id, before);
+                });
+            }
+        }
+        shown_ = assignment;
+        OpenedItems opened = settings_.personal;
+        if (assignment)
+            opened.add(assignment->items);
+        window_->openMenuItems(opened);
+        engine_->setAssignment(assignment ? std::optional<AssignmentInForce>({assignment->id, assignment->items})
+                                          : std::nullopt);
+    }
+    showStanding();
+}
+
+void StudentAssignment::showStanding()
+{
+    if (!shown_) {
+        window_->showAssignment({}, {}, false);
+        return;
+    }
+    if (pastPresses_ && pastPresses_->wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
+        AssignmentHistory past = pastPresses_->get();
+        pastPresses_.reset();
+        if (!past.error.empty())
+            settings_.log("devoir : l'historique ne peut être lu (" + past.error + ") ; seules les réponses de cette "
+                          "séance comptent");
+        std::vector<AssignmentSeries> series = past.record.seriesOf(shown_->id);
+        const std::vector<AssignmentSeries>& live = record_.seriesOf(shown_->id);
+        series.insert(series.end(), live.begin(), live.end());
+        record_.restore(shown_->id, std::move(series));
+    }
+    const AssignmentStanding standing = standingOf(record_.seriesOf(shown_->id), *shown_);
+    const char separator = settings_.decimalSeparator.empty() ? ',' : settings_.decimalSeparator.front();
+    const bool news = standing.reached() && !reachedTold_;
+    reachedTold_ = reachedTold_ || standing.reached();
+    window_->showAssignment(assignmentBox(*shown_, standing, separator), assignmentLine(*shown_, standing, separator),
+                            news);
+}
+
+void StudentAssignment::seriesStarted(int scaleKind, bool hardLevel)
+{
+    --liveSeries_;
+    if (next_ != nullptr)
+        next_->seriesStarted(scaleKind, hardLevel);
+}
+
+void StudentAssignment::pressJudged(const JudgedPress& press)
+{
+    if (next_ != nullptr)
+        next_->pressJudged(press);
+    if (press.assignment.empty())
+        return;
+    record_.press(press.assignment, liveSeries_, press.right,
+                  press.right && press.phase == AnswerPhase::Names && press.degree == lastDegree,
+                  calendarDay(press.when));
+    if (window_ != nullptr)
+        showStanding();
+}
+
+void StudentAssignment::seriesFinished(const FinishedSeries& series)
+{
+    if (next_ != nullptr)
+        next_->seriesFinished(series);
+}
+
+} // namespace solvane

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "classroom/AssignmentFollower.h"
+#include "classroom/AssignmentHistory.h"
+#include "classroom/AssignmentRecord.h"
+#include "exercise/AnswerEvents.h"
+#include "exercise/PracticeChoice.h"
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <future>
+#include <memory>
+#include <optional>
+#include <string>
+
+class QObject;
+
+namespace solvane {
+
+class Clock;
+class ExerciseEngine;
+class MainWindow;
+
+// The class assignment in the student's program: the follower reads it on a
+// thread of its own; on the window's thread this opens its kinds and levels
+// in the menu beside the student's own, tells the engine which questions
+// count for it, and shows where the student stands. It stands between the
+// engine and the next listener (the history), counting the presses it hands on.
+class StudentAssignment final : public AnswerListener {
+public:
+    struct Settings {
+        std::filesystem::path classFolder;
+        std::filesystem::path history;
+        // The last assignment read, kept for when the class folder is away.
+        std::filesystem::path keptFile;
+        OpenedItems personal;
+        std::string decimalSeparator;
+        AssignmentFollower::Log log;
+    };
+    StudentAssignment(Settings settings, Clock& clock, AnswerListener* next);
+    ~StudentAssignment() override;
+    StudentAssignment(const StudentAssignment&) = delete;
+    StudentAssignment& operator=(const StudentAssignment&) = delete;
+
+    // Once the window and the engine are made: what is known is shown from
+    // here on, and each question brings it up to date first.
+    void attach(ExerciseEngine& engine, MainWindow& window);
+    // Before the window and the engine go.
+    void detach();
+    // What the student may open now: their own choice and the assignment's,
+    // after a fresh look at the class folder, waited for at most `limit`.
+    [[nodiscard]] OpenedItems openedWithin(std::chrono::milliseconds limit);
+
+    void seriesStarted(int scaleKind, bool hardLevel) override;
+    void pressJudged(const JudgedPress& press) override;
+    void seriesFinished(const FinishedSeries& series) override;
+
+private:
+    void bringUpToDate();
+    void showStanding();
+    [[nodiscard]] std::optional<Assignment> current() const;
+
+    Settings settings_;
+    Clock& clock_;
+    AnswerListener* next_;
+    ExerciseEngine* engine_ = nullptr;
+    MainWindow* window_ = nullptr;
+    std::optional<Assignment> shown_;
+    AssignmentRecord record_;
+    // The history's presses under the assignment shown, read on a thread.
+    std::optional<std::future<AssignmentHistory>> pastPresses_;
+    // Series of this run count apart from the history's (whose ids are positive).
+    std::int64_t liveSeries_ = 0;
+    bool reachedTold_ = false;
+    std::atomic<bool> attached_ = false;
+    // Where the follower's news is handed to the window's thread.
+    std::unique_ptr<QObject> windowThread_;
+    std::unique_ptr<AssignmentFollower> follower_;
+};
+
+} // namespace solvane

@@ -1,0 +1,285 @@
+#include "exercise/PracticeChoice.h"
+
+#include "LogTestSupport.h"
+#include "RecordingView.h"
+#include "TonicSets.h"
+
+#include "exercise/ExerciseEngine.h"
+#include "exercise/RevisionScheduler.h"
+#include "midi/MidiPlayer.h"
+#include "platform/Clock.h"
+#include "tests/support/RecordingPort.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace solvane {
+namespace {
+
+OpenedItems opening(std::initializer_list<int> kinds, std::initializer_list<bool> hardLevels)
+{
+    OpenedItems opened;
+    for (const int kind : kinds)
+        opened.kinds.at(static_cast<std::size_t>(kind)) = true;
+    for (const bool hard : hardLevels)
+        opened.levels[hard ? 1 : 0] = true;
+    return opened;
+}
+
+TEST(PracticeChoice, ListsOfKindsAndLevelsAsAPersonWritesThem)
+{
+    struct Case {
+        const char* name;
+        const char* kinds;
+        const char* levels;
+        OpenedItems expected;
+        std::size_t problems;
+    };
+    const Case cases[] = {
+        {"all of both", "toutes", "tous", OpenedItems::everything(), 0},
+        {"commas and blanks", " majeure,mineure-harmonique ,\tmineure-melodique-descendante ", "facile difficile",
+         opening({1, 2, 4}, {false, true}), 0},
+        {"one each", "mineure-melodique-ascendante", "difficile", opening({3}, {true}), 0},
+        {"repeated word", "majeure, majeure", "facile,facile", opening({1}, {false}), 0},
+        {"unknown words beside known", "majeur, mineure-harmonique", "facile, moyen", opening({2}, {false}), 2},
+        {"accents and capitals", "Mineure-Mélodique-Ascendante", "Facile", opening({3}, {false}), 0},
+        {"all of the other list's word", "tous", "toutes", opening({}, {}), 2},
+        {"empty", "", " , ", opening({}, {}), 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ItemListReading kinds = readScaleKindList(c.kinds);
+        const ItemListReading levels = readLevelList(c.levels);
+        OpenedItems read;
+        std::copy(kinds.opened.begin(), kinds.opened.end(), read.kinds.begin());
+        std::copy(levels.opened.begin(), levels.opened.end(), read.levels.begin());
+        EXPECT_EQ(read, c.expected);
+        EXPECT_EQ(kinds.problems.size() + levels.problems.size(), c.problems);
+    }
+}
+
+TEST(PracticeChoice, WordsAndListsGoBothWays)
+{
+    for (int kind = firstScaleKind; kind <= lastScaleKind; ++kind)
+        EXPECT_EQ(scaleKindOfWord(scaleKindWord(kind)), kind);
+    for (const bool hard : {false, true})
+        EXPECT_EQ(levelOfWord(levelWord(hard)), hard);
+    const OpenedItems opened = opening({2, 3}, {true});
+    EXPECT_EQ(scaleKindList(opened), "mineure-harmonique, mineure-melodique-ascendante");
+    EXPECT_EQ(levelList(opened), "difficile");
+    EXPECT_EQ(readScaleKindList(scaleKindList(opened)).opened, std::vector<bool>({false, false, true, true, false}));
+}
+
+TEST(PracticeChoice, ARunStartsOnTheMajorEasySeriesUnlessClosed)
+{
+    struct Case {
+        const char* name;
+        OpenedItems opened;
+        SeriesChoice expected;
+    };
+    const Case cases[] = {
+        {"nothing chosen", OpenedItems::majorEasy(), {1, false}},
+        {"everything", OpenedItems::everything(), {1, false}},
+        {"major among others, hard only", opening({4, 1}, {true}), {1, true}},
+        {"minor kinds only", opening({3, 2}, {false, true}), {2, false}},
+        {"last kind only", opening({4}, {true}), {4, true}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(firstOpenedSeries(c.opened), c.expected);
+    }
+}
+
+TEST(PracticeChoice, UnionOpensWhatEitherOpens)
+{
+    OpenedItems own = opening({1}, {false});
+    own.add(opening({2}, {true}));
+    EXPECT_EQ(own, opening({1, 2}, {false, true}));
+}
+
+// The settings file's [exercice] section, in the same places as every setting.
+class PersonalChoiceFiles : public ::testing::Test {
+protected:
+    void write(const std::filesystem::path& folder, const std::string& text)
+    {
+        std::filesystem::create_directories(folder / "solvane");
+        std::ofstream(folder / "solvane" / "solvane.conf") << text;
+    }
+    PersonalChoice read()
+    {
+        problems.clear();
+        return readPersonalChoice([this](const std::string& problem) { problems.push_back(problem); });
+    }
+
+    test::TemporaryFolder root;
+    std::filesystem::path user = root.path() / "user";
+    std::filesystem::path machine = root.path() / "machine";
+    test::ScopedEnvironment configHome{"XDG_CONFIG_HOME", user.c_str()};
+    test::ScopedEnvironment configDirs{"XDG_CONFIG_DIRS", machine.c_str()};
+    test::ScopedEnvironment kindsVariable{"SOLVANE_GAMMES", nullptr};
+    test::ScopedEnvironment levelsVariable{"SOLVANE_NIVEAUX", nullptr};
+    std::vector<std::string> problems;
+};
+
+TEST_F(PersonalChoiceFiles, WithoutTheSectionOnlyTheMajorEasySeriesIsOpened)
+{
+    write(machine, "[classe]\ndossier=/srv/classe\n");
+    const PersonalChoice choice = read();
+    EXPECT_EQ(choice.opened, OpenedItems::majorEasy());
+    EXPECT_FALSE(choice.levelsChosen);
+    EXPECT_TRUE(problems.empty());
+}
+
+TEST_F(PersonalChoiceFiles, MachineThenAccountThenEnvironmentEachKeyOnItsOwn)
+{
+    write(machine, "[exercice]\ngammes=toutes\nniveaux=tous\n");
+    EXPECT_EQ(read().opened, OpenedItems::everything());
+
+    write(user, "[exercice]\ngammes=mineure-harmonique\n");
+    EXPECT_EQ(read().opened, opening({2}, {false, true})) << "the account's kinds, the machine's levels";
+
+    {
+        test::ScopedEnvironment variable{"SOLVANE_NIVEAUX", "difficile"};
+        const PersonalChoice choice = read();
+        EXPECT_EQ(choice.opened, opening({2}, {true}));
+        EXPECT_TRUE(choice.levelsChosen);
+    }
+    test::ScopedEnvironment variable{"SOLVANE_GAMMES", "majeure mineure-melodique-descendante"};
+    EXPECT_EQ(read().opened, opening({1, 4}, {false, true}));
+}
+
+TEST_F(PersonalChoiceFiles, WordsNotUnderstoodAreToldAndAListOfNoneLeavesTheUsualChoice)
+{
+    write(user, "[exercice]\ngammes=mineures\nniveaux=facile, expert\n");
+    const PersonalChoice choice = read();
+    EXPECT_EQ(choice.opened, OpenedItems::majorEasy());
+    ASSERT_EQ(problems.size(), 2U);
+    EXPECT_EQ(problems[0], "réglage [exercice] : type de gamme inconnu : « mineures »");
+    EXPECT_EQ(problems[1], "réglage [exercice] : niveau inconnu : « expert »");
+}
+
+// A series started on a chosen kind and level, with no window.
+class ChosenStart : public ::testing::Test {
+protected:
+    VirtualClock clock{LocalDateTime{2026, 12, 17, 10, 15, 42, 0}};
+    RecordingOutputs outputs{clock};
+    MidiPlayer midi{clock, outputs, [](std::string_view) {}};
+    testing::RecordingView view;
+    test::TemporaryFolder folder;
+};
+
+TEST_F(ChosenStart, TheFirstSeriesHasTheChosenKindLevelAndTonics)
+{
+    for (const auto& set : testing::tonicSets()) {
+        SCOPED_TRACE(set.name);
+        ExerciseEngine engine(clock, midi, view, LocaleFormats::named("C"),
+                              {folder.path(), folder.path() / "results.txt"});
+        engine.start({set.scaleKind, set.hardLevel});
+        EXPECT_EQ(view.scaleCaption, scaleCaption(set.scaleKind));
+        EXPECT_EQ(view.levelCaption, set.hardLevel ? "Difficile" : "Facile");
+        std::set<int> asked;
+        std::set<int> expected;
+        for (const auto& tonic : set.tonics)
+            expected.insert(tonic.index);
+        for (std::size_t question = 0; question < set.tonics.size(); ++question) {
+            engine.askQuestion();
+            asked.insert(engine.state().tonicIndex);
+        }
+        EXPECT_EQ(asked, expected) << "one cycle asks each tonic of the set once";
+    }
+}
+
+TEST_F(ChosenStart, ARevisionDrawsFromTheLevelsGivenOnly)
+{
+    struct Case {
+        const char* name;
+        std::array<bool, 2> levels;
+        std::size_t candidates;
+    };
+    const Case cases[] = {{"easy", {true, false}, 7}, {"hard", {false, true}, 8}, {"both", {true, true}, 15}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RevisionScheduler scheduler(2, {}, 17, c.levels);
+        EXPECT_EQ(scheduler.candidates().size(), c.candidates);
+        for (const auto& set : testing::tonicSets()) {
+            if (set.scaleKind != 2 || !c.levels[set.hardLevel ? 1 : 0])
+                continue;
+            for (const auto& tonic : set.tonics)
+                EXPECT_NE(std::find(scheduler.candidates().begin(), scheduler.candidates().end(), tonic.index),
+                          scheduler.candidates().end())
+                    << tonic.name;
+        }
+        for (int question = 0; question < 30; ++question) {
+            const int tonic = scheduler.nextTonic();
+            EXPECT_NE(std::find(scheduler.candidates().begin(), scheduler.candidates().end(), tonic),
+                      scheduler.candidates().end());
+        }
+    }
+}
+
+// Remembers the assignment each press and each series' end carried.
+class AssignmentListener final : public AnswerListener {
+public:
+    void seriesStarted(int, bool) override {}
+    void pressJudged(const JudgedPress& press) override { presses.push_back(press.assignment); }
+    void seriesFinished(const FinishedSeries& series) override { finished.push_back(series.assignment); }
+    std::vector<std::string> presses;
+    std::vector<std::string> finished;
+};
+
+TEST_F(ChosenStart, QuestionsOfTheAssignmentsKindsAndLevelsCarryItsIdFromTheNextQuestion)
+{
+    AssignmentListener listener;
+    ExerciseEngine engine(clock, midi, view, LocaleFormats::named("C"), {folder.path(), folder.path() / "results.txt"},
+                          &listener);
+    engine.start({2, true});
+    OpenedItems items;
+    items.kinds[2] = true;
+    items.levels[1] = true;
+    std::optional<AssignmentInForce> next = AssignmentInForce{"20261217-143005", items};
+    // The program brings the assignment up to date when a question is asked.
+    engine.setQuestionHook([&] { engine.setAssignment(next); });
+    const auto wrongKey = [&] { engine.pressKey(expectedKey(engine.state().tonicNote, 2, 2) + 1); };
+
+    engine.askQuestion();
+    wrongKey();
+    next.reset(); // the teacher ends it during the question: that press still counts
+    wrongKey();
+    engine.askQuestion();
+    wrongKey();
+    next = AssignmentInForce{"20261217-143005", items};
+    engine.askQuestion();
+    wrongKey();
+    engine.chooseScaleKind(1); // a kind the assignment does not open: that series' end carries it
+    engine.askQuestion();
+    wrongKey();
+    engine.chooseScaleKind(2);
+    engine.askQuestion();
+    wrongKey();
+    engine.chooseLevel(false);
+    engine.askQuestion();
+    wrongKey();
+    EXPECT_EQ(listener.presses, (std::vector<std::string>{"20261217-143005", "20261217-143005", "", "20261217-143005",
+                                                          "", "20261217-143005", ""}));
+    EXPECT_EQ(listener.finished, (std::vector<std::string>{"20261217-143005", "", "20261217-143005"}));
+}
+
+TEST_F(ChosenStart, ARevisionSeriesNeverCountsForTheAssignment)
+{
+    AssignmentListener listener;
+    ExerciseEngine engine(clock, midi, view, LocaleFormats::named("C"), {folder.path(), folder.path() / "results.txt"},
+                          &listener, RevisionSettings{[] { return RevisionHistory{}; }, 7});
+    engine.start();
+    engine.setAssignment(AssignmentInForce{"a", OpenedItems::everything()});
+    engine.askQuestion();
+    engine.pressKey(expectedKey(engine.state().tonicNote, 1, 2) + 1);
+    EXPECT_EQ(listener.presses, std::vector<std::string>{""});
+}
+
+} // namespace
+} // namespace solvane
