@@ -1,5 +1,7 @@
 #include "classroom/ClassTable.h"
 
+#include "history/HistoryCsv.h"
+
 #include <cmath>
 #include <cstdio>
 
@@ -125,7 +127,9 @@ std::vector<ClassRow> classRows(const ClassReport& report)
         const StudentSummary& summary = student.summary;
         ClassRow row;
         row.file = student.file;
+        row.moreFiles = student.moreFiles;
         row.unreadable = student.unreadable;
+        row.skipped = student.skipped;
         row.inactive = summary.inactive;
         row.cells.push_back({student.name, student.name});
         if (!student.unreadable.empty() && summary.presses == 0) {
@@ -152,7 +156,8 @@ std::vector<ClassRow> classRows(const ClassReport& report)
 
 std::string classTableCsv(const ClassReport& report)
 {
-    std::string text = "eleve;compte;series;dernier_jour;majeure;tendance_majeure;mineure_harmonique;"
+    // As the history's export: without it a spreadsheet reads the accents as Windows-1252.
+    std::string text = std::string(csvByteOrderMark) + "eleve;compte;series;dernier_jour;majeure;tendance_majeure;mineure_harmonique;"
                        "tendance_mineure_harmonique;melodique_ascendante;tendance_melodique_ascendante;"
                        "melodique_descendante;tendance_melodique_descendante;minutes_cette_semaine;point_faible;"
                        "illisible\r\n";
@@ -166,7 +171,10 @@ std::string classTableCsv(const ClassReport& report)
                     + std::string(trendWord(mark.trend));
         }
         text += ';' + std::to_string(summary.thinkingMsThisWeek / millisecondsPerMinute) + ';'
-                + csvField(summary.weakestPoint) + ';' + csvField(student.unreadable) + "\r\n";
+                + csvField(summary.weakestPoint) + ';'
+                + csvField(student.unreadable.empty() || student.skipped.empty() ? student.unreadable + student.skipped
+                                                                               : student.unreadable + " ; " + student.skipped)
+                + "\r\n";
     }
     return text;
 }

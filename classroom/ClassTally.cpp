@@ -13,7 +13,7 @@ namespace solvane {
 
 namespace {
 
-constexpr std::string_view tallyHeader = "solvane-classe 1";
+constexpr std::string_view tallyHeader = "solvane-classe 2";
 constexpr double fullMark = 20;
 constexpr double trendThreshold = 0.25; // points per series
 constexpr int daysInAWeek = 7;
@@ -158,7 +158,8 @@ void StudentTally::readLine(std::string_view line)
     }
     const CsvLineResult parsed = parseCsvLine(line);
     if (const auto* fault = std::get_if<std::string>(&parsed)) {
-        fail("ligne " + std::to_string(lines) + " : " + fault->substr(0, longestLine / 16));
+        if (skippedLines++ == 0)
+            firstSkipped = printable("ligne " + std::to_string(lines) + " : " + fault->substr(0, longestLine / 16));
         return;
     }
     const PressRow& row = std::get<PressRow>(parsed);
@@ -210,6 +211,7 @@ std::string StudentTally::toText() const
         << "lines " << lines << '\n'
         << "partial " << partialLastLine << '\n'
         << "error " << hexOf(error) << '\n'
+        << "skipped " << skippedLines << ' ' << hexOf(firstSkipped) << '\n'
         << "presses " << presses << '\n'
         << "finished " << finishedSeries << '\n'
         << "series " << inSeries << ' ' << seriesId << ' ' << seriesKind << ' ' << seriesHard << ' ' << seriesPresses
@@ -284,6 +286,10 @@ std::optional<StudentTally> StudentTally::fromText(std::string_view text)
             ok = number(1, tally.partialLastLine);
         } else if (name == "error") {
             ok = hexText(tally.error);
+        } else if (name == "skipped") {
+            ok = words.size() == 3 && number(1, tally.skippedLines) && bytesOfHex(words[2]);
+            if (ok)
+                tally.firstSkipped = *bytesOfHex(words[2]);
         } else if (name == "presses") {
             ok = number(1, tally.presses);
         } else if (name == "finished") {
@@ -324,6 +330,35 @@ std::optional<StudentTally> StudentTally::fromText(std::string_view text)
     if (!headerSeen)
         return std::nullopt;
     return tally;
+}
+
+StudentTally mergedTallies(std::vector<StudentTally> tallies)
+{
+    std::sort(tallies.begin(), tallies.end(),
+              [](const StudentTally& a, const StudentTally& b) { return a.lastPressAt < b.lastPressAt; });
+    StudentTally merged;
+    for (StudentTally& tally : tallies) {
+        tally.finishSeries();
+        merged.presses += tally.presses;
+        merged.finishedSeries += tally.finishedSeries;
+        merged.skippedLines += tally.skippedLines;
+        if (merged.firstSkipped.empty())
+            merged.firstSkipped = tally.firstSkipped;
+        merged.lastPressAt = std::max(merged.lastPressAt, tally.lastPressAt);
+        for (std::size_t kind = 0; kind < tally.recentMarks.size(); ++kind) {
+            std::vector<double>& marks = merged.recentMarks[kind];
+            marks.insert(marks.end(), tally.recentMarks[kind].begin(), tally.recentMarks[kind].end());
+            if (marks.size() > StudentTally::marksKept)
+                marks.erase(marks.begin(), marks.end() - static_cast<std::ptrdiff_t>(StudentTally::marksKept));
+            for (std::size_t degree = 0; degree < tally.degrees[kind].size(); ++degree) {
+                merged.degrees[kind][degree].presses += tally.degrees[kind][degree].presses;
+                merged.degrees[kind][degree].wrong += tally.degrees[kind][degree].wrong;
+            }
+        }
+        for (const auto& [day, ms] : tally.thinkingMsByDay)
+            merged.thinkingMsByDay[day] += ms;
+    }
+    return merged;
 }
 
 Trend trendOf(const std::vector<double>& marks)
