@@ -65,8 +65,8 @@ ClassWindow::ClassWindow(QWidget* parent)
       model_(new QStandardItemModel(this)),
       exportButton_(new QPushButton(QStringLiteral("Exporter en CSV…"))),
       problemLine_(new QLabel),
-      strayTitle_(new QLabel(QStringLiteral("Fichiers à part, qui ne sont les réponses d'aucun élève (un professeur "
-                                            "peut les retirer) :"))),
+      strayTitle_(new QLabel(QStringLiteral("Fichiers à part, qui ne sont les réponses d'aucun élève (seul "
+                                            "l'administrateur peut les retirer) :"))),
       strayTable_(new QTableWidget(0, 3))
 {
     setWindowTitle(QStringLiteral("Classe — Progrès en gammes"));
@@ -109,8 +109,9 @@ ClassWindow::ClassWindow(QWidget* parent)
     top->addWidget(exportButton_);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
-    layout->addWidget(table_, 1);
+    // Above the table, so that a folder that cannot be read is the first thing read.
     layout->addWidget(problemLine_);
+    layout->addWidget(table_, 1);
     layout->addWidget(strayTitle_);
     layout->addWidget(strayTable_);
 
