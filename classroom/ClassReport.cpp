@@ -193,26 +193,29 @@ std::string folderGroupAdvice(const std::filesystem::path& folder)
 
 #endif
 
-// What cannot be counted of a student's file, in words.
-void describeFaults(const StudentTally& tally, ClassStudent& student)
+// Why nothing of a student's file can be counted, in words; empty when it can.
+std::string unreadableReason(const StudentTally& tally)
 {
-    student.unreadable.clear();
-    student.skipped.clear();
     if (!tally.error.empty())
-        student.unreadable = tally.error;
-    else if (tally.partialLastLine)
-        student.unreadable = "la dernière ligne est incomplète (fichier tronqué, ou en cours d'écriture)";
-    else if (tally.lines == 0)
-        student.unreadable = "le fichier est vide";
-    else if (tally.presses == 0 && tally.skippedLines > 0)
-        student.unreadable = tally.firstSkipped; // nothing of it could be counted
-    if (tally.skippedLines > 0 && (tally.presses > 0 || !student.unreadable.empty())
-        && student.unreadable != tally.firstSkipped) {
-        student.skipped = tally.skippedLines == 1 ? "1 ligne illisible ignorée (" + tally.firstSkipped + ")"
-                                                  : std::to_string(tally.skippedLines)
-                                                        + " lignes illisibles ignorées (la première : "
-                                                        + tally.firstSkipped + ")";
-    }
+        return tally.error;
+    if (tally.partialLastLine)
+        return "la dernière ligne est incomplète (fichier tronqué, ou en cours d'écriture)";
+    if (tally.lines == 0)
+        return "le fichier est vide";
+    if (tally.presses == 0 && tally.skippedLines > 0)
+        return tally.firstSkipped;
+    return {};
+}
+
+// The lines left out of a file whose other lines are counted, in words.
+std::string skippedNote(const StudentTally& tally)
+{
+    if (tally.skippedLines == 0 || tally.presses == 0)
+        return {};
+    if (tally.skippedLines == 1)
+        return "1 ligne illisible ignorée (" + tally.firstSkipped + ")";
+    return std::to_string(tally.skippedLines) + " lignes illisibles ignorées (la première : " + tally.firstSkipped
+           + ")";
 }
 
 // Gathers the rows of one student's several files into the first.
@@ -239,8 +242,8 @@ void gatherByStudent(std::vector<ClassStudent>& students, std::vector<std::optio
                                   + file.unreadable;
             }
             const StudentTally merged = mergedTallies(std::move(read));
-            describeFaults(merged, student);
             student.unreadable = unreadable;
+            student.skipped = skippedNote(merged);
             student.summary = summarise(merged, today);
         }
         gathered.push_back(std::move(student));
@@ -333,7 +336,8 @@ ClassStudent readClassStudentFile(const std::filesystem::path& file, const Calen
         kept->size = reader.size();
         kept->modified = reader.modified();
     }
-    describeFaults(*kept, student);
+    student.unreadable = unreadableReason(*kept);
+    student.skipped = skippedNote(*kept);
     student.summary = summarise(*kept, today);
     return student;
 }
