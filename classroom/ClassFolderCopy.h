@@ -21,6 +21,16 @@ namespace solvane {
 // The student's file in the class folder: "<login>.csv".
 [[nodiscard]] std::string classFileName(std::string_view login);
 
+// A file of the student's own when "<login>.csv" is taken by something
+// else: "<login>-<16 random hexadecimal digits>.csv", which no classmate can
+// know beforehand, since students cannot list the folder.
+[[nodiscard]] std::string unguessableClassFileName(std::string_view login);
+
+// The last line of `tail` that ends with '\n', line end included; empty when
+// no whole line is there. Unless `wholeFile`, the tail's first line may be
+// the end of a longer one, and is never taken.
+[[nodiscard]] std::string_view lastWholeLine(std::string_view tail, bool wholeFile);
+
 // Whether a login can name a file of the class folder (no '/', no leading '.').
 [[nodiscard]] bool usableLogin(std::string_view login);
 
@@ -43,10 +53,13 @@ struct ClassFolderCopySettings {
 
 // Copies the presses of the student's history to the student's file in the
 // class folder, in the export's CSV format, on a thread of its own. The
-// history remembers, in a table of its own (class_copy), the last press
-// copied to each file, so that presses recorded while the folder could not
-// be written are copied when it can again, once each. Problems go to the
-// log once each, and their end too.
+// history remembers, in tables of its own, the last press copied to each file
+// (class_copy), so that presses recorded while the folder could not be
+// written are copied when it can again, once each; and the file's name and
+// size after the last addition (class_file), so that a file removed or cut
+// short gets again every press it lost, and a name taken by another is left
+// for one of the student's own. Problems go to the log once each, and their
+// end too.
 class ClassFolderCopy {
 public:
     // Lines added by one append, and what is read of the file's end to see

@@ -12,9 +12,16 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <system_error>
 #include <thread>
 #include <unistd.h>
+
+#if !defined(_WIN32)
+#include <grp.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#endif
 
 namespace solvane {
 
@@ -81,6 +88,170 @@ void readOn(const SharedFileReader& file, StudentTally& tally)
     }
 }
 
+#if defined(_WIN32)
+
+// Windows' owners are security identifiers, which this reader does not
+// compare: every file is read as the row it names.
+std::optional<std::uint32_t> ownerOf(const std::filesystem::path&)
+{
+    return 0;
+}
+
+bool madeByReaderOrRoot(std::uint32_t)
+{
+    return true;
+}
+
+#else
+
+std::optional<std::uint32_t> ownerOf(const std::filesystem::path& file)
+{
+    struct stat status {};
+    if (::lstat(file.c_str(), &status) != 0)
+        return std::nullopt;
+    return static_cast<std::uint32_t>(status.st_uid);
+}
+
+// No student can make a file that the reader or root owns: such a file is a
+// copy of the folder that the teacher made, and read as the row it names.
+bool madeByReaderOrRoot(std::uint32_t owner)
+{
+    return owner == ::geteuid() || owner == 0;
+}
+
+#endif
+
+#if defined(_WIN32)
+
+std::string folderGroupAdvice(const std::filesystem::path&)
+{
+    return {};
+}
+
+#else
+
+std::optional<std::string> groupNameOf(gid_t groupId)
+{
+    std::vector<char> buffer(4096);
+    group entry {};
+    group* found = nullptr;
+    int error = 0;
+    while ((error = ::getgrgid_r(groupId, &entry, buffer.data(), buffer.size(), &found)) == ERANGE)
+        buffer.resize(buffer.size() * 2);
+    if (error != 0 || found == nullptr || found->gr_name == nullptr)
+        return std::nullopt;
+    return std::string(found->gr_name);
+}
+
+// In the account database, whatever this session was given when it began.
+bool accountIsInGroup(const std::string& login, gid_t groupId)
+{
+    std::vector<char> buffer(4096);
+    passwd entry {};
+    passwd* account = nullptr;
+    int error = 0;
+    while ((error = ::getpwnam_r(login.c_str(), &entry, buffer.data(), buffer.size(), &account)) == ERANGE)
+        buffer.resize(buffer.size() * 2);
+    if (error != 0 || account == nullptr)
+        return false;
+    int count = 64;
+    std::vector<gid_t> groups(static_cast<std::size_t>(count));
+    while (::getgrouplist(login.c_str(), account->pw_gid, groups.data(), &count) < 0)
+        groups.resize(static_cast<std::size_t>(count));
+    groups.resize(static_cast<std::size_t>(count));
+    return std::find(groups.begin(), groups.end(), groupId) != groups.end();
+}
+
+bool sessionHasGroup(gid_t groupId)
+{
+    if (::getegid() == groupId)
+        return true;
+    const int count = ::getgroups(0, nullptr);
+    std::vector<gid_t> groups(static_cast<std::size_t>(std::max(count, 0)));
+    const int got = ::getgroups(count, groups.data());
+    return got >= 0 && std::find(groups.begin(), groups.begin() + got, groupId) != groups.begin() + got;
+}
+
+// What a teacher who may not list the folder can do: its group is the
+// teachers' (mode 3773 lets the others only cross it).
+std::string folderGroupAdvice(const std::filesystem::path& folder)
+{
+    struct stat status {};
+    if (::stat(folder.c_str(), &status) != 0)
+        return {};
+    const std::optional<std::string> groupName = groupNameOf(status.st_gid);
+    if (!groupName)
+        return {};
+    const std::optional<std::string> login = accountLogin();
+    const std::string group = "« " + *groupName + " »";
+    if (login && accountIsInGroup(*login, status.st_gid) && !sessionHasGroup(status.st_gid))
+        return " Votre compte est dans le groupe " + group + " du dossier depuis l'ouverture de cette session : "
+               "fermez la session et ouvrez-la de nouveau pour que ce groupe compte.";
+    return " Seuls les membres du groupe " + group + " du dossier le lisent : demandez à l'administrateur "
+           "de vous y ajouter (usermod -aG " + *groupName + " " + login.value_or("VOTRE_COMPTE")
+           + "), puis fermez la session et ouvrez-la de nouveau.";
+}
+
+#endif
+
+// Why nothing of a student's file can be counted, in words; empty when it can.
+std::string unreadableReason(const StudentTally& tally)
+{
+    if (!tally.error.empty())
+        return tally.error;
+    if (tally.partialLastLine)
+        return "la dernière ligne est incomplète (fichier tronqué, ou en cours d'écriture)";
+    if (tally.lines == 0)
+        return "le fichier est vide";
+    if (tally.presses == 0 && tally.skippedLines > 0)
+        return tally.firstSkipped;
+    return {};
+}
+
+// The lines left out of a file whose other lines are counted, in words.
+std::string skippedNote(const StudentTally& tally)
+{
+    if (tally.skippedLines == 0 || tally.presses == 0)
+        return {};
+    if (tally.skippedLines == 1)
+        return "1 ligne illisible ignorée (" + tally.firstSkipped + ")";
+    return std::to_string(tally.skippedLines) + " lignes illisibles ignorées (la première : " + tally.firstSkipped
+           + ")";
+}
+
+// Gathers the rows of one student's several files into the first.
+void gatherByStudent(std::vector<ClassStudent>& students, std::vector<std::optional<StudentTally>>& tallies,
+                     const CalendarDay& today, const Assignment* assignment)
+{
+    std::map<std::string, std::vector<std::size_t>> byLogin;
+    for (std::size_t index = 0; index < students.size(); ++index)
+        byLogin[students[index].login].push_back(index);
+    std::vector<ClassStudent> gathered;
+    for (const auto& [login, indices] : byLogin) {
+        ClassStudent student = std::move(students[indices.front()]);
+        if (indices.size() > 1) {
+            std::vector<StudentTally> read;
+            std::string unreadable;
+            for (const std::size_t index : indices) {
+                if (tallies[index])
+                    read.push_back(*tallies[index]);
+                const ClassStudent& file = index == indices.front() ? student : students[index];
+                if (index != indices.front())
+                    student.moreFiles.push_back(file.file);
+                if (!file.unreadable.empty())
+                    unreadable += (unreadable.empty() ? "" : " ; ") + quotedPath(file.file.filename()) + " : "
+                                  + file.unreadable;
+            }
+            const StudentTally merged = mergedTallies(std::move(read));
+            student.unreadable = unreadable;
+            student.skipped = skippedNote(merged);
+            student.summary = summarise(merged, today, assignment);
+        }
+        gathered.push_back(std::move(student));
+    }
+    students = std::move(gathered);
+}
+
 std::optional<StudentTally> readKept(const std::filesystem::path& cache)
 {
     std::error_code error;
@@ -121,18 +292,34 @@ ClassStudent readClassStudentFile(const std::filesystem::path& file, const Calen
     ClassStudent student;
     student.file = file;
     student.login = file.stem().string();
-    student.name = accountFullName(student.login).value_or(student.login);
 
     const SharedFileReader reader(file);
-    if (reader.openError() != 0) {
-        student.unreadable = openFailure(reader.openError());
+    const std::optional<std::uint32_t> owner = reader.openError() == 0 ? reader.owner() : ownerOf(file);
+    if (owner)
+        student.owner = loginOfUser(*owner).value_or("n° " + std::to_string(*owner));
+    if (reader.openError() == ELOOP || reader.openError() == EINVAL) {
+        student.strayReason = openFailure(reader.openError());
         kept.reset();
         return student;
     }
-    // A student may make files at others' names, not under their accounts.
-    if (const auto account = userOfLogin(student.login); account && *account != reader.owner()) {
-        student.unreadable = "le fichier appartient à un autre compte ("
-                             + loginOfUser(reader.owner()).value_or("n° " + std::to_string(reader.owner())) + ")";
+    // A student may make files at others' names, or at names of no one, not
+    // under their accounts.
+    if (const auto named = userOfLogin(student.login)) {
+        if (owner != named)
+            student.strayReason = "il porte le nom du compte " + student.login + " mais ne lui appartient pas";
+    } else if (const auto ownerLogin = owner ? loginOfUser(*owner) : std::nullopt;
+               ownerLogin && student.login.starts_with(*ownerLogin + "-")) {
+        student.login = *ownerLogin; // a name of the student's own, theirs being taken
+    } else if (!owner || !madeByReaderOrRoot(*owner)) {
+        student.strayReason = "aucun compte ne porte ce nom";
+    }
+    if (!student.strayReason.empty()) {
+        kept.reset();
+        return student;
+    }
+    student.name = accountFullName(student.login).value_or(student.login);
+    if (reader.openError() != 0) {
+        student.unreadable = openFailure(reader.openError());
         kept.reset();
         return student;
     }
@@ -151,12 +338,8 @@ ClassStudent readClassStudentFile(const std::filesystem::path& file, const Calen
         kept->size = reader.size();
         kept->modified = reader.modified();
     }
-    if (!kept->error.empty())
-        student.unreadable = kept->error;
-    else if (kept->partialLastLine)
-        student.unreadable = "la dernière ligne est incomplète (fichier tronqué, ou en cours d'écriture)";
-    else if (kept->lines == 0)
-        student.unreadable = "le fichier est vide";
+    student.unreadable = unreadableReason(*kept);
+    student.skipped = skippedNote(*kept);
     student.summary = summarise(*kept, today, assignment);
     return student;
 }
@@ -188,6 +371,8 @@ ClassReport readClassFolder(const std::filesystem::path& folder, const CalendarD
     }
     if (error) {
         report.error = "Impossible de lire le dossier de classe " + quotedPath(folder) + " : " + frenchReason(error) + ".";
+        if (error == std::errc::permission_denied)
+            report.error += folderGroupAdvice(folder);
         return report;
     }
     std::sort(files.begin(), files.end());
@@ -201,16 +386,18 @@ ClassReport readClassFolder(const std::filesystem::path& folder, const CalendarD
         if (error)
             cache.reset(); // read whole, as without a cache
     }
-    report.students.resize(files.size());
+    std::vector<ClassStudent> read(files.size());
+    std::vector<std::optional<StudentTally>> tallies(files.size());
     std::atomic<std::size_t> next = 0;
     const auto work = [&] {
         for (std::size_t index = next++; index < files.size(); index = next++) {
             const std::filesystem::path kept = cache ? *cache / (files[index].stem().string() + ".etat")
                                                      : std::filesystem::path();
-            std::optional<StudentTally> tally = cache ? readKept(kept) : std::nullopt;
+            std::optional<StudentTally>& tally = tallies[index];
+            if (cache)
+                tally = readKept(kept);
             const std::string before = tally ? tally->toText() : std::string();
-            report.students[index] =
-                readClassStudentFile(files[index], today, tally, options.largestFile, assignment);
+            read[index] = readClassStudentFile(files[index], today, tally, options.largestFile, assignment);
             if (cache && tally && tally->toText() != before)
                 keep(kept, *tally);
         }
@@ -223,6 +410,16 @@ ClassReport readClassFolder(const std::filesystem::path& folder, const CalendarD
         workers.emplace_back(work);
     work();
     workers.clear(); // joined before the rows are handed over
+    std::vector<std::optional<StudentTally>> studentTallies;
+    for (std::size_t index = 0; index < read.size(); ++index) {
+        if (read[index].strayReason.empty()) {
+            report.students.push_back(std::move(read[index]));
+            studentTallies.push_back(std::move(tallies[index]));
+        } else {
+            report.strayFiles.push_back({read[index].file, read[index].owner, read[index].strayReason});
+        }
+    }
+    gatherByStudent(report.students, studentTallies, today, assignment);
     return report;
 }
 

@@ -1,5 +1,7 @@
 #include "classroom/ClassTable.h"
 
+#include "history/HistoryCsv.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -164,7 +166,9 @@ std::vector<ClassRow> classRows(const ClassReport& report)
         const StudentSummary& summary = student.summary;
         ClassRow row;
         row.file = student.file;
+        row.moreFiles = student.moreFiles;
         row.unreadable = student.unreadable;
+        row.skipped = student.skipped;
         row.inactive = summary.inactive;
         row.cells.push_back({student.name, student.name});
         if (!student.unreadable.empty() && summary.presses == 0) {
@@ -195,7 +199,8 @@ std::vector<ClassRow> classRows(const ClassReport& report)
 
 std::string classTableCsv(const ClassReport& report)
 {
-    std::string text = "eleve;compte;series;dernier_jour;majeure;tendance_majeure;mineure_harmonique;"
+    // As the history's export: without it a spreadsheet reads the accents as Windows-1252.
+    std::string text = std::string(csvByteOrderMark) + "eleve;compte;series;dernier_jour;majeure;tendance_majeure;mineure_harmonique;"
                        "tendance_mineure_harmonique;melodique_ascendante;tendance_melodique_ascendante;"
                        "melodique_descendante;tendance_melodique_descendante;minutes_cette_semaine;point_faible;"
                        "illisible";
@@ -212,8 +217,11 @@ std::string classTableCsv(const ClassReport& report)
             text += ';' + (mark.latest ? oneDecimal(*mark.latest) : std::string()) + ';'
                     + std::string(trendWord(mark.trend));
         }
+        const std::string unreadable = student.unreadable.empty() || student.skipped.empty()
+                                           ? student.unreadable + student.skipped
+                                           : student.unreadable + " ; " + student.skipped;
         text += ';' + oneDecimal(static_cast<double>(summary.thinkingMsThisWeek) / millisecondsPerMinute) + ';'
-                + csvField(summary.weakestPoint) + ';' + csvField(student.unreadable);
+                + csvField(summary.weakestPoint) + ';' + csvField(unreadable);
         if (report.assignment) {
             const AssignmentStanding standing = summary.assignment.value_or(AssignmentStanding{});
             text += ';' + csvField(report.assignment->title) + ';' + std::to_string(standing.questionsDone) + ';'

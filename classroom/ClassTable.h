@@ -18,10 +18,12 @@ struct ClassCell {
 
 struct ClassRow {
     std::filesystem::path file;
+    std::vector<std::filesystem::path> moreFiles; // the student's other files
     std::vector<ClassCell> cells;
     bool inactive = false;   // nothing answered for a week: stands out
     bool behind = false;     // the class assignment not reached, due within two days: stands out
     std::string unreadable;  // French; the row's tooltip when set
+    std::string skipped;     // French: lines left out; the row's tooltip too
 };
 
 // "Élève", "Séries", "Dernier jour", the four kinds, "Cette semaine", "Point faible".
@@ -35,7 +37,7 @@ struct ClassRow {
 
 [[nodiscard]] std::vector<ClassRow> classRows(const ClassReport& report);
 
-// The table for a spreadsheet: UTF-8, ';' between fields, CR LF, marks with a
+// The table for a spreadsheet: UTF-8 with its byte-order mark, ';' between fields, CR LF, marks with a
 // decimal comma and their trend in a column of its own, the time in minutes.
 [[nodiscard]] std::string classTableCsv(const ClassReport& report);
 

@@ -14,7 +14,7 @@ namespace solvane {
 namespace {
 
 // Raised when the tally keeps more: older caches are then read anew.
-constexpr std::string_view tallyHeader = "solvane-classe 2";
+constexpr std::string_view tallyHeader = "solvane-classe 3";
 constexpr double fullMark = 20;
 constexpr double trendThreshold = 0.25; // points per series
 constexpr int daysInAWeek = 7;
@@ -159,7 +159,8 @@ void StudentTally::readLine(std::string_view line)
     }
     const CsvLineResult parsed = parseCsvLine(line);
     if (const auto* fault = std::get_if<std::string>(&parsed)) {
-        fail("ligne " + std::to_string(lines) + " : " + fault->substr(0, longestLine / 16));
+        if (skippedLines++ == 0)
+            firstSkipped = printable("ligne " + std::to_string(lines) + " : " + fault->substr(0, longestLine / 16));
         return;
     }
     const PressRow& row = std::get<PressRow>(parsed);
@@ -213,6 +214,7 @@ std::string StudentTally::toText() const
         << "lines " << lines << '\n'
         << "partial " << partialLastLine << '\n'
         << "error " << hexOf(error) << '\n'
+        << "skipped " << skippedLines << ' ' << hexOf(firstSkipped) << '\n'
         << "presses " << presses << '\n'
         << "finished " << finishedSeries << '\n'
         << "series " << inSeries << ' ' << seriesId << ' ' << seriesKind << ' ' << seriesHard << ' ' << seriesPresses
@@ -292,6 +294,10 @@ std::optional<StudentTally> StudentTally::fromText(std::string_view text)
             ok = number(1, tally.partialLastLine);
         } else if (name == "error") {
             ok = hexText(tally.error);
+        } else if (name == "skipped") {
+            ok = words.size() == 3 && number(1, tally.skippedLines) && bytesOfHex(words[2]);
+            if (ok)
+                tally.firstSkipped = *bytesOfHex(words[2]);
         } else if (name == "presses") {
             ok = number(1, tally.presses);
         } else if (name == "finished") {
@@ -344,6 +350,40 @@ std::optional<StudentTally> StudentTally::fromText(std::string_view text)
     for (auto& [id, series] : assignmentSeries)
         tally.assignments.restore(id, std::move(series));
     return tally;
+}
+
+StudentTally mergedTallies(std::vector<StudentTally> tallies)
+{
+    std::sort(tallies.begin(), tallies.end(),
+              [](const StudentTally& a, const StudentTally& b) { return a.lastPressAt < b.lastPressAt; });
+    StudentTally merged;
+    for (StudentTally& tally : tallies) {
+        tally.finishSeries();
+        merged.presses += tally.presses;
+        merged.finishedSeries += tally.finishedSeries;
+        merged.skippedLines += tally.skippedLines;
+        if (merged.firstSkipped.empty())
+            merged.firstSkipped = tally.firstSkipped;
+        merged.lastPressAt = std::max(merged.lastPressAt, tally.lastPressAt);
+        for (std::size_t kind = 0; kind < tally.recentMarks.size(); ++kind) {
+            std::vector<double>& marks = merged.recentMarks[kind];
+            marks.insert(marks.end(), tally.recentMarks[kind].begin(), tally.recentMarks[kind].end());
+            if (marks.size() > StudentTally::marksKept)
+                marks.erase(marks.begin(), marks.end() - static_cast<std::ptrdiff_t>(StudentTally::marksKept));
+            for (std::size_t degree = 0; degree < tally.degrees[kind].size(); ++degree) {
+                merged.degrees[kind][degree].presses += tally.degrees[kind][degree].presses;
+                merged.degrees[kind][degree].wrong += tally.degrees[kind][degree].wrong;
+            }
+        }
+        for (const auto& [day, ms] : tally.thinkingMsByDay)
+            merged.thinkingMsByDay[day] += ms;
+        for (const auto& [id, series] : tally.assignments.all()) {
+            std::vector<AssignmentSeries> joined = merged.assignments.seriesOf(id);
+            joined.insert(joined.end(), series.begin(), series.end());
+            merged.assignments.restore(id, std::move(joined));
+        }
+    }
+    return merged;
 }
 
 Trend trendOf(const std::vector<double>& marks)

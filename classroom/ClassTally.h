@@ -30,6 +30,10 @@ struct StudentTally {
     std::int64_t lines = 0;        // lines read, the header included
     bool partialLastLine = false;  // the file ends within a line
     std::string error;             // French: why the file cannot be read; once set, it stays
+    // Lines that are not the export's (a line cut short, then followed by
+    // whole ones): left out, the first of them named.
+    std::int64_t skippedLines = 0;
+    std::string firstSkipped;      // French: "ligne 14 : la ligne a 3 colonnes au lieu de 11"
 
     std::int64_t presses = 0;
     std::int64_t finishedSeries = 0;
@@ -50,8 +54,9 @@ struct StudentTally {
     AssignmentRecord assignments;
 
     // Reads the whole lines of `bytes`, the file's contents from bytesRead on
-    // (ending anywhere), and returns how many bytes they took; stops at the
-    // first line that is not one of the export's.
+    // (ending anywhere), and returns how many bytes they took; a line that is
+    // not one of the export's is left out, but a file that does not start
+    // with the export's header, or has a line too long to be one, stops there.
     std::size_t read(std::string_view bytes);
 
     // The tally as text for the cache, and back; nothing when the text is
@@ -59,10 +64,12 @@ struct StudentTally {
     [[nodiscard]] std::string toText() const;
     [[nodiscard]] static std::optional<StudentTally> fromText(std::string_view text);
 
+    // Counts the series being read as finished.
+    void finishSeries();
+
 private:
     void readLine(std::string_view line);
     void fail(const std::string& reason);
-    void finishSeries();
 };
 
 enum class Trend { none, up, flat, down };
@@ -105,6 +112,10 @@ inline constexpr std::size_t longestLine = 4096;
 
 [[nodiscard]] StudentSummary summarise(const StudentTally& tally, const CalendarDay& today,
                                       const Assignment* assignment = nullptr);
+
+// The tallies of one student's several files as one: the series of each
+// counted, the marks of the files whose last answer is older first.
+[[nodiscard]] StudentTally mergedTallies(std::vector<StudentTally> tallies);
 
 // The trend of marks, oldest first: the slope of the line through them, up or
 // down from a quarter of a point per series.

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -48,7 +49,14 @@ std::string readWholeFile(const std::filesystem::path& file)
     const auto size = std::filesystem::file_size(file, error);
     if (error)
         throw std::runtime_error(frenchReason(error));
+    errno = 0;
     std::ifstream in(file, std::ios::binary);
+    if (!in.is_open()) {
+        // The stream keeps the system's reason in errno (a file of mode 000:
+        // permission refused), not in its own state.
+        const int reason = errno != 0 ? errno : EIO;
+        throw std::runtime_error(frenchReason(std::error_code(reason, std::generic_category())));
+    }
     std::string bytes(static_cast<std::size_t>(size), '\0');
     if (!in.read(bytes.data(), static_cast<std::streamsize>(bytes.size())))
         throw std::runtime_error("lecture interrompue");

@@ -17,7 +17,9 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStandardItemModel>
+#include <QStyle>
 #include <QTableView>
+#include <QTableWidget>
 #include <QVBoxLayout>
 
 #include <fstream>
@@ -27,7 +29,8 @@ namespace solvane {
 namespace {
 
 constexpr QSize firstSize(1100, 560);
-constexpr int fileRole = Qt::UserRole + 1;
+constexpr int filesRole = Qt::UserRole + 1;
+constexpr int strayRowsShown = 4;
 const QColor inactiveBackground(0xFF, 0xE4, 0xC4);
 const QColor behindBackground(0xFF, 0xC8, 0xC8);
 const QColor unreadableText(0xB0, 0x00, 0x00);
@@ -65,7 +68,10 @@ ClassWindow::ClassWindow(QWidget* parent)
       exportButton_(new QPushButton(QStringLiteral("Exporter en CSV…"))),
       assignmentButton_(new QPushButton(QStringLiteral("Devoir…"))),
       problemLine_(new QLabel),
-      assignmentLine_(new QLabel)
+      assignmentLine_(new QLabel),
+      strayTitle_(new QLabel(QStringLiteral("Fichiers à part, qui ne sont les réponses d'aucun élève (seul "
+                                            "l'administrateur peut les retirer) :"))),
+      strayTable_(new QTableWidget(0, 3))
 {
     setWindowTitle(QStringLiteral("Classe — Progrès en gammes"));
     resize(firstSize);
@@ -79,6 +85,15 @@ ClassWindow::ClassWindow(QWidget* parent)
     problemLine_->setWordWrap(true);
     problemLine_->setStyleSheet(QStringLiteral("color: #B00000"));
     problemLine_->hide();
+    strayTitle_->setObjectName(QStringLiteral("strayFilesTitle"));
+    strayTable_->setObjectName(QStringLiteral("strayFilesTable"));
+    strayTable_->setHorizontalHeaderLabels(
+        {QStringLiteral("Fichier"), QStringLiteral("Compte propriétaire"), QStringLiteral("Pourquoi à part")});
+    strayTable_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    strayTable_->verticalHeader()->hide();
+    strayTable_->horizontalHeader()->setStretchLastSection(true);
+    strayTitle_->hide();
+    strayTable_->hide();
 
     model_->setSortRole(Qt::UserRole);
     setHeaders(false);
@@ -99,9 +114,12 @@ ClassWindow::ClassWindow(QWidget* parent)
     assignmentLine_->hide();
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
+    // Above the table, so that a folder that cannot be read is the first thing read.
+    layout->addWidget(problemLine_);
     layout->addWidget(assignmentLine_);
     layout->addWidget(table_, 1);
-    layout->addWidget(problemLine_);
+    layout->addWidget(strayTitle_);
+    layout->addWidget(strayTable_);
 
     connect(table_, &QTableView::doubleClicked, this, [this](const QModelIndex& index) { openStudent(index.row()); });
     connect(exportButton_, &QPushButton::clicked, this, &ClassWindow::exportTable);
@@ -130,9 +148,12 @@ void ClassWindow::setHeaders(bool withAssignment)
 void ClassWindow::setReport(ClassReport report)
 {
     report_ = std::move(report);
-    folderLine_->setText(QStringLiteral("Dossier de classe : %1 — %2 élèves")
-                             .arg(fromUtf8(report_.folder.string()))
-                             .arg(report_.students.size()));
+    if (report_.error.empty())
+        folderLine_->setText(QStringLiteral("Dossier de classe : %1 — %2 élèves")
+                                 .arg(fromUtf8(report_.folder.string()))
+                                 .arg(report_.students.size()));
+    else
+        folderLine_->setText(QStringLiteral("Dossier de classe : %1 — illisible").arg(fromUtf8(report_.folder.string())));
     problemLine_->setText(fromUtf8(report_.error));
     problemLine_->setVisible(!report_.error.empty());
     assignmentLine_->setVisible(report_.assignment.has_value());
@@ -154,10 +175,15 @@ void ClassWindow::setReport(ClassReport report)
         for (const ClassCell& cell : row.cells) {
             auto* item = new QStandardItem(fromUtf8(cell.text));
             item->setData(sortValue(cell), Qt::UserRole);
-            item->setData(fromUtf8(row.file.string()), fileRole);
+            QStringList files{fromUtf8(row.file.string())};
+            for (const std::filesystem::path& file : row.moreFiles)
+                files << fromUtf8(file.string());
+            item->setData(files, filesRole);
             if (!row.unreadable.empty()) {
                 item->setToolTip(QStringLiteral("Fichier illisible : ") + fromUtf8(row.unreadable));
                 item->setForeground(unreadableText);
+            } else if (!row.skipped.empty()) {
+                item->setToolTip(QStringLiteral("Lu, sauf ") + fromUtf8(row.skipped));
             } else if (row.inactive) {
                 item->setToolTip(QStringLiteral("Aucune réponse depuis une semaine"));
             }
@@ -169,20 +195,46 @@ void ClassWindow::setReport(ClassReport report)
             }
             items << item;
         }
+        if (!row.skipped.empty())
+            items.front()->setIcon(style()->standardIcon(QStyle::SP_MessageBoxWarning));
         model_->appendRow(items);
     }
+    showStrayFiles();
     table_->sortByColumn(0, Qt::AscendingOrder);
     table_->resizeColumnsToContents();
 }
 
+void ClassWindow::showStrayFiles()
+{
+    strayTable_->setRowCount(static_cast<int>(report_.strayFiles.size()));
+    for (std::size_t index = 0; index < report_.strayFiles.size(); ++index) {
+        const StrayFile& stray = report_.strayFiles[index];
+        const int row = static_cast<int>(index);
+        strayTable_->setItem(row, 0, new QTableWidgetItem(fromUtf8(stray.file.filename().string())));
+        strayTable_->setItem(row, 1, new QTableWidgetItem(fromUtf8(stray.owner)));
+        strayTable_->setItem(row, 2, new QTableWidgetItem(fromUtf8(stray.reason)));
+        strayTable_->item(row, 0)->setToolTip(fromUtf8(stray.file.string()));
+    }
+    strayTable_->resizeColumnsToContents();
+    const int shown = std::min(strayTable_->rowCount(), strayRowsShown);
+    strayTable_->setFixedHeight(strayTable_->horizontalHeader()->sizeHint().height()
+                                + shown * strayTable_->verticalHeader()->defaultSectionSize()
+                                + 2 * strayTable_->frameWidth());
+    strayTitle_->setVisible(!report_.strayFiles.empty());
+    strayTable_->setVisible(!report_.strayFiles.empty());
+}
+
 void ClassWindow::openStudent(int row)
 {
-    const QString file = model_->data(model_->index(row, 0), fileRole).toString();
-    if (file.isEmpty())
+    const QStringList files = model_->data(model_->index(row, 0), filesRole).toStringList();
+    if (files.isEmpty())
         return;
+    std::vector<std::filesystem::path> paths;
+    for (const QString& file : files)
+        paths.push_back(pathOf(file));
     auto* charts = new ProgressWindow;
     charts->setAttribute(Qt::WA_DeleteOnClose);
-    charts->addFiles({pathOf(file)});
+    charts->addFiles(paths);
     charts->setWindowTitle(model_->data(model_->index(row, 0)).toString() + QStringLiteral(" — Progrès en gammes"));
     charts->show();
 }

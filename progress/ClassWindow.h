@@ -10,12 +10,14 @@ class QLabel;
 class QPushButton;
 class QStandardItemModel;
 class QTableView;
+class QTableWidget;
 
 namespace solvane {
 
 // The teacher's view of a class folder: one row per student, sortable by any
 // column, the students without an answer for a week standing out, the
-// unreadable files marked with their reason. A double click opens that
+// unreadable files marked with their reason, the files that are no
+// student's listed apart with their owners. A double click opens that
 // student's charts; the table can be exported as CSV.
 class ClassWindow final : public QWidget {
     Q_OBJECT
@@ -26,6 +28,7 @@ public:
     void setReport(ClassReport report);
 
 private:
+    void showStrayFiles();
     void openStudent(int row);
     void setHeaders(bool withAssignment);
     void openAssignmentDialog();
@@ -40,6 +43,8 @@ private:
     QPushButton* assignmentButton_;
     QLabel* problemLine_;
     QLabel* assignmentLine_;
+    QLabel* strayTitle_;
+    QTableWidget* strayTable_; // the folder's files that are no student's
 };
 
 // Today's date on this machine, for the figures of the week.

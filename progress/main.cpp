@@ -3,6 +3,7 @@
 #include "classroom/AssignmentFolder.h"
 #include "classroom/ClassFolderCopy.h"
 #include "classroom/ClassTable.h"
+#include "history/FrenchReasons.h"
 #include "history/HistoryPath.h"
 #include "platform/Clock.h"
 #include "platform/UserAccount.h"
@@ -164,6 +165,9 @@ int exportClassTable(const QStringList& arguments, const QString& exportTarget)
         std::cerr << "solvane-progres : " << report.error << '\n';
         return 1;
     }
+    for (const solvane::StrayFile& stray : report.strayFiles)
+        std::cerr << "solvane-progres : à part : " << solvane::quotedPath(stray.file.filename()) << " (compte "
+                  << stray.owner << ") : " << stray.reason << '\n';
     std::ofstream out(solvane::pathOf(exportTarget), std::ios::binary | std::ios::trunc);
     out << solvane::classTableCsv(report);
     out.close();

@@ -6,10 +6,14 @@
 #include "HistoryTestSupport.h"
 
 #include "classroom/ClassFolderCopy.h"
+#include "classroom/ClassTally.h"
 #include "history/HistoryCsv.h"
 #include "history/HistoryExport.h"
 
 #include <gtest/gtest.h>
+
+#include <regex>
+#include <set>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -256,8 +260,9 @@ struct RefusedCase {
 
 class ClassCopyRefuses : public ClassCopy, public ::testing::WithParamInterface<RefusedCase> {};
 
-// Root's own tests of the refusals; the accounts' tests show the same for a student.
-TEST_P(ClassCopyRefuses, LeavesWhatIsAtTheStudentsNameAsItIsAndSaysSoOnce)
+// Root's own tests of what a classmate can plant; the accounts' tests show
+// the same for a student.
+TEST_P(ClassCopyRefuses, LeavesWhatIsAtTheStudentsNameAsItIsAndGoesOnUnderANameOfItsOwn)
 {
     const std::filesystem::path elsewhere = root.path() / "ailleurs.csv";
     writeBytes(elsewhere, "rien\n");
@@ -265,14 +270,13 @@ TEST_P(ClassCopyRefuses, LeavesWhatIsAtTheStudentsNameAsItIsAndSaysSoOnce)
     struct stat before {};
     ASSERT_EQ(::lstat(studentFile.c_str(), &before), 0);
 
-    const auto copy = makeCopy();
     {
+        const auto copy = makeCopy();
         const auto recorder = makeRecorderFor(*copy);
         recordPresses(*recorder, 3);
         ASSERT_TRUE(recorder->waitUntilWritten(writeLimit));
+        ASSERT_TRUE(copy->waitUntilCopied(writeLimit)) << ::testing::PrintToString(log.lines());
     }
-    EXPECT_FALSE(copy->waitUntilCopied(writeLimit));
-    EXPECT_FALSE(copy->waitUntilCopied(writeLimit));
 
     EXPECT_EQ(readBytes(elsewhere), "rien\n");
     struct stat after {};
@@ -280,12 +284,127 @@ TEST_P(ClassCopyRefuses, LeavesWhatIsAtTheStudentsNameAsItIsAndSaysSoOnce)
     EXPECT_EQ(after.st_mode, before.st_mode);
     EXPECT_EQ(after.st_uid, before.st_uid);
     EXPECT_EQ(after.st_size, before.st_size);
+
+    const std::vector<std::string> ownNames = rows("SELECT name FROM class_file");
+    ASSERT_EQ(ownNames.size(), 1u);
+    EXPECT_TRUE(std::regex_match(ownNames[0], std::regex("anne-[0-9a-f]{16}\\.csv"))) << ownNames[0];
+    const std::filesystem::path ownFile = classFolder / ownNames[0];
+    EXPECT_EQ(readBytes(ownFile), exported());
+    struct stat own {};
+    ASSERT_EQ(::lstat(ownFile.c_str(), &own), 0);
+    EXPECT_EQ(own.st_mode & 07777, 0640u);
+
     const std::vector<std::string> lines = log.lines();
     ASSERT_EQ(lines.size(), 1u) << ::testing::PrintToString(lines);
     EXPECT_NE(lines[0].find(GetParam().said), std::string::npos) << lines[0];
-    EXPECT_NE(lines[0].find("restent dans l'historique"), std::string::npos) << lines[0];
-    EXPECT_EQ(rows("SELECT COUNT(*) FROM press"), std::vector<std::string>{"3"});
+    EXPECT_NE(lines[0].find("laissé tel quel"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find(ownNames[0]), std::string::npos) << lines[0];
+
+    // The next session goes on in the same file, and says nothing more.
+    const auto copy = makeCopy();
+    const auto recorder = makeRecorderFor(*copy);
+    recordPresses(*recorder, 2, 3);
+    ASSERT_TRUE(recorder->waitUntilWritten(writeLimit));
+    ASSERT_TRUE(copy->waitUntilCopied(writeLimit));
+    EXPECT_EQ(readBytes(ownFile), exported());
+    EXPECT_EQ(log.lines().size(), 1u) << ::testing::PrintToString(log.lines());
 }
+
+TEST(ClassFileNames, AStudentsOwnNameCannotBeGuessed)
+{
+    std::set<std::string> names;
+    for (int draw = 0; draw < 100; ++draw) {
+        const std::string name = unguessableClassFileName("anne");
+        EXPECT_TRUE(std::regex_match(name, std::regex("anne-[0-9a-f]{16}\\.csv"))) << name;
+        names.insert(name);
+    }
+    EXPECT_EQ(names.size(), 100u);
+}
+
+TEST(ClassFileLines, TheLastWholeLineOfATail)
+{
+    struct Case {
+        const char* name;
+        std::string_view tail;
+        bool wholeFile;
+        std::string_view expected;
+    };
+    const Case cases[] = {
+        {"nothing", "", true, ""},
+        {"no line end", "abc", true, ""},
+        {"the only line of a whole file", "h\r\n", true, "h\r\n"},
+        {"the only line of a file's end may be cut at its start", "h\r\n", false, ""},
+        {"the last of several", "h\r\na;1\r\nb;2\r\n", false, "b;2\r\n"},
+        {"before a cut line", "h\r\na;1\r\nb;2\r\nc;", false, "b;2\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(lastWholeLine(c.tail, c.wholeFile), c.expected);
+    }
+}
+
+// The student's file lost lines that were copied: the copy notices it by the
+// size it recorded, and copies again every press the file no longer holds.
+class ClassCopyLosses : public ClassCopy {
+protected:
+    void copyPresses(int count, int first)
+    {
+        const auto copy = makeCopy();
+        const auto recorder = makeRecorderFor(*copy);
+        recordPresses(*recorder, count, first);
+        ASSERT_TRUE(recorder->waitUntilWritten(writeLimit));
+        ASSERT_TRUE(copy->waitUntilCopied(writeLimit)) << ::testing::PrintToString(log.lines());
+    }
+};
+
+TEST_F(ClassCopyLosses, AFileRemovedIsMadeAgainWithTheWholeHistory)
+{
+    copyPresses(45, 0);
+    std::filesystem::remove(studentFile);
+    copyPresses(14, 45);
+    EXPECT_EQ(readBytes(studentFile), exported());
+}
+
+TEST_F(ClassCopyLosses, AFileEmptiedGetsTheWholeHistoryAgain)
+{
+    copyPresses(30, 0);
+    writeBytes(studentFile, "");
+    copyPresses(1, 30);
+    EXPECT_EQ(readBytes(studentFile), exported());
+}
+
+// How many lines the cut leaves whole, the header included.
+class ClassCopyCuts : public ClassCopyLosses, public ::testing::WithParamInterface<std::size_t> {};
+
+TEST_P(ClassCopyCuts, AFileCutInALineKeepsTheCutLineApartAndGetsEveryLineItLost)
+{
+    copyPresses(600, 0); // more than one append's worth
+    const std::string whole = readBytes(studentFile);
+    ASSERT_EQ(whole, exported());
+    std::size_t lineStart = 0;
+    for (std::size_t line = 0; line < GetParam(); ++line)
+        lineStart = whole.find('\n', lineStart) + 1;
+    const std::size_t cut = lineStart + (whole.find('\n', lineStart) - lineStart) / 2;
+    writeBytes(studentFile, whole.substr(0, cut));
+
+    copyPresses(2, 600);
+    const std::string now = exported();
+    // What was left whole, the cut line on a line of its own, then the
+    // presses from the cut one on.
+    const std::string text = readBytes(studentFile);
+    EXPECT_EQ(text, whole.substr(0, cut) + "\r\n" + now.substr(lineStart));
+    // The teacher's reader counts every press once and leaves the cut line out.
+    StudentTally tally;
+    ASSERT_EQ(tally.read(text), text.size());
+    EXPECT_EQ(tally.error, "");
+    EXPECT_EQ(tally.presses, 602);
+    EXPECT_EQ(tally.skippedLines, 1);
+    EXPECT_EQ(tally.firstSkipped.rfind("ligne " + std::to_string(GetParam() + 1) + " : ", 0), 0u)
+        << tally.firstSkipped;
+}
+
+INSTANTIATE_TEST_SUITE_P(LinesLeft, ClassCopyCuts, ::testing::Values(1, 14, 550),
+                         [](const auto& info) { return "after_" + std::to_string(info.param) + "_lines"; });
 
 INSTANTIATE_TEST_SUITE_P(
     Plants, ClassCopyRefuses,
@@ -304,7 +423,7 @@ INSTANTIATE_TEST_SUITE_P(
                         ASSERT_EQ(::chmod(file.c_str(), 0666), 0);
                         ASSERT_EQ(::chown(file.c_str(), 65534, 65534), 0);
                     },
-                    "appartient à un autre compte"},
+                    "un fichier d'un autre compte"},
         RefusedCase{"fifo",
                     [](const auto& file, const auto&) { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); },
                     "fichier ordinaire"},

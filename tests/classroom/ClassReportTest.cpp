@@ -160,7 +160,8 @@ TEST(ClassSummary, OnlyTheLastFiveSeriesOfAKindMakeItsTrend)
 TEST(ClassSummary, TheTallyKeptInTheCacheComesBackAlike)
 {
     StudentTally tally;
-    static_cast<void>(tally.read(smallFile() + "2026-12-15T10:00:01.000;3;Gam"));
+    static_cast<void>(tally.read(smallFile() + "2026-12-15T10:00;3\r\n" + "2026-12-15T10:00:01.000;3;Gam"));
+    ASSERT_EQ(tally.skippedLines, 1);
     tally.size = 1234;
     tally.modified = 5678;
     const std::optional<StudentTally> back = StudentTally::fromText(tally.toText());
@@ -168,7 +169,9 @@ TEST(ClassSummary, TheTallyKeptInTheCacheComesBackAlike)
     EXPECT_EQ(back->toText(), tally.toText());
     const std::string text = tally.toText();
     EXPECT_FALSE(StudentTally::fromText(text.substr(0, text.size() / 2))) << "a cache cut short";
-    EXPECT_FALSE(StudentTally::fromText("solvane-classe 1\nmarks 9 1\n")) << "a kind out of range";
+    EXPECT_FALSE(StudentTally::fromText("solvane-classe 3\nmarks 9 1\n")) << "a kind out of range";
+    EXPECT_TRUE(StudentTally::fromText("solvane-classe 3\nmarks 2 1\n")) << "the same in range";
+    EXPECT_FALSE(StudentTally::fromText("solvane-classe 2\nmarks 2 1\n")) << "a cache of the reading before";
 }
 
 class ClassFolder : public ::testing::Test {
@@ -218,9 +221,9 @@ TEST_P(UntrustedFiles, CostOnlyTheirOwnRow)
 INSTANTIATE_TEST_SUITE_P(
     Faults, UntrustedFiles,
     ::testing::Values(
-        UntrustedCase{"malformed_line",
-                      [](const auto& file) { writeBytes(file, smallFile() + "2026-12-16;1;2;3\r\n"); },
-                      "ligne 6 : la ligne a 4 colonnes"},
+        UntrustedCase{"nothing_but_malformed_lines",
+                      [](const auto& file) { writeBytes(file, header() + "2026-12-16;1;2;3\r\n"); },
+                      "ligne 2 : la ligne a 4 colonnes"},
         UntrustedCase{"truncated",
                       [](const auto& file) { writeBytes(file, smallFile() + "2026-12-16T10:00:00.000;4;Ga"); },
                       "la dernière ligne est incomplète"},
@@ -232,11 +235,6 @@ INSTANTIATE_TEST_SUITE_P(
                       "dépasse"},
         UntrustedCase{"enormous", [](const auto& file) { writeBytes(file, std::string(5 << 20, '\n')); },
                       "le fichier fait 5 Mo"},
-        UntrustedCase{"symbolic_link",
-                      [](const auto& file) { std::filesystem::create_symlink(file.parent_path() / "anne.csv", file); },
-                      "lien symbolique"},
-        UntrustedCase{"fifo", [](const auto& file) { ASSERT_EQ(::mkfifo(file.c_str(), 0644), 0); },
-                      "fichier ordinaire"},
         UntrustedCase{"empty", [](const auto& file) { writeBytes(file, ""); }, "vide"}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -249,30 +247,117 @@ TEST_F(ClassFolder, TheByteOrderMarkAtTheHeadOfAFileIsTakenOff)
     EXPECT_EQ(anne.summary.series, 3);
 }
 
-TEST_F(ClassFolder, GoodLinesFollowedByABadOneShowTheFileUnreadableAndNoWeakPoint)
+TEST_F(ClassFolder, ABrokenLineCostsOnlyItself)
 {
-    std::string text = header();
-    for (int index = 0; index < 6; ++index)
-        text += line("2026-12-16T10:00:0" + std::to_string(index) + ".000", 1, harmonic, 7, false, 500);
-    writeBytes(folder / "anne.csv", text + "2026-12-16;1;2;3\r\n");
-    const std::vector<ClassRow> rows = classRows(read());
-    ASSERT_EQ(rows.size(), 1u);
-    EXPECT_NE(rows[0].unreadable.find("ligne 8"), std::string::npos) << rows[0].unreadable;
-    EXPECT_EQ(rows[0].cells.back().text, "fichier illisible");
-    for (const ClassCell& cell : rows[0].cells)
-        EXPECT_EQ(cell.text.find("degré"), std::string::npos) << cell.text;
+    const std::string broken = "2026-12-15T10:00:01.000;3;Gamme Maj\r\n";
+    writeBytes(folder / "anne.csv", smallFile() + broken + line("2026-12-16T10:00:00.000", 4, major, 2, false, 1000)
+                                        + "2026-12-16;1;2;3\r\n");
+    const ClassStudent anne = row(read(), "anne");
+    EXPECT_EQ(anne.unreadable, "");
+    EXPECT_EQ(anne.skipped, "2 lignes illisibles ignorées (la première : ligne 6 : la ligne a 3 colonnes au lieu de "
+                            "11)");
+    EXPECT_EQ(anne.summary.presses, 5);
+    EXPECT_EQ(anne.summary.series, 4);
+    EXPECT_EQ(anne.summary.lastDay, "2026-12-16");
 }
 
-TEST_F(ClassFolder, AFileAtAnAccountsNameMustBeThatAccounts)
+TEST_F(ClassFolder, TheTableForASpreadsheetStartsWithTheByteOrderMarkAndNamesTheLinesLeftOut)
 {
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "only root gives a file to another account";
-    const std::filesystem::path file = folder / "daemon.csv"; // an account of every Debian system
-    writeBytes(file, smallFile());
-    ASSERT_EQ(::chown(file.c_str(), 65534, 65534), 0);
+    writeBytes(folder / "anne.csv", smallFile() + "2026-12-16;1;2;3\r\n");
+    const std::string csv = classTableCsv(read());
+    EXPECT_TRUE(csv.starts_with(std::string(csvByteOrderMark) + "eleve;compte;series;")) << csv;
+    EXPECT_NE(csv.find("\r\nanne;anne;3;15/12/2026;"), std::string::npos) << csv;
+    EXPECT_TRUE(csv.ends_with(";1 ligne illisible ignorée (ligne 6 : la ligne a 4 colonnes au lieu de 11)\r\n")) << csv;
+}
+
+// Root is the one account that gives files to others.
+class ClassFolderOfAccounts : public ClassFolder {
+protected:
+    void SetUp() override
+    {
+        if (::geteuid() != 0)
+            GTEST_SKIP() << "only root gives a file to another account";
+        ClassFolder::SetUp();
+    }
+
+    void writeAs(const std::string& name, const std::string& text, uid_t owner) const
+    {
+        const std::filesystem::path file = folder / name;
+        writeBytes(file, text);
+        ASSERT_EQ(::chown(file.c_str(), owner, owner), 0);
+    }
+
+    static constexpr uid_t nobody = 65534; // an account of every Debian system
+};
+
+TEST_F(ClassFolderOfAccounts, AFileAtAnAccountsNameThatItDoesNotOwnIsListedApartWithItsOwner)
+{
+    writeAs("daemon.csv", smallFile(), nobody);
+    const ClassReport report = read();
+    EXPECT_TRUE(report.students.empty());
+    ASSERT_EQ(report.strayFiles.size(), 1u);
+    EXPECT_EQ(report.strayFiles[0].file, folder / "daemon.csv");
+    EXPECT_EQ(report.strayFiles[0].owner, "nobody");
+    EXPECT_EQ(report.strayFiles[0].reason, "il porte le nom du compte daemon mais ne lui appartient pas");
+}
+
+TEST_F(ClassFolderOfAccounts, AFileAtANameOfNoAccountIsListedApartUnlessItsOwnerMadeItTheirs)
+{
+    writeAs("zz-inconnu.csv", smallFile(), nobody);
+    writeAs("nobody-0123456789abcdef.csv", smallFile(), nobody);
+    writeAs("nobodyx-1.csv", smallFile(), nobody);
     const ClassReport report = read();
     ASSERT_EQ(report.students.size(), 1u);
-    EXPECT_EQ(report.students[0].unreadable, "le fichier appartient à un autre compte (nobody)");
+    EXPECT_EQ(report.students[0].login, "nobody");
+    EXPECT_EQ(report.students[0].summary.series, 3);
+    ASSERT_EQ(report.strayFiles.size(), 2u);
+    EXPECT_EQ(report.strayFiles[0].file.filename(), "nobodyx-1.csv");
+    EXPECT_EQ(report.strayFiles[1].file.filename(), "zz-inconnu.csv");
+    for (const StrayFile& stray : report.strayFiles) {
+        EXPECT_EQ(stray.owner, "nobody");
+        EXPECT_EQ(stray.reason, "aucun compte ne porte ce nom");
+    }
+}
+
+TEST_F(ClassFolderOfAccounts, AStudentsFilesAreGatheredByTheirOwner)
+{
+    // The first file holds two harmonic series and a major one; the other,
+    // made when the first name was taken, a later major series and more.
+    writeAs("nobody.csv", smallFile(), nobody);
+    writeAs("nobody-0123456789abcdef.csv",
+            header() + line("2026-12-16T10:00:00.000", 7, major, 2, false, 1000)
+                + line("2026-12-16T10:00:01.000", 7, major, 3, true, 2000)
+                + line("2026-12-16T10:01:00.000", 8, harmonic, 4, true, 500),
+            nobody);
+    const ClassReport report = read();
+    ASSERT_EQ(report.students.size(), 1u);
+    const ClassStudent& student = report.students[0];
+    EXPECT_EQ(student.file, folder / "nobody-0123456789abcdef.csv");
+    EXPECT_EQ(student.moreFiles, std::vector<std::filesystem::path>{folder / "nobody.csv"});
+    EXPECT_EQ(student.summary.presses, 7);
+    EXPECT_EQ(student.summary.series, 5);
+    EXPECT_EQ(student.summary.lastDay, "2026-12-16");
+    EXPECT_EQ(student.summary.marks[1].latest, 10.0) << "the later file's major series is the last";
+    EXPECT_EQ(student.summary.marks[1].trend, Trend::down);
+    EXPECT_EQ(student.summary.marks[2].latest, 20.0);
+    EXPECT_EQ(student.summary.thinkingMsThisWeek, 3000 + 4000 + 1000 + 2000 + 500);
+    EXPECT_TRUE(report.strayFiles.empty());
+}
+
+TEST_F(ClassFolderOfAccounts, LinksAndOtherFilesThatAreNotRegularAreListedApart)
+{
+    writeAs("nobody.csv", smallFile(), nobody);
+    std::filesystem::create_symlink(folder / "nobody.csv", folder / "daemon.csv");
+    ASSERT_EQ(::lchown((folder / "daemon.csv").c_str(), nobody, nobody), 0);
+    ASSERT_EQ(::mkfifo((folder / "zoe.csv").c_str(), 0644), 0);
+    const ClassReport report = read();
+    ASSERT_EQ(report.students.size(), 1u);
+    EXPECT_EQ(report.students[0].summary.series, 3);
+    ASSERT_EQ(report.strayFiles.size(), 2u);
+    EXPECT_EQ(report.strayFiles[0].owner, "nobody");
+    EXPECT_EQ(report.strayFiles[0].reason, "c'est un lien symbolique, qui n'est pas suivi");
+    EXPECT_EQ(report.strayFiles[1].owner, "root");
+    EXPECT_EQ(report.strayFiles[1].reason, "ce n'est pas un fichier ordinaire");
 }
 
 TEST_F(ClassFolder, AFileThatOnlyGrewIsReadFromWhereItWasLeft)
@@ -295,7 +380,7 @@ TEST_F(ClassFolder, AFileThatOnlyGrewIsReadFromWhereItWasLeft)
 
     // Without the cache the whole file is read, and its fault shows.
     cache.reset();
-    EXPECT_NE(row(read(), "anne").unreadable.find("ligne 2"), std::string::npos);
+    EXPECT_NE(row(read(), "anne").skipped.find("ligne 2"), std::string::npos);
 }
 
 TEST_F(ClassFolder, FilesReadInPiecesAddUpAsFilesReadWhole)

@@ -17,9 +17,11 @@
 #include <QTest>
 #include <QDir>
 #include <QImage>
+#include <QLabel>
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QTableView>
+#include <QTableWidget>
 
 #include <gtest/gtest.h>
 
@@ -123,6 +125,48 @@ TEST_F(ClassWindowTest, TheExportGivesTheMinutesToATenth)
     ASSERT_NE(anne, std::string::npos) << csv;
     const std::string line = csv.substr(anne + 2, csv.find("\r\n", anne + 2) - anne - 2);
     EXPECT_NE(line.find(";18,0;7e degré"), std::string::npos) << line;
+}
+
+TEST_F(ClassWindowTest, TheFilesThatAreNoStudentsAreListedApartWithTheirOwners)
+{
+    const auto* stray = window.findChild<QTableWidget*>(QStringLiteral("strayFilesTable"));
+    ASSERT_NE(stray, nullptr);
+    EXPECT_FALSE(stray->isVisible()) << "nothing to list";
+
+    std::filesystem::create_symlink(folder / "anne.csv", folder / "zz-lien.csv");
+    window.setReport(readClassFolder(folder, today, {}));
+    QApplication::processEvents();
+    EXPECT_EQ(model()->rowCount(), 3);
+    ASSERT_TRUE(stray->isVisible());
+    ASSERT_EQ(stray->rowCount(), 1);
+    EXPECT_EQ(stray->item(0, 0)->text(), QStringLiteral("zz-lien.csv"));
+    EXPECT_EQ(stray->item(0, 1)->text(), QStringLiteral("root"));
+    EXPECT_EQ(stray->item(0, 2)->text(), QStringLiteral("c'est un lien symbolique, qui n'est pas suivi"));
+    EXPECT_TRUE(window.findChild<QLabel*>(QStringLiteral("strayFilesTitle"))->isVisible());
+}
+
+TEST_F(ClassWindowTest, ARowWithLinesLeftOutIsReadAndMarked)
+{
+    writeBytes(folder / "bruno.csv", std::string(csvHeader) + "\r\n" + pressLine("2026-11-25T10:00:00.000", 1, 2, true)
+                                         + "2026-11-25T10:00:01.000;1;Gam\r\n"
+                                         + pressLine("2026-11-25T10:00:02.000", 2, 2, true));
+    window.setReport(readClassFolder(folder, today, {}));
+    ASSERT_EQ(cell(1, 0), QStringLiteral("bruno"));
+    EXPECT_EQ(cell(1, 1), QStringLiteral("2"));
+    EXPECT_EQ(model()->index(1, 0).data(Qt::ToolTipRole).toString(),
+              QStringLiteral("Lu, sauf 1 ligne illisible ignorée (ligne 3 : la ligne a 3 colonnes au lieu de 11)"));
+    EXPECT_FALSE(model()->index(1, 0).data(Qt::DecorationRole).isNull()) << "a warning beside the name";
+    EXPECT_TRUE(model()->index(0, 0).data(Qt::DecorationRole).isNull());
+}
+
+TEST_F(ClassWindowTest, AFolderThatCannotBeReadCountsNoStudents)
+{
+    window.setReport(readClassFolder(root.path() / "absent", today, {}));
+    const auto* folderLine = window.findChild<QLabel*>(QStringLiteral("classFolderLine"));
+    const auto* problem = window.findChild<QLabel*>(QStringLiteral("classProblemLine"));
+    EXPECT_TRUE(folderLine->text().endsWith(QStringLiteral("— illisible"))) << folderLine->text().toStdString();
+    EXPECT_TRUE(problem->isVisible());
+    EXPECT_TRUE(problem->text().startsWith(QStringLiteral("Impossible de lire le dossier de classe")));
 }
 
 TEST(ClassButton, StandsBesideTheOpenButton)

@@ -159,9 +159,12 @@ protected:
         return homeOf(login) / "solvane" / "historique.sqlite";
     }
 
-    ProgramRun as(const std::string& login, const std::vector<std::string>& words) const
+    // `groups`: how the program's groups are set; by default the account's
+    // own, as a session that began after the account joined them.
+    ProgramRun as(const std::string& login, const std::vector<std::string>& words,
+                  const std::string& groups = "--init-groups") const
     {
-        std::vector<std::string> command = {"setpriv", "--reuid=" + login, "--regid=" + login, "--init-groups"};
+        std::vector<std::string> command = {"setpriv", "--reuid=" + login, "--regid=" + login, groups};
         command.insert(command.end(), words.begin(), words.end());
         const std::string home = homeOf(login).string();
         return run(command, {"HOME=" + home, "XDG_DATA_HOME=" + home, "XDG_CACHE_HOME=" + home + "/cache",
