@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A MIDI output for the benchmarks that writes down when each message reaches it.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The floor of start-up without a device: the program's no-device box shown
 // by Qt Widgets alone, with the same title, text and button.
 #include <QApplication>

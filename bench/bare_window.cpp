@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The floor of start-up: Qt Widgets showing one frameless 640 x 480 window.
 #include <QApplication>
 #include <QLabel>

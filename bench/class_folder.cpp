@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The class folder at a school's scale: 30 students with 100 000 presses
 // each, as their programs write them, with a class assignment that the last
 // series (a tenth of them) were made under. Times the teacher's table from the

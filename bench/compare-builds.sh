@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs the timing benchmarks of two Release trees in alternation, so that both
 # meet the same machine: note lengths, press to note-on, the built-in
 # synthesizer's latency, the MIDI input and a played key to its judged sound.

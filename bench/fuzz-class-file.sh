@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Fuzzes the reading of a student's file of the class folder
 # (fuzz/ClassFileFuzz.cpp) with libFuzzer under AddressSanitizer and
 # UndefinedBehaviorSanitizer. Needs clang and its libFuzzer runtime, which

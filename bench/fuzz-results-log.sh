@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Fuzzes the results log (fuzz/ResultsLogFuzz.cpp) with libFuzzer under
 # AddressSanitizer and UndefinedBehaviorSanitizer.
 #

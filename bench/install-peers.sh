@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the peer programs and the display tools the start-up benchmark needs.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/../scripts/packages.sh"

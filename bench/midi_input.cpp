@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The MIDI input through a private JACK server (dummy driver):
 //  - a note-on played by a JACK source port to the input's press handler,
 //    counted from the call that hands the note to the source (which waits

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How exactly notes keep their lengths on the real clock: the gap between
 // each note's on and off as the port receives them, against the length asked
 // for; the delay from a playNote call to its note on; and the spacing of the

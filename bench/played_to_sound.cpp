@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // From a key played on a MIDI keyboard to the note-on of the judged sound at
 // the program's MIDI port, through a private JACK server (dummy driver): the
 // real MIDI input, the real main window (offscreen) and the engine judging

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // From a mouse press reaching the keyboard control to the note-on handed to the
 // MIDI port, on the real clock and the real main window (offscreen): for right
 // keys of the keyboard phase and for free play after it.

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Start of solvane-progres to its first window, over a history of 100 000 presses and over none.
 
 The history is written by progress_window_bench (a simulated student through the real

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The history on a long record: a simulated student's 100 000 judged presses
 // go through the recorder, then the progress window's first frame and the
 // CSV export are timed over that history, and the recorder's cost on the

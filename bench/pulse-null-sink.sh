@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Starts a private PulseAudio server with a null sink, so the built-in
 # synthesizer has an audio output on a machine without a sound card.
 # Prints the PULSE_SERVER value to give to the program (or to startup.py --pulse-server).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Time of one append to the results log, by the size of the log it joins and
 // by the way it is written: replaced whole in one step, as for a log of one's
 // own, or written in place, as for a log that cannot be replaced without

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Choosing the next question of a revision series from a long history: the
 // history is written straight into an SQLite file (all of it major scales,
 // the kind the scheduler then replays whole), then read as the program reads

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Start-up time, resident memory and idle cost of solvane beside its peers.
 
 Everything runs on one Xvfb display without a window manager, so every

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Start-up and resident memory of solvane beside bare Qt Widgets programs.
 
 The bare programs are the floor that every Qt Widgets program pays:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Sound latency of the built-in synthesizer on a PulseAudio server:
 //  - the instrument's own attack, rendered offline;
 //  - from a note-on handed to the synthesizer to its first audible sample at

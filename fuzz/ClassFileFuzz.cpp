@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzz target: a student's file of the class folder, any bytes, read as the
 // teacher's window reads it. Read whole or cut in two at any place (as a file
 // that grew between two readings), the tally is the same; the tally kept in

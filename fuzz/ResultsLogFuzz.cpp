@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzz target: appending a line to a results log of arbitrary bytes keeps every
 // old line and adds exactly the new one, whether the log is replaced whole or,
 // having a second name, written in place.

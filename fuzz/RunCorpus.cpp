@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs a fuzz target once over every file of the folders (or the files) named
 // on the command line, so that a normal build replays the corpus without
 // libFuzzer.

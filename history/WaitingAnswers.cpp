@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "history/WaitingAnswers.h"
 
 #include "history/HistorySchema.h"

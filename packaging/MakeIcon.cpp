@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Build-time tool: draws the program's icon from its own keyboard picture and
 // arrow glyph, so the icon always looks like the window.
 #include "assets/Pictures.h"

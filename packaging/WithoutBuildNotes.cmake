@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Run by CPack on the package's files before it packs them
 # (CPACK_PRE_BUILD_SCRIPTS): takes out of every ELF file the sections that
 # only name the compilers and tools it was built with, as Debian's dh_strip

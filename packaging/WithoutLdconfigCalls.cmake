@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Run by CPack once it has made the Debian package (CPACK_POST_BUILD_SCRIPTS):
 # takes out the postinst and postrm that CPack wrote only to call ldconfig, and
 # leaves any other maintainer script as it is.

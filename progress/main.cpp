@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // solvane-progres: the student's progress in building scales, drawn from the
 // history that the exercise keeps, or from histories and exports given to it.
 #include "classroom/AssignmentFolder.h"

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the Debian package, checks it with lintian, desktop-file-validate,
 # appstreamcli and man --warnings (scripts/validate-package.sh), installs it,
 # checks the installed files, starts the installed program under Xvfb,

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Sourced by the scripts that install what they need from Debian: the missing
 # packages are installed, as root or through sudo.
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what is missing, builds the test suite with AddressSanitizer and
 # UndefinedBehaviorSanitizer, and runs it. In CI (CI=true) a skipped test fails
 # the run: what a test skips for (the French locale, a sound or MIDI server, the

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Checks a Debian package of Solvane as a distribution or a school's IT would:
 # lintian with no error and no warning, desktop-file-validate on the desktop
 # entries, appstreamcli (pedantic) on the AppStream files and on the tree they

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the Windows installer, solvane-<version>-setup.exe, from Debian
 # packages and Debian source packages alone: installs the MinGW-w64 cross
 # compilers and NSIS, fetches the sources of Qt's base module and SQLite,

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Shared by windows-build.sh and windows-test.sh (sourced): the folders, the
 # packages, and SQLite cross-built from Debian's sources into the cache.
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Tries the Windows build under Wine, as far as Wine can tell:
 #  1. the Qt-free unit tests (exercise logic, results line and platform
 #     layers, history), cross-built and run under Wine;

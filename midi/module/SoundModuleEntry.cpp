@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The sound module's one exported function (see SoundSystem.h).
 #include "midi/module/MachineSound.h"
 

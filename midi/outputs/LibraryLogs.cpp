@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "midi/outputs/LibraryLogs.h"
 
 #if defined(__linux__)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "midi/outputs/RtMidiPort.h"
 
 #include "midi/MidiPortRules.h"

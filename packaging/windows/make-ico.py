@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Packs PNG pictures into one Windows icon file (.ico), each kept as PNG.
 
 Usage: make-ico.py OUTPUT.ico PICTURE.png...

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Cross-compiling for 64-bit Windows with Debian's MinGW-w64 compilers. The
 # "posix" flavour is the one with std::thread and std::mutex, which Qt and
 # the program use. Libraries and packages are searched only under the find

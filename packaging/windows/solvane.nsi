@@ -1,3 +1,4 @@
+; SPDX-License-Identifier: GPL-3.0-or-later
 ; The Windows installer of Solvane, made by scripts/windows-build.sh:
 ;   makensis -DVERSION=1.0 -DSTAGE=<installed files> -DOUTFILE=<setup.exe> solvane.nsi
 ; It installs for every account of the computer (Program Files, the common

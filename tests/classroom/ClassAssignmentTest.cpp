@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The class assignment in the teacher's table: each student's questions, best
 // mark and day reached, summed from their file's last column; files written
 // before the column existed still read.

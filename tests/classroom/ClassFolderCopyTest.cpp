@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The copy of the history to the class folder, as the student's own account:
 // the file holds exactly what the export writes, presses that wait while the
 // folder is away arrive once each, and the file is never taken through a

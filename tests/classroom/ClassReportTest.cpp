@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The teacher's reading of the class folder: one student's figures from their
 // file, the faults of untrusted files costing only their own row, and the
 // reading of a file that only grew from where it was left.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The class assignment in the student's window: its kinds and levels opened
 // in the menu beside the student's own, where the student stands shown in the
 // window's free corner and told to screen readers, the teacher's changes seen

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The class assignment each press and series counted for: kept in the
 // history, exported in the last column, read from files with or without it.
 #include "HistoryTestSupport.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The teacher's table drawn from a class folder: one row per student with the
 // figures in words, the students idle for a week standing out, an unreadable
 // file marked with its reason, sorting by any column.

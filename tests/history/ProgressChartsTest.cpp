@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The charts tested by what they show: from histories with known figures,
 // each bar and point is found in the painted picture and must stand level
 // with the axis mark of its value.

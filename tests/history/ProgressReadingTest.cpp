@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How the progress window reads: on a thread of its own behind a progress
 // bar, and what it says of a damaged history set aside.
 #include "ProgressWindowFixture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Revision series: a simulated student drives the engine (no window) over a
 // history, and the tonics it is asked show how the revision chooses them.
 #include "HistoryTestSupport.h"

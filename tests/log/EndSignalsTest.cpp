@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The signals that end the program, turned into bytes for the event loop; a
 // signal that the program was started with ignored stays ignored.
 #include "platform/EndSignals.h"

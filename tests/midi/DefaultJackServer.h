@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A private JACK server made the process's default for one test, as the
 // MIDI input finds the user's, and the check that the input hears a source.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A private JACK server and a MIDI source in it, for the tests and the
 // benchmarks of the MIDI input. No test framework here: the benchmarks use
 // them too.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "midi/keyboard/MidiKeyboardInput.h"
 #include "midi/module/SoundModule.h"
 #include "tests/midi/DefaultJackServer.h"

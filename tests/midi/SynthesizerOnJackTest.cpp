@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The built-in synthesizer playing through ALSA's default device when the
 // user's ALSA sends it to JACK (ALSA's jack plugin), and the JACK server stops
 // under it: the notes and the end of the program must not wait for the gone

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the tests that open real audio outputs change for the whole process,
 // put back so that the tests after them find it as it was.
 #pragma once

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Makes the Debian package of a build tree with CPack in a folder of its own
 # and runs the package checks on it.
 # Usage: package_validators_test.sh BUILD_DIR VALIDATE_SCRIPT

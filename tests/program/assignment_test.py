@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """A class assignment through the built programs, as a teacher and a student
 use them: the teacher's command line gives the class the harmonic minor at the
 hard level, 10 questions, mark 14; a file planted beside it is ignored and

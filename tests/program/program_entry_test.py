@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The built program, started as a user starts it, on a display of its own.
 
 Usage: program_entry_test.py PROGRAM CASE, CASE being

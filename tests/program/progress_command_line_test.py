@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """solvane-progres on the terminal, with no display.
 
 Usage: progress_command_line_test.py PROGRAM [help|no-display]

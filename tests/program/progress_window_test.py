@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """solvane-progres as a user starts it, on a display of its own, read through
 the accessibility bus as a screen reader reads it.
 

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """What a screen reader finds in the windows of one program, through AT-SPI.
 
 Usage: screen_reader.py PID

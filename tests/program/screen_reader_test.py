@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The built program read by a real screen-reader client (pyatspi, as Orca
 reads it) at the start of a question: the window, its keys and its menu are
 named, and no hidden control names a note that the student has not found;

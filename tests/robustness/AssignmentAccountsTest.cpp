@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The class's assignments between real accounts (see ClassAccounts.h): the
 // teacher gives one with solvane-progres, the students' programs read it,
 // and nothing a student makes counts as one.

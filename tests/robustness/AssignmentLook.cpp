@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // assignment_look: what a student's program sees of the class's assignments.
 // Usage: assignment_look CLASS_FOLDER LOOKS. Looks LOOKS times, as the
 // program does before each question, printing what the look tells its log,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The class folder between real accounts (see ClassAccounts.h): each
 // student's answers copied to their own file.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // class_student: a student's program answering one question on DO major
 // through the exercise's engine (with a recording view and a recording MIDI
 // port, on the virtual clock), with the history and the class folder wired

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Appends the given lines to a results log, one append each: the process that
 // the robustness tests run side by side and kill part-way.
 //

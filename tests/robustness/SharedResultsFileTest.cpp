@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The results log as the unprivileged account "nobody" appends to it, as a
 // student would: a log of mode 0666 shared by every account and owned by
 // another, or a log of nobody's own.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Leaks the leak checker does not report, for the test binaries and for the
 // sanitized program that the tests start.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Settings of the sanitizers for every test binary, compiled in so that a test
 // runs the same from CTest, by hand or under a debugger. The runtimes call
 // these when they start; without sanitizers nothing calls them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Windows forms of the platform layers, through the program's own calls:
 // the results log (LockFileEx, ReplaceFileW, MoveFileExW), the waiting file of
 // the history, the reader of shared files, processes, locale formats and the

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The Windows installer under Wine, used as a student would, beside the Linux program.
 
 Usage: installed_program_test.py SETUP_EXE LINUX_PROGRAM WORK
