@@ -24,9 +24,11 @@ std::string cannotRead(const std::string& reason)
 std::vector<PastPress> readRecentPresses(SqliteConnection& connection, int scaleKind, std::size_t recentPresses)
 {
     SqliteStatement series = connection.prepare("SELECT id FROM series WHERE scale_kind = ?1 ORDER BY id DESC");
+    // The unary + keeps the planner on the series' index: the index by kind
+    // and phase would visit every press of the kind for each series.
     SqliteStatement presses = connection.prepare(
         "SELECT id, tonic, phase, degree, expected, given, is_right, thinking_ms FROM press "
-        "WHERE series_id = ?1 AND scale_kind = ?2 AND phase IN (0, 1) ORDER BY id");
+        "WHERE series_id = ?1 AND +scale_kind = ?2 AND +phase IN (0, 1) ORDER BY id");
     std::vector<std::pair<std::int64_t, PastPress>> read;
     series.bind(1, scaleKind);
     while (read.size() < recentPresses && series.step()) {
