@@ -60,8 +60,10 @@ struct JackMidiInput::Client {
     ~Client()
     {
         // Closing also deactivates: no callback runs once it has returned.
-        // Only a client whose server runs gets here (see ~JackMidiInput).
-        if (handle != nullptr)
+        // A client whose server has gone is not closed: JACK's library can
+        // crash inside jack_client_close then, and its threads have ended
+        // (see closable); what the library holds for it stays with it.
+        if (handle != nullptr && !serverGone.load())
             jack_client_close(handle);
         if (presses != nullptr)
             jack_ringbuffer_free(presses);
@@ -94,12 +96,8 @@ JackMidiInput::JackMidiInput(bool alsaListened, std::function<void()> wake)
 
 JackMidiInput::~JackMidiInput()
 {
-    // Once its server has gone, the client is never closed (JACK's library can
-    // crash inside jack_client_close then), and JACK's process thread may
-    // still run a last cycle on it after the notification thread has ended:
-    // what the threads reach stays to the end of the process.
-    if (client_->serverGone.load())
-        static_cast<void>(client_.release());
+    if (!closable())
+        static_cast<void>(client_.release()); // JACK's threads may still call it
 }
 
 JackMidiInput::Opened JackMidiInput::open(const std::string& clientName, bool alsaListened, std::function<void()> wake)

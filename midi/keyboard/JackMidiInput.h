@@ -38,9 +38,8 @@ public:
     // may be called until the end of the process (see ~JackMidiInput).
     [[nodiscard]] static Opened open(const std::string& clientName, bool alsaListened, std::function<void()> wake);
 
-    // Closes the client while its server runs; once the server has gone,
-    // leaves it, and what JACK's threads may still reach, to the end of the
-    // process.
+    // Closes the client when closable(); else leaves it, and what JACK's
+    // threads may still reach, to the end of the process.
     ~JackMidiInput();
     JackMidiInput(const JackMidiInput&) = delete;
     JackMidiInput& operator=(const JackMidiInput&) = delete;
