@@ -256,7 +256,7 @@ TEST_F(ClassFolder, ABrokenLineCostsOnlyItself)
     const ClassStudent anne = row(read(), "anne");
     EXPECT_EQ(anne.unreadable, "");
     EXPECT_EQ(anne.skipped, "2 lignes illisibles ignorées (la première : ligne 6 : la ligne a 3 colonnes au lieu de "
-                            "11)");
+                            "12)");
     EXPECT_EQ(anne.summary.presses, 5);
     EXPECT_EQ(anne.summary.series, 4);
     EXPECT_EQ(anne.summary.lastDay, "2026-12-16");
@@ -268,7 +268,7 @@ TEST_F(ClassFolder, TheTableForASpreadsheetStartsWithTheByteOrderMarkAndNamesThe
     const std::string csv = classTableCsv(read());
     EXPECT_TRUE(csv.starts_with(std::string(csvByteOrderMark) + "eleve;compte;series;")) << csv;
     EXPECT_NE(csv.find("\r\nanne;anne;3;15/12/2026;"), std::string::npos) << csv;
-    EXPECT_TRUE(csv.ends_with(";1 ligne illisible ignorée (ligne 6 : la ligne a 4 colonnes au lieu de 11)\r\n")) << csv;
+    EXPECT_TRUE(csv.ends_with(";1 ligne illisible ignorée (ligne 6 : la ligne a 4 colonnes au lieu de 12)\r\n")) << csv;
 }
 
 // Root is the one account that gives files to others.

@@ -155,7 +155,7 @@ TEST_F(ClassWindowTest, ARowWithLinesLeftOutIsReadAndMarked)
     ASSERT_EQ(cell(1, 0), QStringLiteral("bruno"));
     EXPECT_EQ(cell(1, 1), QStringLiteral("2"));
     EXPECT_EQ(model()->index(1, 0).data(Qt::ToolTipRole).toString(),
-              QStringLiteral("Lu, sauf 1 ligne illisible ignorée (ligne 3 : la ligne a 3 colonnes au lieu de 11)"));
+              QStringLiteral("Lu, sauf 1 ligne illisible ignorée (ligne 3 : la ligne a 3 colonnes au lieu de 12)"));
     EXPECT_FALSE(model()->index(1, 0).data(Qt::DecorationRole).isNull()) << "a warning beside the name";
     EXPECT_TRUE(model()->index(0, 0).data(Qt::DecorationRole).isNull());
 }
