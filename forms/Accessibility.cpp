@@ -277,8 +277,12 @@ public:
 
     QString text(QAccessible::Text kind) const override
     {
-        if (kind == QAccessible::Name)
-            return spokenSentence(static_cast<const TextLabel*>(widget())->caption());
+        if (kind == QAccessible::Name) {
+            // A label given a name of its own (a sentence for a caption in short
+            // lines) is read by that name.
+            const auto* label = static_cast<const TextLabel*>(widget());
+            return spokenSentence(label->accessibleName().isEmpty() ? label->caption() : label->accessibleName());
+        }
         return QAccessibleWidget::text(kind);
     }
 };
