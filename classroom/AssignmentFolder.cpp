@@ -2,6 +2,7 @@
 #include "classroom/AssignmentFolder.h"
 
 #include "history/FrenchReasons.h"
+#include "platform/Processes.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -258,7 +259,7 @@ FileReading readAssignmentFile(int folder, const std::string& name, gid_t teache
 // beside it, on the disk, then renamed over it.
 AssignmentFailure writeWhole(int folder, const std::string& name, const std::string& text)
 {
-    const std::string temporary = "." + name + "." + std::to_string(::getpid());
+    const std::string temporary = "." + name + "." + std::to_string(currentProcessId());
     Descriptor file(::openat(folder, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
     if (!file.valid())
         return name + " : " + systemReason(errno);

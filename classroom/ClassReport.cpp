@@ -4,6 +4,7 @@
 #include "classroom/AssignmentFolder.h"
 #include "classroom/ClassFolderCopy.h"
 #include "history/FrenchReasons.h"
+#include "platform/Processes.h"
 #include "platform/SharedFileReader.h"
 #include "platform/UserFolders.h"
 
@@ -270,7 +271,7 @@ void keep(const std::filesystem::path& cache, const StudentTally& tally)
 {
     std::filesystem::path written = cache;
     written += '.';
-    written += std::to_string(::getpid());
+    written += std::to_string(currentProcessId());
     written += ".new";
     {
         std::ofstream out(written, std::ios::binary | std::ios::trunc);
