@@ -158,9 +158,8 @@ int main(int argc, char** argv)
     // notes are played; without a sound system nothing comes or goes.
     std::optional<solvane::OutputFollower> outputFollower;
     if (solvane::SoundSystem* system = sound.system())
-        outputFollower.emplace(
-            program.midi.port(), *system, [&sound] { return sound.openedSystemOutput(); }, reportSoundProblem,
-            solvane::configuredValue(solvane::configuredOutputSetting));
+        outputFollower.emplace(program.midi.port(), *system, reportSoundProblem,
+                               solvane::configuredValue(solvane::configuredOutputSetting));
     // Keys played on a MIDI keyboard and outputs that come and go reach the
     // window's thread from the input's own; the input goes first, before
     // the follower and the window it hands them to.

@@ -15,7 +15,7 @@ using SteadyTime = std::chrono::steady_clock::time_point;
 
 struct Stamp {
     SteadyTime time;
-    std::uint32_t message;
+    solvane::ShortMessage message;
 };
 
 // Writes down when each message reaches it.
@@ -25,9 +25,9 @@ public:
         : stamps_(stamps)
     {
     }
-    bool send(std::uint32_t packedMessage) override
+    bool send(solvane::ShortMessage message) override
     {
-        stamps_.push_back({std::chrono::steady_clock::now(), packedMessage});
+        stamps_.push_back({std::chrono::steady_clock::now(), message});
         return true;
     }
 
@@ -39,7 +39,7 @@ private:
 class StampingOutputs final : public solvane::MidiOutputs {
 public:
     int deviceCount() override { return 1; }
-    Opened openFirst() override { return {solvane::readyPort(std::make_unique<StampingPort>(stamps)), 0}; }
+    FirstPort openFirst() override { return {solvane::readyPort({std::make_unique<StampingPort>(stamps)}), 0}; }
 
     std::vector<Stamp> stamps;
 };

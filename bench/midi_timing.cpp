@@ -47,7 +47,7 @@ std::vector<Stamp> stampsOf(const std::vector<Stamp>& stamps, std::uint8_t statu
 {
     std::vector<Stamp> chosen;
     for (const Stamp& stamp : stamps) {
-        if (solvane::unpackMessage(stamp.message).status == status)
+        if (solvane::statusOf(stamp.message) == status)
             chosen.push_back(stamp);
     }
     return chosen;

@@ -60,8 +60,7 @@ void report(const char* what, const std::vector<double>& microseconds)
 
 bool isNoteOn(const bench::Stamp& stamp)
 {
-    const solvane::ShortMessage message = solvane::unpackMessage(stamp.message);
-    return (message.status & solvane::statusTypeMask) == solvane::noteOnStatus && message.second > 0;
+    return solvane::startsSound(stamp.message);
 }
 
 // Runs the window's events, waking for each, until the port has a note-on

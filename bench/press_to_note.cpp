@@ -64,7 +64,7 @@ int main(int argc, char** argv)
         QTest::mousePress(keyboard, Qt::LeftButton, {}, QPoint(21 * (note - 53) + 10, 30));
         const auto noteOn = std::find_if(outputs.stamps.begin() + static_cast<std::ptrdiff_t>(first), outputs.stamps.end(),
                                          [](const bench::Stamp& stamp) {
-                                             return (solvane::unpackMessage(stamp.message).status & solvane::statusTypeMask)
+                                             return (solvane::statusOf(stamp.message) & solvane::statusTypeMask)
                                                  == solvane::noteOnStatus;
                                          });
         if (noteOn == outputs.stamps.end())

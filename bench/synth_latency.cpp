@@ -41,14 +41,14 @@ double ms(Clock::duration duration)
 
 void offlineAttack()
 {
-    FluidSynthPort::Created created = FluidSynthPort::create(solvane::builtInSoundFontPath(), FluidSynthPort::Output::Offline);
+    solvane::OpenedPort created = FluidSynthPort::create(solvane::builtInSoundFontPath(), FluidSynthPort::Output::Offline);
     if (!created.port) {
         std::printf("offline synthesizer: %s\n", created.error.c_str());
         return;
     }
     created.port->send(noteOn60);
     std::vector<float> left(sampleRate / 2), right(sampleRate / 2);
-    created.port->render(left, right);
+    static_cast<FluidSynthPort&>(*created.port).render(left, right);
     float peak = 0;
     for (float sample : left)
         peak = std::max(peak, std::fabs(sample));
@@ -158,7 +158,7 @@ int main(int argc, char** argv)
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 20;
     offlineAttack();
 
-    FluidSynthPort::Created live = FluidSynthPort::create(solvane::builtInSoundFontPath(), FluidSynthPort::Output::AudioDevice);
+    solvane::OpenedPort live = FluidSynthPort::create(solvane::builtInSoundFontPath(), FluidSynthPort::Output::AudioDevice);
     if (!live.port) {
         std::printf("no live synthesizer: %s\n", live.error.c_str());
         return 2;

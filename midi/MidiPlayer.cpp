@@ -5,6 +5,7 @@
 #include "midi/ShortMessage.h"
 #include "platform/Clock.h"
 
+#include <chrono>
 #include <iostream>
 #include <vector>
 
@@ -49,7 +50,161 @@ std::vector<std::uint8_t> notesOfText(std::string_view notes)
     return result;
 }
 
+// Waits for a coming port and closes it.
+void drop(ComingPort& port)
+{
+    if (port.valid())
+        static_cast<void>(port.get()); // the port closes with what it is handed in
+}
+
+bool isReady(const ComingPort& port)
+{
+    return port.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+}
+
 } // namespace
+
+SwitchablePort::~SwitchablePort()
+{
+    close();
+}
+
+void SwitchablePort::settle()
+{
+    if (!coming_.valid())
+        return;
+    OpenedPort opened = coming_.get();
+    port_ = std::move(opened.port);
+    systemOutput_ = port_ ? std::move(opened.systemOutput) : std::string();
+    // What the port refuses is dropped, as any refused message is.
+    if (port_) {
+        for (const ShortMessage message : waiting_)
+            static_cast<void>(port_->send(message));
+    }
+    waiting_.clear();
+}
+
+const std::string& SwitchablePort::systemOutputInUse()
+{
+    if (nextNote_.port.valid())
+        return nextNote_.systemOutput;
+    settle();
+    return systemOutput_;
+}
+
+void SwitchablePort::use(ComingPort port)
+{
+    if (closed_) {
+        drop(port);
+        return;
+    }
+    settle();
+    port_.reset();
+    systemOutput_.clear();
+    coming_ = std::move(port);
+}
+
+bool SwitchablePort::send(ShortMessage message)
+{
+    if (closed_)
+        return false;
+    closeDiscardedThatAreReady();
+    const bool note = startsSound(message);
+    if (note && nextNote_.port.valid()) {
+        // Still being made (the built-in synthesizer reads its SoundFont):
+        // the note is lost rather than the caller held up.
+        if (!isReady(nextNote_.port))
+            return false;
+        // The port in use closes once the new one is there.
+        take(nextNote_);
+    }
+    if (coming_.valid()) {
+        if (!note && !isReady(coming_)) {
+            waiting_.push_back(message);
+            return true;
+        }
+        settle();
+    }
+    return port_ != nullptr && port_->send(message);
+}
+
+void SwitchablePort::take(Switch& next)
+{
+    use(std::move(next.port));
+    next.systemOutput.clear();
+}
+
+void SwitchablePort::switchAtNextNote(ComingPort port, std::string systemOutput)
+{
+    replaceSwitch(nextNote_, {std::move(port), std::move(systemOutput)});
+}
+
+void SwitchablePort::switchAtNextQuestion(ComingPort port, std::string systemOutput)
+{
+    replaceSwitch(nextQuestion_, {std::move(port), std::move(systemOutput)});
+}
+
+void SwitchablePort::replaceSwitch(Switch& waiting, Switch next)
+{
+    discard(waiting.port);
+    waiting.systemOutput.clear();
+    if (closed_)
+        drop(next.port);
+    else
+        waiting = std::move(next);
+}
+
+void SwitchablePort::cancelSwitchAtNextQuestion()
+{
+    discard(nextQuestion_.port);
+    nextQuestion_.systemOutput.clear();
+}
+
+void SwitchablePort::discard(ComingPort& port)
+{
+    if (!port.valid())
+        return;
+    if (isReady(port))
+        drop(port);
+    else
+        discarded_.push_back(std::move(port));
+}
+
+void SwitchablePort::closeDiscardedThatAreReady()
+{
+    std::erase_if(discarded_, [](ComingPort& port) {
+        if (!isReady(port))
+            return false;
+        drop(port);
+        return true;
+    });
+}
+
+void SwitchablePort::questionStarts()
+{
+    closeDiscardedThatAreReady();
+    if (nextNote_.port.valid() && isReady(nextNote_.port))
+        take(nextNote_);
+    if (nextQuestion_.port.valid()) {
+        discard(nextNote_.port);
+        nextNote_.systemOutput.clear();
+        take(nextQuestion_);
+    }
+}
+
+void SwitchablePort::close()
+{
+    if (closed_)
+        return;
+    closed_ = true;
+    settle();
+    port_.reset();
+    drop(nextQuestion_.port);
+    drop(nextNote_.port);
+    for (ComingPort& port : discarded_)
+        drop(port);
+    discarded_.clear();
+}
 
 MidiPlayer::MidiPlayer(Clock& clock, MidiOutputs& outputs, NoDeviceNotice noDeviceNotice, const std::string& tracePath)
     : clock_(clock)
@@ -76,7 +231,7 @@ std::int32_t MidiPlayer::openDevice(const NoDeviceNotice& noDeviceNotice)
             noDeviceNotice(noDeviceMessage);
         return noDeviceResult;
     }
-    MidiOutputs::Opened opened = outputs_.openFirst();
+    MidiOutputs::FirstPort opened = outputs_.openFirst();
     port_.use(std::move(opened.port));
     // Silenced even when the open failed: the messages then go nowhere.
     for (std::uint8_t channel = firstChannel; channel <= lastChannel; ++channel)
@@ -94,7 +249,7 @@ void MidiPlayer::shutdown()
     port_.close();
 }
 
-void MidiPlayer::sendShort(std::uint32_t message)
+void MidiPlayer::sendShort(ShortMessage message)
 {
     // A message the output refuses is dropped without a word, like every
     // other MIDI failure after start-up: the student simply hears nothing.
@@ -102,7 +257,7 @@ void MidiPlayer::sendShort(std::uint32_t message)
     trace(message);
 }
 
-void MidiPlayer::trace(std::uint32_t message)
+void MidiPlayer::trace(ShortMessage message)
 {
     if (!traceFile_.is_open())
         return;

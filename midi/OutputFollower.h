@@ -22,27 +22,23 @@ class SwitchablePort;
 // from the next question. A system output in use is kept while others come
 // and go, except for the output that the user configured (see
 // configuredOutputSetting), which takes over from the next question when it
-// appears. Nothing is shown to the student; problems are reported as lines.
+// appears. What plays and what waits is the port's to say. Nothing is shown
+// to the student; problems are reported as lines.
 //
 // Runs on the thread that plays, which is the window's: the MIDI input's
 // notices are handed to it there.
 class OutputFollower {
 public:
     using ProblemReport = std::function<void(std::string_view problem)>;
-    // The system output the player opened at start-up, empty when it plays
-    // through the built-in synthesizer or nothing.
-    using StartUpOutput = std::function<std::string()>;
     // Makes a port away from the player's thread.
-    using Preparation = std::function<ComingPort(std::function<std::unique_ptr<OutputPort>()> make)>;
-    [[nodiscard]] static ComingPort prepareOnAThreadOfItsOwn(std::function<std::unique_ptr<OutputPort>()> make);
+    using Preparation = std::function<ComingPort(std::function<OpenedPort()> make)>;
+    [[nodiscard]] static ComingPort prepareOnAThreadOfItsOwn(std::function<OpenedPort()> make);
 
-    // startUpOutput is asked when the first change comes, not before: at
-    // start-up the output may still be opening, and the window need not wait
-    // for it. The sound system and the report must outlive the port, which
-    // may finish making a synthesizer after the follower is gone.
+    // The sound system and the report must outlive the port, which may
+    // finish making a synthesizer after the follower is gone.
     // configuredOutput: the part of an output's name that the user configured.
     // prepare: how the built-in synthesizer is made (tests make it at once).
-    OutputFollower(SwitchablePort& port, SoundSystem& sound, StartUpOutput startUpOutput, ProblemReport report,
+    OutputFollower(SwitchablePort& port, SoundSystem& sound, ProblemReport report,
                    std::optional<std::string> configuredOutput = std::nullopt,
                    Preparation prepare = &prepareOnAThreadOfItsOwn);
 
@@ -51,18 +47,13 @@ public:
 private:
     void outputGone(const std::string& name);
     void outputAppeared(const std::string& name);
-    [[nodiscard]] bool configured(const std::optional<std::string>& output) const;
-    void learnStartUpOutput();
-    void noteSwitchesMade();
+    [[nodiscard]] bool configured(const std::string& output) const;
 
     SwitchablePort& port_;
     SoundSystem& sound_;
     ProblemReport report_;
-    StartUpOutput startUpOutput_;
     Preparation prepare_;
     std::optional<std::string> configuredOutput_;
-    std::optional<std::string> systemOutputInUse_;
-    std::optional<std::string> comingAtNextQuestion_;
 };
 
 } // namespace solvane

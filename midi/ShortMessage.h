@@ -5,15 +5,10 @@
 
 namespace solvane {
 
-// A MIDI short message. The player packs it into one word where it decides
-// the note (status byte in bits 0-7, first data byte in bits 8-15, second in
-// bits 16-23), and the word reaches the output as it is; only the output
-// takes it apart, for its library.
-struct ShortMessage {
-    std::uint8_t status = 0;
-    std::uint8_t first = 0;
-    std::uint8_t second = 0;
-};
+// A MIDI short message, one type from where the program decides a note to
+// the driver that writes it: one word, the status byte in bits 0-7, the first
+// data byte in bits 8-15, the second in bits 16-23.
+using ShortMessage = std::uint32_t;
 
 inline constexpr std::uint8_t statusBit = 0x80; // set in a status byte, clear in a data byte
 inline constexpr std::uint8_t noteOffStatus = 0x80;
@@ -43,42 +38,46 @@ inline constexpr std::uint8_t noteVelocity = 95;
 inline constexpr std::uint8_t firstChannel = 1;
 inline constexpr std::uint8_t lastChannel = 16;
 
-inline constexpr std::uint32_t packMessage(ShortMessage message)
+inline constexpr std::uint8_t statusOf(ShortMessage message)
 {
-    constexpr unsigned firstShift = 8;
-    constexpr unsigned secondShift = 16;
-    return std::uint32_t{message.status} | (std::uint32_t{message.first} << firstShift)
-         | (std::uint32_t{message.second} << secondShift);
+    return static_cast<std::uint8_t>(message);
 }
 
-inline constexpr ShortMessage unpackMessage(std::uint32_t packed)
+inline constexpr std::uint8_t firstDataOf(ShortMessage message)
 {
-    constexpr std::uint32_t byteMask = 0xFF;
-    return {static_cast<std::uint8_t>(packed & byteMask), static_cast<std::uint8_t>((packed >> 8) & byteMask),
-            static_cast<std::uint8_t>((packed >> 16) & byteMask)};
+    return static_cast<std::uint8_t>(message >> 8);
+}
+
+inline constexpr std::uint8_t secondDataOf(ShortMessage message)
+{
+    return static_cast<std::uint8_t>(message >> 16);
+}
+
+inline constexpr ShortMessage shortMessage(std::uint8_t status, std::uint8_t first, std::uint8_t second)
+{
+    return ShortMessage{status} | (ShortMessage{first} << 8) | (ShortMessage{second} << 16);
 }
 
 // A note on of velocity 0 is a note off.
-inline constexpr bool startsSound(std::uint32_t packed)
+inline constexpr bool startsSound(ShortMessage message)
 {
-    const ShortMessage message = unpackMessage(packed);
-    return (message.status & statusTypeMask) == noteOnStatus && message.second != 0;
+    return (statusOf(message) & statusTypeMask) == noteOnStatus && secondDataOf(message) != 0;
 }
 
 // Channels count from 1 to 16, as musicians count them.
-inline constexpr std::uint32_t noteOnMessage(std::uint8_t note, std::uint8_t channel = firstChannel)
+inline constexpr ShortMessage noteOnMessage(std::uint8_t note, std::uint8_t channel = firstChannel)
 {
-    return packMessage({static_cast<std::uint8_t>(noteOnStatus | (channel - 1)), note, noteVelocity});
+    return shortMessage(static_cast<std::uint8_t>(noteOnStatus | (channel - 1)), note, noteVelocity);
 }
 
-inline constexpr std::uint32_t noteOffMessage(std::uint8_t note, std::uint8_t channel = firstChannel)
+inline constexpr ShortMessage noteOffMessage(std::uint8_t note, std::uint8_t channel = firstChannel)
 {
-    return packMessage({static_cast<std::uint8_t>(noteOffStatus | (channel - 1)), note, 0});
+    return shortMessage(static_cast<std::uint8_t>(noteOffStatus | (channel - 1)), note, 0);
 }
 
-inline constexpr std::uint32_t allNotesOffMessage(std::uint8_t channel)
+inline constexpr ShortMessage allNotesOffMessage(std::uint8_t channel)
 {
-    return packMessage({static_cast<std::uint8_t>(controlChangeStatus | (channel - 1)), allNotesOffController, 0});
+    return shortMessage(static_cast<std::uint8_t>(controlChangeStatus | (channel - 1)), allNotesOffController, 0);
 }
 
 static_assert(noteOnMessage(60) == 0x5F3C90);

@@ -151,9 +151,8 @@ int JackMidiInput::process(std::uint32_t frames, void* client)
         jack_midi_event_t event{};
         if (jack_midi_event_get(&event, buffer, i) != 0)
             continue;
-        input.filter.read(std::span<const std::uint8_t>(event.buffer, event.size), [&](int note) {
-            const auto byte = static_cast<char>(note);
-            if (jack_ringbuffer_write(input.presses, &byte, 1) == 1)
+        input.filter.read(std::span<const std::uint8_t>(event.buffer, event.size), [&](std::uint8_t note) {
+            if (jack_ringbuffer_write(input.presses, reinterpret_cast<const char*>(&note), 1) == 1)
                 pressed = true;
             else
                 input.pressesLost.store(true);
@@ -199,10 +198,10 @@ bool JackMidiInput::closable() const
 
 void JackMidiInput::deliverPresses(const std::function<void(int note)>& notePressed)
 {
-    char byte = 0;
-    while (jack_ringbuffer_read(client_->presses, &byte, 1) == 1) {
+    std::uint8_t note = 0;
+    while (jack_ringbuffer_read(client_->presses, reinterpret_cast<char*>(&note), 1) == 1) {
         if (notePressed)
-            notePressed(static_cast<unsigned char>(byte));
+            notePressed(note);
     }
     if (client_->pressesLost.exchange(false))
         problems_.emplace_back("des touches reçues par JACK ont été perdues, lues trop tard");

@@ -549,7 +549,7 @@ private:
         auto* source = static_cast<Source*>(userData);
         Listener& owner = *source->owner;
         const std::lock_guard lock(owner.handling_);
-        source->filter.read(std::span<const std::uint8_t>(message->data(), message->size()), [&owner](int note) {
+        source->filter.read(std::span<const std::uint8_t>(message->data(), message->size()), [&owner](std::uint8_t note) {
             if (owner.handlers_.notePressed)
                 owner.handlers_.notePressed(note);
         });

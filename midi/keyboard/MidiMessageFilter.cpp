@@ -5,7 +5,7 @@
 
 namespace solvane {
 
-std::optional<int> MidiMessageFilter::take(std::uint8_t byte)
+std::optional<std::uint8_t> MidiMessageFilter::take(std::uint8_t byte)
 {
     if (byte >= firstRealTimeByte)
         return std::nullopt;
@@ -25,7 +25,7 @@ std::optional<int> MidiMessageFilter::take(std::uint8_t byte)
     }
     haveFirstData_ = false;
     const bool pressed = (runningStatus_ & statusTypeMask) == noteOnStatus && byte > 0;
-    return pressed ? std::optional<int>(firstData_) : std::nullopt;
+    return pressed ? std::optional<std::uint8_t>(firstData_) : std::nullopt;
 }
 
 } // namespace solvane

@@ -18,7 +18,7 @@ namespace solvane {
 class MidiMessageFilter {
 public:
     // Reads one byte; returns the note when the byte completes a press.
-    [[nodiscard]] std::optional<int> take(std::uint8_t byte);
+    [[nodiscard]] std::optional<std::uint8_t> take(std::uint8_t byte);
 
     // Reads the bytes of one event and calls onPress(note) for every press
     // they complete, in order.
@@ -26,7 +26,7 @@ public:
     void read(std::span<const std::uint8_t> bytes, OnPress&& onPress)
     {
         for (const std::uint8_t byte : bytes) {
-            if (const std::optional<int> note = take(byte))
+            if (const std::optional<std::uint8_t> note = take(byte))
                 onPress(*note);
         }
     }

@@ -18,16 +18,14 @@ MachineSound::MachineSound(std::string soundFontPath)
 }
 #endif
 
-SoundSystem::Listing MachineSound::systemOutputs()
+OutputListing MachineSound::systemOutputs()
 {
-    RtMidiPort::Listing listing = RtMidiPort::soundingOutputs();
-    return {std::move(listing.names), std::move(listing.error)};
+    return RtMidiPort::soundingOutputs();
 }
 
-SoundSystem::Opened MachineSound::openSystemOutput(const std::string& name)
+OpenedPort MachineSound::openSystemOutput(const std::string& name)
 {
-    RtMidiPort::Opened opened = RtMidiPort::open(name);
-    return {std::move(opened.port), std::move(opened.error)};
+    return RtMidiPort::open(name);
 }
 
 #if defined(_WIN32)
@@ -42,9 +40,9 @@ std::string MachineSound::synthesizerProblem()
     return noBuiltInSynthesizer;
 }
 
-SoundSystem::Opened MachineSound::makeSynthesizer()
+OpenedPort MachineSound::makeSynthesizer()
 {
-    return {nullptr, noBuiltInSynthesizer};
+    return {nullptr, {}, noBuiltInSynthesizer};
 }
 
 #else
@@ -59,10 +57,9 @@ std::string MachineSound::synthesizerProblem()
         + soundFontPath_ + " »";
 }
 
-SoundSystem::Opened MachineSound::makeSynthesizer()
+OpenedPort MachineSound::makeSynthesizer()
 {
-    FluidSynthPort::Created synth = FluidSynthPort::create(soundFontPath_, FluidSynthPort::Output::AudioDevice);
-    return {std::move(synth.port), std::move(synth.error)};
+    return FluidSynthPort::create(soundFontPath_, FluidSynthPort::Output::AudioDevice);
 }
 
 #endif
@@ -80,7 +77,7 @@ SoundSurvey MachineSound::survey()
     survey.alsaPorts = std::move(listing.ports);
     survey.midiSystemProblem = std::move(listing.error);
 #else
-    Listing listing = systemOutputs();
+    OutputListing listing = systemOutputs();
     survey.namedOutputs = std::move(listing.names);
     survey.midiSystemProblem = std::move(listing.error);
 #endif

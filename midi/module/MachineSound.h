@@ -23,10 +23,10 @@ public:
     explicit MachineSound(std::string soundFontPath = builtInSoundFontPath());
 #endif
 
-    Listing systemOutputs() override;
-    Opened openSystemOutput(const std::string& name) override;
+    OutputListing systemOutputs() override;
+    OpenedPort openSystemOutput(const std::string& name) override;
     std::string synthesizerProblem() override;
-    Opened makeSynthesizer() override;
+    OpenedPort makeSynthesizer() override;
     std::unique_ptr<MidiKeyboardInput> listen(MidiInputHandlers handlers) override;
     SoundSurvey survey() override;
 

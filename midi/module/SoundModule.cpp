@@ -65,32 +65,26 @@ bool machineMayHaveSound()
 #endif
 }
 
-FirstOutput openFirstOutput(SoundSystem& sound, const std::function<void(int count)>& counted)
+OpenedPort openFirstOutput(SoundSystem& sound, const std::function<void(int count)>& counted,
+                           std::vector<std::string>& problems)
 {
-    FirstOutput first;
-    SoundSystem::Listing listing = sound.systemOutputs();
+    const OutputListing listing = sound.systemOutputs();
     if (!listing.error.empty())
-        first.problems.push_back("sorties MIDI du système : " + listing.error);
+        problems.push_back("sorties MIDI du système : " + listing.error);
     if (!listing.names.empty()) {
         counted(static_cast<int>(listing.names.size()));
-        SoundSystem::Opened opened = sound.openSystemOutput(listing.names.front());
-        if (opened.port)
-            first.systemOutput = listing.names.front();
-        else
-            first.problems.push_back("la sortie MIDI « " + listing.names.front() + " » ne s'ouvre pas : " + opened.error);
-        first.port = std::move(opened.port);
-        return first;
+        OpenedPort opened = sound.openSystemOutput(listing.names.front());
+        if (!opened.port)
+            problems.push_back("la sortie MIDI « " + listing.names.front() + " » ne s'ouvre pas : " + opened.error);
+        return opened;
     }
-    std::string problem = sound.synthesizerProblem();
-    counted(problem.empty() ? 1 : 0);
-    if (problem.empty()) {
-        SoundSystem::Opened synthesizer = sound.makeSynthesizer();
-        first.port = std::move(synthesizer.port);
-        problem = std::move(synthesizer.error);
-    }
-    if (!problem.empty())
-        first.problems.push_back("synthétiseur intégré : " + problem);
-    return first;
+    OpenedPort synthesizer{nullptr, {}, sound.synthesizerProblem()};
+    counted(synthesizer.error.empty() ? 1 : 0);
+    if (synthesizer.error.empty())
+        synthesizer = sound.makeSynthesizer();
+    if (!synthesizer.error.empty())
+        problems.push_back("synthétiseur intégré : " + synthesizer.error);
+    return synthesizer;
 }
 
 SoundDiagnosis diagnoseSound(const std::string& modulePath)
@@ -103,9 +97,11 @@ SoundDiagnosis diagnoseSound(const std::string& modulePath)
 #endif
     diagnosis.configuredOutput = configuredValue(configuredOutputSetting);
     SoundModule module(modulePath, true);
-    MidiOutputs::Opened first = module.openFirst();
-    diagnosis.outputOpened = first.port.valid() && first.port.get() != nullptr;
-    diagnosis.openedOutput = module.openedSystemOutput();
+    if (MidiOutputs::FirstPort first = module.openFirst(); first.port.valid()) {
+        const OpenedPort opened = first.port.get();
+        diagnosis.outputOpened = opened.port != nullptr;
+        diagnosis.openedOutput = opened.systemOutput;
+    }
     diagnosis.problems = module.problems();
     if (SoundSystem* system = module.system()) {
         diagnosis.moduleLoaded = true;
@@ -136,7 +132,7 @@ SoundModule::SoundModule(const std::string& modulePath, bool mayHaveSound, Probl
     : report_(std::move(report))
 {
     if (!mayHaveSound) {
-        first_.problems.emplace_back("aucun système MIDI, aucune carte son ni aucun serveur audio sur cette machine");
+        problems_.emplace_back("aucun système MIDI, aucune carte son ni aucun serveur audio sur cette machine");
         reportProblems();
         loadedPromise_.set_value();
         countPromise_.set_value(0);
@@ -160,30 +156,34 @@ void SoundModule::loadAndOpen(const std::string& modulePath)
         library_ = std::move(opened.library);
         void* entry = library_.symbol(soundModuleEntry);
         if (!library_.isOpen())
-            first_.problems.push_back("le module de son ne se charge pas : " + opened.error);
+            problems_.push_back("le module de son ne se charge pas : " + opened.error);
         else if (entry == nullptr)
-            first_.problems.push_back("le module de son « " + modulePath + " » n'a pas de " + soundModuleEntry);
+            problems_.push_back("le module de son « " + modulePath + " » n'a pas de " + soundModuleEntry);
         else if ((system_ = reinterpret_cast<SoundModuleEntry>(entry)(SOLVANE_SOUND_INTERFACE)) == nullptr)
-            first_.problems.push_back("le module de son « " + modulePath + " » est d'une autre compilation");
+            problems_.push_back("le module de son « " + modulePath + " » est d'une autre compilation");
     } catch (const std::exception& failure) {
-        first_.problems.emplace_back(failure.what());
+        problems_.emplace_back(failure.what());
     }
     loadedPromise_.set_value();
 
     bool counted = false;
+    OpenedPort first;
     if (system_ != nullptr) {
         try {
-            first_ = openFirstOutput(*system_, [this, &counted](int count) {
-                countPromise_.set_value(count);
-                counted = true;
-            });
+            first = openFirstOutput(
+                *system_,
+                [this, &counted](int count) {
+                    countPromise_.set_value(count);
+                    counted = true;
+                },
+                problems_);
         } catch (const std::exception& failure) {
-            first_.problems.emplace_back(failure.what());
+            problems_.emplace_back(failure.what());
         }
     }
     if (!counted)
         countPromise_.set_value(0);
-    portPromise_.set_value(std::move(first_.port));
+    portPromise_.set_value(std::move(first));
     reportProblems();
 }
 
@@ -191,7 +191,7 @@ void SoundModule::reportProblems() const
 {
     if (!report_)
         return;
-    for (const std::string& problem : first_.problems)
+    for (const std::string& problem : problems_)
         report_(problem);
 }
 
@@ -200,7 +200,7 @@ int SoundModule::deviceCount()
     return count_.get();
 }
 
-MidiOutputs::Opened SoundModule::openFirst()
+MidiOutputs::FirstPort SoundModule::openFirst()
 {
     if (portHandedOut_ || deviceCount() <= 0)
         return {};
@@ -214,16 +214,10 @@ SoundSystem* SoundModule::system()
     return system_;
 }
 
-const std::string& SoundModule::openedSystemOutput()
-{
-    opening_.wait();
-    return first_.systemOutput;
-}
-
 const std::vector<std::string>& SoundModule::problems()
 {
     opening_.wait();
-    return first_.problems;
+    return problems_;
 }
 
 KeyboardListening SoundModule::listen(MidiInputHandlers handlers)

@@ -28,15 +28,12 @@ class SoundSystem;
 // PipeWire socket ($XDG_RUNTIME_DIR/$PIPEWIRE_REMOTE, pipewire-0 by default).
 [[nodiscard]] bool audioServerSocketPresent();
 
-struct FirstOutput {
-    std::unique_ptr<OutputPort> port;
-    std::string systemOutput; // its name when it is a system output
-    std::vector<std::string> problems;
-};
 // The first system output that sounds, else the built-in synthesizer, which
 // is not made at all when a system output sounds. `counted` learns how many
-// outputs can sound before the synthesizer reads its SoundFont.
-[[nodiscard]] FirstOutput openFirstOutput(SoundSystem& sound, const std::function<void(int count)>& counted);
+// outputs can sound before the synthesizer reads its SoundFont; `problems`
+// gains why each output is missing or did not open.
+[[nodiscard]] OpenedPort openFirstOutput(SoundSystem& sound, const std::function<void(int count)>& counted,
+                                         std::vector<std::string>& problems);
 
 // What `solvane --diagnostic` tells: the module loaded from modulePath
 // whatever the machine shows, its first output opened and closed again, and
@@ -83,13 +80,10 @@ public:
     // Waits for the count.
     int deviceCount() override;
     // Once: the port that the thread is opening.
-    Opened openFirst() override;
+    FirstPort openFirst() override;
 
     // The module's sound system, nullptr when none is loaded. Waits for the loading.
     [[nodiscard]] SoundSystem* system();
-    // The system output that openFirst() gave; empty when it gave the built-in
-    // synthesizer or nothing. Waits for the opening.
-    [[nodiscard]] const std::string& openedSystemOutput();
     // Why the outputs are missing or did not open, one line each; never shown
     // to the student, who is told only that no instrument was found. Waits
     // for the opening.
@@ -105,12 +99,12 @@ private:
     ProblemReport report_;
     SharedLibrary library_;
     SoundSystem* system_ = nullptr;
-    FirstOutput first_;
+    std::vector<std::string> problems_;
     std::promise<void> loadedPromise_;
     std::shared_future<void> loaded_ = loadedPromise_.get_future().share();
     std::promise<int> countPromise_;
     std::shared_future<int> count_ = countPromise_.get_future().share();
-    std::promise<std::unique_ptr<OutputPort>> portPromise_;
+    std::promise<OpenedPort> portPromise_;
     bool portHandedOut_ = false;
     std::shared_future<void> opening_;
 };

@@ -7,7 +7,6 @@
 
 #include <memory>
 #include <string>
-#include <vector>
 
 namespace solvane {
 
@@ -16,22 +15,13 @@ namespace solvane {
 // calls may come from any thread, one at a time.
 class SoundSystem {
 public:
-    struct Listing {
-        std::vector<std::string> names; // the system's MIDI outputs that sound, the configured one first
-        std::string error;              // why the MIDI system could not be asked
-    };
-    struct Opened {
-        std::unique_ptr<OutputPort> port;
-        std::string error; // why there is no port
-    };
-
-    [[nodiscard]] virtual Listing systemOutputs() = 0;
-    [[nodiscard]] virtual Opened openSystemOutput(const std::string& name) = 0;
+    [[nodiscard]] virtual OutputListing systemOutputs() = 0;
+    [[nodiscard]] virtual OpenedPort openSystemOutput(const std::string& name) = 0;
     // Whether makeSynthesizer() would make a port, learnt without reading
     // more of the SoundFont than its header; why not when it would not.
     [[nodiscard]] virtual std::string synthesizerProblem() = 0;
     // Reads the SoundFont: long enough to be called on a thread of its own.
-    [[nodiscard]] virtual Opened makeSynthesizer() = 0;
+    [[nodiscard]] virtual OpenedPort makeSynthesizer() = 0;
     // Starts listening at once.
     [[nodiscard]] virtual std::unique_ptr<MidiKeyboardInput> listen(MidiInputHandlers handlers) = 0;
     // Looks at the outputs, the synthesizer and the keyboards, for a diagnosis.

@@ -206,17 +206,17 @@ struct FluidSynthPort::Engine {
     Output output = Output::Offline;
 };
 
-FluidSynthPort::Created FluidSynthPort::create(const std::string& soundFontPath, Output output)
+OpenedPort FluidSynthPort::create(const std::string& soundFontPath, Output output)
 {
     silenceFluidLog();
     auto engine = std::make_unique<Engine>();
     engine->output = output;
     engine->settings = makeSettings();
     if (!engine->settings)
-        return {nullptr, "les réglages de FluidSynth ne peuvent être faits"};
+        return {nullptr, {}, "les réglages de FluidSynth ne peuvent être faits"};
     fluid_synth_t* const synth = new_fluid_synth(engine->settings.get());
     if (synth == nullptr)
-        return {nullptr, "le synthétiseur FluidSynth ne peut être fait"};
+        return {nullptr, {}, "le synthétiseur FluidSynth ne peut être fait"};
     engine->synth = Synth(synth, &delete_fluid_synth);
     const std::string notLoaded = "la SoundFont « " + soundFontPath + " » ne se charge pas";
     const std::string noOutput = "aucune sortie audio ne s'ouvre";
@@ -226,16 +226,16 @@ FluidSynthPort::Created FluidSynthPort::create(const std::string& soundFontPath,
     };
     if (output == Output::Offline) {
         if (!loadSoundFont())
-            return {nullptr, notLoaded};
-        return {std::unique_ptr<FluidSynthPort>(new FluidSynthPort(std::move(engine))), {}};
+            return {nullptr, {}, notLoaded};
+        return {std::unique_ptr<FluidSynthPort>(new FluidSynthPort(std::move(engine))), {}, {}};
     }
     // The cheap checks come first, so that a machine without audio output
     // learns it without reading the SoundFont.
     if (fluid_is_soundfont(soundFontPath.c_str()) == 0)
-        return {nullptr, notLoaded};
+        return {nullptr, {}, notLoaded};
     engine->audio = std::make_unique<IdleClosingOutput>(engine->settings, engine->synth);
     if (!engine->audio->use())
-        return {nullptr, noOutput};
+        return {nullptr, {}, noOutput};
     // Reading the SoundFont takes longer than anything else at start-up: a
     // thread of the lowest priority does it, so that the window goes first
     // and the caller keeps its own priority.
@@ -245,8 +245,8 @@ FluidSynthPort::Created FluidSynthPort::create(const std::string& soundFontPath,
                         }).get();
     // The output's three seconds of silence count from now, not from its opening.
     if (!loaded || !engine->audio->use())
-        return {nullptr, loaded ? noOutput : notLoaded};
-    return {std::unique_ptr<FluidSynthPort>(new FluidSynthPort(std::move(engine))), {}};
+        return {nullptr, {}, loaded ? noOutput : notLoaded};
+    return {std::unique_ptr<FluidSynthPort>(new FluidSynthPort(std::move(engine))), {}, {}};
 }
 
 bool FluidSynthPort::isSoundFont(const std::string& soundFontPath)
@@ -274,11 +274,13 @@ FluidSynthPort::FluidSynthPort(std::unique_ptr<Engine> engine)
 
 FluidSynthPort::~FluidSynthPort() = default;
 
-bool FluidSynthPort::send(std::uint32_t packedMessage)
+bool FluidSynthPort::send(ShortMessage message)
 {
     if (!engine_)
         return false;
-    const auto [status, first, second] = unpackMessage(packedMessage);
+    const std::uint8_t status = statusOf(message);
+    const std::uint8_t first = firstDataOf(message);
+    const std::uint8_t second = secondDataOf(message);
     if (first > highestDataByte || second > highestDataByte)
         return false;
     if (engine_->audio && !engine_->audio->use())

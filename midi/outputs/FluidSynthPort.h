@@ -20,15 +20,11 @@ public:
     enum class Output { AudioDevice, Offline };
     static constexpr double sampleRate = 44100.0;
 
-    struct Created {
-        std::unique_ptr<FluidSynthPort> port;
-        std::string error; // why it could not be made
-    };
     // Usable only when the SoundFont loads and, for AudioDevice, the audio
     // output opens. Reading the SoundFont takes the longest: for AudioDevice
     // the file is first checked to be one and the output opened, then it is
     // read at the lowest priority; call it on a thread of its own.
-    [[nodiscard]] static Created create(const std::string& soundFontPath, Output output);
+    [[nodiscard]] static OpenedPort create(const std::string& soundFontPath, Output output);
 
     // Whether create(soundFontPath, AudioDevice) would make a port, learnt
     // without making the synthesizer or reading more of the SoundFont than
@@ -42,7 +38,7 @@ public:
     FluidSynthPort& operator=(const FluidSynthPort&) = delete;
 
     // Takes note on, note off and control change; refuses other messages.
-    bool send(std::uint32_t packedMessage) override;
+    bool send(ShortMessage message) override;
     // Seams for the tests, which hear the synthesizer without an audio
     // output: stops the sound for good, later messages refused;
     void close();

@@ -76,9 +76,9 @@ std::size_t messageLength(std::uint8_t status)
 
 } // namespace
 
-RtMidiPort::Listing RtMidiPort::soundingOutputs()
+OutputListing RtMidiPort::soundingOutputs()
 {
-    Listing listing;
+    OutputListing listing;
     listing.error = midiSystemProblem();
     if (!listing.error.empty())
         return listing;
@@ -106,9 +106,9 @@ RtMidiPort::Listing RtMidiPort::soundingOutputs()
     return listing;
 }
 
-RtMidiPort::Opened RtMidiPort::open(const std::string& portName)
+OpenedPort RtMidiPort::open(const std::string& portName)
 {
-    Opened opened;
+    OpenedPort opened;
     opened.error = midiSystemProblem();
     if (!opened.error.empty())
         return opened;
@@ -123,6 +123,7 @@ RtMidiPort::Opened RtMidiPort::open(const std::string& portName)
         }
         if (port->out_->isPortOpen()) {
             opened.port = std::move(port);
+            opened.systemOutput = portName;
         } else {
             opened.error = port->failure_->happened ? "RtMidi : " + port->failure_->text : "elle n'est plus là";
         }
@@ -148,12 +149,11 @@ RtMidiPort::~RtMidiPort()
     }
 }
 
-bool RtMidiPort::send(std::uint32_t packedMessage)
+bool RtMidiPort::send(ShortMessage message)
 {
     if (!out_ || !out_->isPortOpen())
         return false;
-    const ShortMessage message = unpackMessage(packedMessage);
-    const std::array<unsigned char, 3> bytes{message.status, message.first, message.second};
+    const std::array<unsigned char, 3> bytes{statusOf(message), firstDataOf(message), secondDataOf(message)};
     const std::size_t length = messageLength(bytes[0]);
     if (length == 0)
         return false;

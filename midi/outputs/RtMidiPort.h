@@ -6,8 +6,6 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <string_view>
-#include <vector>
 
 class RtMidiOut;
 
@@ -17,23 +15,14 @@ namespace solvane {
 // Linux). RtMidi's exceptions and messages stop here.
 class RtMidiPort final : public OutputPort {
 public:
-    struct Listing {
-        std::vector<std::string> names; // the outputs to play on, the configured one first
-        std::string error;              // why the MIDI system could not be asked
-    };
-    [[nodiscard]] static Listing soundingOutputs();
-
-    struct Opened {
-        std::unique_ptr<RtMidiPort> port;
-        std::string error;
-    };
-    [[nodiscard]] static Opened open(const std::string& portName);
+    [[nodiscard]] static OutputListing soundingOutputs();
+    [[nodiscard]] static OpenedPort open(const std::string& portName);
 
     ~RtMidiPort() override;
     RtMidiPort(const RtMidiPort&) = delete;
     RtMidiPort& operator=(const RtMidiPort&) = delete;
 
-    bool send(std::uint32_t packedMessage) override;
+    bool send(ShortMessage message) override;
 
     // Filled by RtMidi's error callback while a call runs.
     struct Failure {

@@ -104,7 +104,7 @@ TEST_F(EngineSeries, TheNextQuestionSoundsOnTheOutputWaitingForIt)
 {
     engine();
     auto waitingLog = std::make_shared<RecordingLog>(clock);
-    midi.port().switchAtNextQuestion(readyPort(std::make_unique<RecordingPort>(waitingLog)));
+    midi.port().switchAtNextQuestion(readyPort({std::make_unique<RecordingPort>(waitingLog)}));
     outputs.clearEvents();
 
     engine().askQuestion();

@@ -40,16 +40,20 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct Counted {
     std::optional<int> count;
-    FirstOutput first;
+    OpenedPort first;
+    std::vector<std::string> problems;
 };
 
 Counted openFirst(SoundSystem& sound)
 {
     Counted counted;
-    counted.first = openFirstOutput(sound, [&counted](int count) {
-        EXPECT_FALSE(counted.count.has_value()) << "counted once";
-        counted.count = count;
-    });
+    counted.first = openFirstOutput(
+        sound,
+        [&counted](int count) {
+            EXPECT_FALSE(counted.count.has_value()) << "counted once";
+            counted.count = count;
+        },
+        counted.problems);
     return counted;
 }
 
@@ -69,7 +73,7 @@ TEST(MachineSoundTest, WithoutSoundHardwareThereIsNoSystemOutputAndNoThrow)
     Counted counted;
     EXPECT_NO_THROW(counted = openFirst(sound));
     EXPECT_EQ(counted.count, sound.synthesizerProblem().empty() ? 1 : 0);
-    EXPECT_TRUE(mentions(counted.first.problems, "séquenceur ALSA"));
+    EXPECT_TRUE(mentions(counted.problems, "séquenceur ALSA"));
 }
 
 TEST(MachineSoundTest, BuiltInSynthesizerWithoutSoundFontIsNoDevice)
@@ -80,7 +84,7 @@ TEST(MachineSoundTest, BuiltInSynthesizerWithoutSoundFontIsNoDevice)
     EXPECT_NE(sound.synthesizerProblem().find(path), std::string::npos);
     const Counted counted = openFirst(sound);
     EXPECT_EQ(counted.count, static_cast<int>(sound.systemOutputs().names.size()));
-    EXPECT_TRUE(mentions(counted.first.problems, path));
+    EXPECT_TRUE(mentions(counted.problems, path));
 }
 
 // A machine as its sound system sees it: its sounding MIDI outputs and
@@ -101,29 +105,29 @@ public:
     {
     }
 
-    Listing systemOutputs() override
+    OutputListing systemOutputs() override
     {
         calls_.push_back("list");
         return {machine_.systemOutputs, machine_.listingError};
     }
-    Opened openSystemOutput(const std::string& name) override
+    OpenedPort openSystemOutput(const std::string& name) override
     {
         calls_.push_back("open " + name);
         if (!machine_.systemOutputsOpen)
-            return {nullptr, "the port is busy"};
-        return {std::make_unique<NamedPort>(name), {}};
+            return {nullptr, {}, "the port is busy"};
+        return {std::make_unique<NamedPort>(name), name, {}};
     }
     std::string synthesizerProblem() override
     {
         calls_.push_back("check synthesizer");
         return machine_.synthesizerCouldPlay ? "" : "no audio output opens";
     }
-    Opened makeSynthesizer() override
+    OpenedPort makeSynthesizer() override
     {
         calls_.push_back("make synthesizer");
         if (!machine_.soundFontLoads)
-            return {nullptr, "the SoundFont does not load"};
-        return {std::make_unique<NamedPort>("built-in"), {}};
+            return {nullptr, {}, "the SoundFont does not load"};
+        return {std::make_unique<NamedPort>("built-in"), {}, {}};
     }
     std::unique_ptr<MidiKeyboardInput> listen(MidiInputHandlers) override { return nullptr; }
     SoundSurvey survey() override { return {}; }
@@ -174,7 +178,7 @@ TEST_P(OutputChoice, FirstSystemOutputThatSoundsElseTheBuiltInSynthesizer)
     }
     EXPECT_EQ(counted.first.systemOutput, row.systemOutputInUse);
     EXPECT_EQ(calls, row.calls);
-    EXPECT_EQ(counted.first.problems.size(), row.problems);
+    EXPECT_EQ(counted.problems.size(), row.problems);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -104,9 +104,9 @@ protected:
         if (!std::filesystem::exists(builtInSoundFontPath()))
             GTEST_SKIP() << "the SoundFont " << builtInSoundFontPath()
                          << " is missing (Debian package timgm6mb-soundfont)";
-        FluidSynthPort::Created created = FluidSynthPort::create(builtInSoundFontPath(), FluidSynthPort::Output::Offline);
+        OpenedPort created = FluidSynthPort::create(builtInSoundFontPath(), FluidSynthPort::Output::Offline);
         ASSERT_NE(created.port, nullptr) << created.error;
-        port = std::move(created.port);
+        port.reset(&dynamic_cast<FluidSynthPort&>(*created.port.release()));
     }
 
     std::unique_ptr<FluidSynthPort> port;
@@ -154,7 +154,7 @@ TEST_F(FluidSynthPortTest, RefusesWhatItCannotPlay)
 TEST(FluidSynthPortCreateTest, MissingSoundFontSaysWhich)
 {
     const std::string path = (std::filesystem::path(::testing::TempDir()) / "no_such_soundfont.sf2").string();
-    FluidSynthPort::Created created = FluidSynthPort::create(path, FluidSynthPort::Output::Offline);
+    OpenedPort created = FluidSynthPort::create(path, FluidSynthPort::Output::Offline);
 
     EXPECT_EQ(created.port, nullptr);
     EXPECT_NE(created.error.find(path), std::string::npos) << created.error;

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "midi/outputs/FluidSynthPort.h"
-#include "midi/SwitchablePort.h"
+#include "midi/MidiPlayer.h"
 #include "midi/module/SoundModule.h"
 
 #include "TestEnvironment.h"
@@ -119,19 +119,19 @@ protected:
 
 TEST_F(LiveSynthesizer, OutputOpensAndTakesTheProgramsMessages)
 {
-    FluidSynthPort::Created created = FluidSynthPort::create(builtInSoundFontPath(), FluidSynthPort::Output::AudioDevice);
+    OpenedPort created = FluidSynthPort::create(builtInSoundFontPath(), FluidSynthPort::Output::AudioDevice);
     ASSERT_NE(created.port, nullptr) << created.error;
     EXPECT_TRUE(created.port->send(allNotesOff));
     EXPECT_TRUE(created.port->send(noteOn60));
     EXPECT_TRUE(created.port->send(noteOff60));
-    created.port->close();
+    static_cast<FluidSynthPort&>(*created.port).close();
     EXPECT_FALSE(created.port->send(noteOn60));
 }
 
 TEST_F(LiveSynthesizer, OutputClosesAfterSilenceAndTheNextNoteOpensItAgain)
 {
     const auto createdAt = std::chrono::steady_clock::now();
-    FluidSynthPort::Created created = FluidSynthPort::create(builtInSoundFontPath(), FluidSynthPort::Output::AudioDevice);
+    OpenedPort created = FluidSynthPort::create(builtInSoundFontPath(), FluidSynthPort::Output::AudioDevice);
     ASSERT_NE(created.port, nullptr) << created.error;
     // The server lists the new stream a moment after the output opened.
     ASSERT_EQ(waitForStreams(1, createdAt + generousWait).streams, 1) << "the output is open on the server";
@@ -168,7 +168,7 @@ TEST_F(LiveSynthesizer, TheModuleCountsTheBuiltInSynthesizerAndItsPortPlays)
     EXPECT_NE(sound.system(), nullptr);
     for (const std::string& problem : sound.problems())
         EXPECT_EQ(problem.find("built-in synthesizer"), std::string::npos) << problem;
-    EXPECT_EQ(sound.openedSystemOutput(), "");
+    EXPECT_EQ(port.systemOutputInUse(), "");
 }
 
 TEST(BuiltInSynthesizerCheck, CouldNotPlayWithoutAnAudioOutputOrASoundFont)

@@ -323,7 +323,7 @@ public:
     {
     }
     int deviceCount() override { return 1; }
-    Opened openFirst() override { return {readyPort(std::make_unique<Port>(*this)), 0}; }
+    FirstPort openFirst() override { return {readyPort({std::make_unique<Port>(*this)}), 0}; }
 
     // When each message reached the output, and when the output was done with it.
     std::vector<std::pair<std::int64_t, std::uint32_t>> received;

@@ -34,14 +34,13 @@ public:
     ~JournalPort() override { journal_.push_back(name_ + ": closed"); }
     JournalPort(const JournalPort&) = delete;
     JournalPort& operator=(const JournalPort&) = delete;
-    bool send(std::uint32_t packedMessage) override
+    bool send(ShortMessage message) override
     {
-        const ShortMessage message = unpackMessage(packedMessage);
-        const auto kind = static_cast<std::uint8_t>(message.status & statusTypeMask);
+        const auto kind = static_cast<std::uint8_t>(statusOf(message) & statusTypeMask);
         if (kind == noteOnStatus)
-            journal_.push_back(name_ + ": on " + std::to_string(message.first));
+            journal_.push_back(name_ + ": on " + std::to_string(firstDataOf(message)));
         else if (kind == noteOffStatus)
-            journal_.push_back(name_ + ": off " + std::to_string(message.first));
+            journal_.push_back(name_ + ": off " + std::to_string(firstDataOf(message)));
         return true;
     }
 
@@ -62,24 +61,24 @@ public:
         , journal_(journal)
     {
     }
-    Listing systemOutputs() override { return {}; }
-    Opened openSystemOutput(const std::string& name) override
+    OutputListing systemOutputs() override { return {}; }
+    OpenedPort openSystemOutput(const std::string& name) override
     {
         journal_.push_back("open " + name);
         if (std::find(machine_.outputsThatOpen.begin(), machine_.outputsThatOpen.end(), name)
             == machine_.outputsThatOpen.end())
-            return {nullptr, "the port is busy"};
-        return {std::make_unique<JournalPort>(name, journal_), {}};
+            return {nullptr, {}, "the port is busy"};
+        return {std::make_unique<JournalPort>(name, journal_), name, {}};
     }
     std::string synthesizerProblem() override { return {}; }
     // Runs on the follower's own thread; the test reads the journal only
     // after the player has waited for the synthesizer.
-    Opened makeSynthesizer() override
+    OpenedPort makeSynthesizer() override
     {
         journal_.push_back("make synthesizer");
         if (!machine_.synthesizerWorks)
-            return {nullptr, "no audio output opens"};
-        return {std::make_unique<JournalPort>("built-in", journal_), {}};
+            return {nullptr, {}, "no audio output opens"};
+        return {std::make_unique<JournalPort>("built-in", journal_), {}, {}};
     }
     std::unique_ptr<MidiKeyboardInput> listen(MidiInputHandlers) override { return nullptr; }
     SoundSurvey survey() override { return {}; }
@@ -90,20 +89,28 @@ private:
 };
 
 // The port the player opens at start-up: a system output, the built-in
-// synthesizer, or nothing at all.
+// synthesizer, or nothing at all; opened once the test says so.
 class StartOutputs final : public MidiOutputs {
 public:
-    StartOutputs(std::string startOutput, Journal& journal)
+    StartOutputs(std::string startOutput, bool systemOutput, Journal& journal)
         : startOutput_(std::move(startOutput))
+        , systemOutput_(systemOutput)
         , journal_(journal)
     {
     }
     int deviceCount() override { return startOutput_.empty() ? 0 : 1; }
-    Opened openFirst() override { return {readyPort(std::make_unique<JournalPort>(startOutput_, journal_)), 0}; }
+    FirstPort openFirst() override { return {opening_.get_future(), 0}; }
+    void opened()
+    {
+        opening_.set_value(
+            {std::make_unique<JournalPort>(startOutput_, journal_), systemOutput_ ? startOutput_ : std::string(), {}});
+    }
 
 private:
     std::string startOutput_;
+    bool systemOutput_;
     Journal& journal_;
+    std::promise<OpenedPort> opening_;
 };
 
 struct Step {
@@ -146,7 +153,7 @@ struct FollowCase {
 class FollowedOutputs : public ::testing::TestWithParam<FollowCase> {};
 
 // The built-in synthesizer made at once, on the test's thread.
-ComingPort madeAtOnce(std::function<std::unique_ptr<OutputPort>()> make)
+ComingPort madeAtOnce(std::function<OpenedPort()> make)
 {
     return readyPort(make());
 }
@@ -156,24 +163,20 @@ TEST_P(FollowedOutputs, SoundGoesWhereTheOutputsAllowWithoutANotice)
     const FollowCase& row = GetParam();
     Journal journal;
     VirtualClock clock;
-    StartOutputs startOutputs(row.startOutput, journal);
+    StartOutputs startOutputs(row.startOutput, row.startsOnSystemOutput, journal);
     JournalSound sound(row.machine, journal);
     std::vector<std::string> notices;
     std::vector<std::string> problems;
     {
         MidiPlayer player(clock, startOutputs, [&notices](std::string_view notice) { notices.emplace_back(notice); });
         const std::size_t noticesAtStart = notices.size();
-        int startUpOutputAsked = 0;
+        // At start-up the output may still be opening: the follower, made
+        // meanwhile, does not wait for it (else this would never return).
         OutputFollower follower(
-            player.port(), sound,
-            [&] {
-                ++startUpOutputAsked;
-                return row.startsOnSystemOutput ? row.startOutput : std::string();
-            },
-            [&problems](std::string_view problem) { problems.emplace_back(problem); }, row.configured,
-            madeAtOnce);
-        // Asked only once a change comes: at start-up the output may still be opening.
-        EXPECT_EQ(startUpOutputAsked, 0);
+            player.port(), sound, [&problems](std::string_view problem) { problems.emplace_back(problem); },
+            row.configured, madeAtOnce);
+        if (!row.startOutput.empty())
+            startOutputs.opened();
         journal.clear();
 
         for (const Step& step : row.steps) {
@@ -193,7 +196,6 @@ TEST_P(FollowedOutputs, SoundGoesWhereTheOutputsAllowWithoutANotice)
             }
         }
         EXPECT_EQ(journal, row.journal);
-        EXPECT_EQ(startUpOutputAsked, 1);
         EXPECT_EQ(notices.size(), noticesAtStart);
         player.shutdown();
     }
@@ -322,15 +324,16 @@ TEST(OutputSwitchAtShutdown, ASynthesizerStillBeingMadeIsClosedAndLaterSwitchesA
 {
     Journal journal;
     VirtualClock clock;
-    StartOutputs startOutputs("USB piano", journal);
+    StartOutputs startOutputs("USB piano", true, journal);
     MidiPlayer player(clock, startOutputs, {});
+    startOutputs.opened();
     journal.clear();
 
-    std::promise<std::unique_ptr<OutputPort>> synthesizer;
+    std::promise<OpenedPort> synthesizer;
     player.port().switchAtNextNote(synthesizer.get_future());
-    synthesizer.set_value(std::make_unique<JournalPort>("built-in", journal));
+    synthesizer.set_value({std::make_unique<JournalPort>("built-in", journal)});
     player.shutdown();
-    player.port().switchAtNextQuestion(readyPort(std::make_unique<JournalPort>("TiMidity", journal)));
+    player.port().switchAtNextQuestion(readyPort({std::make_unique<JournalPort>("TiMidity", journal)}));
     player.questionStarts();
     player.playNote(60, 300);
 

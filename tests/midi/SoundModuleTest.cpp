@@ -70,14 +70,19 @@ TEST(SoundModuleTest, TheModuleCountsAndOpensAsTheMachineSoundDoes)
     SoundModule sound(SOLVANE_TEST_SOUND_MODULE, true);
     MachineSound direct;
     int directCount = -1;
-    const FirstOutput directFirst = openFirstOutput(direct, [&directCount](int count) { directCount = count; });
+    std::vector<std::string> directProblems;
+    const OpenedPort directFirst =
+        openFirstOutput(direct, [&directCount](int count) { directCount = count; }, directProblems);
 
     EXPECT_EQ(sound.deviceCount(), directCount);
     EXPECT_NE(sound.system(), nullptr);
-    EXPECT_EQ(sound.openFirst().port.valid(), directCount > 0);
+    MidiOutputs::FirstPort first = sound.openFirst();
+    EXPECT_EQ(first.port.valid(), directCount > 0);
     // Handed out once only.
     EXPECT_FALSE(sound.openFirst().port.valid());
-    EXPECT_EQ(sound.openedSystemOutput(), directFirst.systemOutput);
+    if (first.port.valid()) {
+        EXPECT_EQ(first.port.get().systemOutput, directFirst.systemOutput);
+    }
 }
 
 // What the machine shows of its sound, in the environment that tells where

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "tests/support/RecordingPort.h"
-#include "midi/SwitchablePort.h"
+#include "midi/MidiPlayer.h"
 #include "platform/Clock.h"
 
 #include <gtest/gtest.h>
@@ -44,7 +44,7 @@ protected:
 
     VirtualClock clock_;
     std::shared_ptr<RecordingLog> log_ = std::make_shared<RecordingLog>(clock_);
-    std::promise<std::unique_ptr<OutputPort>> coming_;
+    std::promise<OpenedPort> coming_;
     SwitchablePort port_;
 };
 
@@ -56,7 +56,7 @@ TEST_F(SwitchablePortTest, SilencingSentBeforeThePortIsReadyReachesItFirstInItsO
     EXPECT_TRUE(port_.send(allNotesOffChannel2));
     EXPECT_TRUE(sent().empty());
 
-    coming_.set_value(recordingPort());
+    coming_.set_value({recordingPort()});
     EXPECT_TRUE(port_.send(noteOn60));
 
     EXPECT_EQ(sent(), (std::vector<std::uint32_t>{allNotesOffChannel1, silentNoteOn60, allNotesOffChannel2, noteOn60}));
@@ -69,7 +69,7 @@ TEST_F(SwitchablePortTest, ANoteWaitsForThePortToBeReady)
     std::thread maker([this] {
         // The note below is sent at once and must wait for this.
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        coming_.set_value(recordingPort());
+        coming_.set_value({recordingPort()});
     });
     const bool accepted = port_.send(noteOn60);
     maker.join();
@@ -82,7 +82,7 @@ TEST_F(SwitchablePortTest, APortThatCouldNotBeMadeRefusesNotesAndClosesQuietly)
 {
     port_.use(coming_.get_future());
     EXPECT_TRUE(port_.send(allNotesOffChannel1));
-    coming_.set_value(nullptr);
+    coming_.set_value({});
 
     EXPECT_FALSE(port_.send(noteOn60));
     EXPECT_FALSE(port_.send(allNotesOffChannel2));
@@ -96,7 +96,7 @@ TEST_F(SwitchablePortTest, ClosingWaitsForAComingPortClosesItAndRefusesWhatFollo
     EXPECT_TRUE(port_.send(allNotesOffChannel1));
     std::thread maker([this] {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        coming_.set_value(recordingPort());
+        coming_.set_value({recordingPort()});
     });
     port_.close();
     maker.join();
@@ -104,19 +104,19 @@ TEST_F(SwitchablePortTest, ClosingWaitsForAComingPortClosesItAndRefusesWhatFollo
     EXPECT_EQ(sent(), (std::vector<std::uint32_t>{allNotesOffChannel1}));
     EXPECT_EQ(closes(), 1);
     EXPECT_FALSE(port_.send(noteOn60));
-    port_.switchAtNextQuestion(readyPort(recordingPort()));
-    EXPECT_FALSE(port_.switchWaitsForNextQuestion());
+    port_.switchAtNextQuestion(readyPort({recordingPort(), "Piano"}), "Piano");
+    EXPECT_EQ(port_.systemOutputAtNextQuestion(), "");
     EXPECT_EQ(closes(), 2) << "a switch after the close is closed at once";
 }
 
 TEST_F(SwitchablePortTest, ASwitchAtTheNextNoteWaitsForTheNoteNotForTheSilencing)
 {
     auto oldLog = std::make_shared<RecordingLog>(clock_);
-    port_.use(readyPort(std::make_unique<RecordingPort>(oldLog)));
+    port_.use(readyPort({std::make_unique<RecordingPort>(oldLog)}));
     port_.switchAtNextNote(coming_.get_future());
 
     EXPECT_TRUE(port_.send(allNotesOffChannel1));
-    coming_.set_value(recordingPort());
+    coming_.set_value({recordingPort()});
     EXPECT_TRUE(port_.send(noteOn60));
 
     ASSERT_EQ(oldLog->events.size(), 2u);
@@ -130,20 +130,20 @@ TEST_F(SwitchablePortTest, ASwitchAtTheNextNoteWaitsForTheNoteNotForTheSilencing
 TEST_F(SwitchablePortTest, ANoteDoesNotWaitForAPortComingAtTheNextNote)
 {
     auto oldLog = std::make_shared<RecordingLog>(clock_);
-    port_.use(readyPort(std::make_unique<RecordingPort>(oldLog)));
+    port_.use(readyPort({std::make_unique<RecordingPort>(oldLog)}));
     port_.switchAtNextNote(coming_.get_future());
 
     // Sent on a thread of its own, so that a wait shows as a failure rather than a hang.
     std::future<bool> sending = std::async(std::launch::async, [this] { return port_.send(noteOn60); });
     const bool returned = sending.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
     if (!returned)
-        coming_.set_value(recordingPort()); // lets the waiting send end
+        coming_.set_value({recordingPort()}); // lets the waiting send end
     ASSERT_TRUE(returned) << "the note waited for the coming port";
     EXPECT_FALSE(sending.get()) << "the note goes to no port";
     EXPECT_TRUE(oldLog->events.empty()) << "nor to the port that went away";
     EXPECT_TRUE(port_.switchWaitsForNextNote());
 
-    coming_.set_value(recordingPort());
+    coming_.set_value({recordingPort()});
     EXPECT_TRUE(port_.send(noteOn60));
     EXPECT_EQ(sent(), (std::vector<std::uint32_t>{noteOn60}));
     EXPECT_FALSE(port_.switchWaitsForNextNote());
@@ -151,15 +151,15 @@ TEST_F(SwitchablePortTest, ANoteDoesNotWaitForAPortComingAtTheNextNote)
 
 TEST_F(SwitchablePortTest, AComingPortReplacedBeforeItIsReadyIsClosedWithoutWaiting)
 {
-    port_.use(readyPort(recordingPort()));
+    port_.use(readyPort({recordingPort()}));
     port_.switchAtNextNote(coming_.get_future());
     auto replacingLog = std::make_shared<RecordingLog>(clock_);
     std::future<void> replacing = std::async(std::launch::async, [this, replacingLog] {
-        port_.switchAtNextNote(readyPort(std::make_unique<RecordingPort>(replacingLog)));
+        port_.switchAtNextNote(readyPort({std::make_unique<RecordingPort>(replacingLog)}));
     });
     const bool returned = replacing.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
     auto lateLog = std::make_shared<RecordingLog>(clock_);
-    coming_.set_value(std::make_unique<RecordingPort>(lateLog));
+    coming_.set_value({std::make_unique<RecordingPort>(lateLog)});
     ASSERT_TRUE(returned) << "the replacing waited for the replaced port";
 
     EXPECT_TRUE(port_.send(noteOn60));
@@ -172,15 +172,17 @@ TEST_F(SwitchablePortTest, AComingPortReplacedBeforeItIsReadyIsClosedWithoutWait
 TEST_F(SwitchablePortTest, ALaterSwitchForTheNextQuestionReplacesTheEarlierAndClosesIt)
 {
     auto earlierLog = std::make_shared<RecordingLog>(clock_);
-    port_.switchAtNextQuestion(readyPort(std::make_unique<RecordingPort>(earlierLog)));
-    port_.switchAtNextQuestion(readyPort(recordingPort()));
+    port_.switchAtNextQuestion(readyPort({std::make_unique<RecordingPort>(earlierLog), "Earlier"}), "Earlier");
+    port_.switchAtNextQuestion(readyPort({recordingPort(), "Later"}), "Later");
     ASSERT_EQ(earlierLog->events.size(), 1u);
     EXPECT_EQ(earlierLog->events.front().kind, RecordedEvent::Kind::Close);
 
-    EXPECT_TRUE(port_.switchWaitsForNextQuestion());
+    EXPECT_EQ(port_.systemOutputAtNextQuestion(), "Later");
+    EXPECT_EQ(port_.systemOutputInUse(), "");
     EXPECT_FALSE(port_.send(noteOn60)) << "no port before the question";
     port_.questionStarts();
-    EXPECT_FALSE(port_.switchWaitsForNextQuestion());
+    EXPECT_EQ(port_.systemOutputAtNextQuestion(), "");
+    EXPECT_EQ(port_.systemOutputInUse(), "Later");
     EXPECT_TRUE(port_.send(noteOn60));
     EXPECT_EQ(sent(), (std::vector<std::uint32_t>{noteOn60}));
 }

@@ -88,7 +88,7 @@ protected:
 
 TEST_F(SynthesizerOnJack, AServerThatStopsHoldsUpNeitherTheNotesNorTheEnd)
 {
-    FluidSynthPort::Created created = FluidSynthPort::create(builtInSoundFontPath(), FluidSynthPort::Output::AudioDevice);
+    OpenedPort created = FluidSynthPort::create(builtInSoundFontPath(), FluidSynthPort::Output::AudioDevice);
     if (!created.port && created.error.find("aucune sortie audio") != std::string::npos)
         GTEST_SKIP() << "ALSA's jack plugin is missing (scripts/setup.sh installs libasound2-plugins)";
     ASSERT_NE(created.port, nullptr) << created.error;

@@ -10,10 +10,10 @@ RecordingPort::RecordingPort(std::shared_ptr<RecordingLog> log)
 {
 }
 
-bool RecordingPort::send(std::uint32_t packedMessage)
+bool RecordingPort::send(ShortMessage message)
 {
     const bool accepted = !log_->refuseAll && !log_->vanished;
-    log_->events.push_back({RecordedEvent::Kind::Send, log_->clock.elapsedMs(), packedMessage, accepted});
+    log_->events.push_back({RecordedEvent::Kind::Send, log_->clock.elapsedMs(), message, accepted});
     return accepted;
 }
 
@@ -33,13 +33,13 @@ int RecordingOutputs::deviceCount()
     return deviceCount_;
 }
 
-MidiOutputs::Opened RecordingOutputs::openFirst()
+MidiOutputs::FirstPort RecordingOutputs::openFirst()
 {
     ++openCalls_;
     if (openError_ != 0)
         return {{}, openError_};
     log_->events.push_back({RecordedEvent::Kind::Open, log_->clock.elapsedMs()});
-    return {readyPort(std::make_unique<RecordingPort>(log_)), 0};
+    return {readyPort({std::make_unique<RecordingPort>(log_)}), 0};
 }
 
 void RecordingOutputs::setDeviceCount(int count)

@@ -16,7 +16,7 @@ struct RecordedEvent {
     enum class Kind { Open, Send, Close };
     Kind kind = Kind::Send;
     std::int64_t timeMs = 0;
-    std::uint32_t message = 0; // Send only
+    ShortMessage message = 0; // Send only
     bool accepted = true;      // Send only: false when the port refused it
 
     friend bool operator==(const RecordedEvent&, const RecordedEvent&) = default;
@@ -25,7 +25,7 @@ struct RecordedEvent {
 // A message handed to the port and when.
 struct RecordedMessage {
     std::int64_t timeMs = 0;
-    std::uint32_t message = 0;
+    ShortMessage message = 0;
 
     friend bool operator==(const RecordedMessage&, const RecordedMessage&) = default;
 };
@@ -50,7 +50,7 @@ public:
     ~RecordingPort() override;
     RecordingPort(const RecordingPort&) = delete;
     RecordingPort& operator=(const RecordingPort&) = delete;
-    bool send(std::uint32_t packedMessage) override;
+    bool send(ShortMessage message) override;
 
 private:
     std::shared_ptr<RecordingLog> log_;
@@ -63,7 +63,7 @@ public:
     explicit RecordingOutputs(const Clock& clock, int deviceCount = 1);
 
     int deviceCount() override;
-    Opened openFirst() override;
+    FirstPort openFirst() override;
 
     void setDeviceCount(int count);
     // Opening then fails with this code; 0 opens normally.
