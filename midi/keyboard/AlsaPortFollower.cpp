@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <utility>
 
 namespace solvane {
@@ -49,10 +50,11 @@ bool AlsaPortFollower::handle(const AlsaEvent& event, const MidiInputHandlers& h
         return forget(event.subject, &handlers);
     case alsa_events::portExit:
         return forget(event.subject, &handlers);
-    case alsa_events::clientExit:
-        return forgetClient(event.subject.client, handlers);
+    case alsa_events::clientExit: // no port of it is left
+        return lookAgain({}, [&](AlsaAddress address) { return address.client == event.subject.client; }, handlers);
     case alsa_events::clientChange: // renamed: its ports' names change with it
-        return lookAtClientAgain(event.subject.client, handlers);
+        return lookAgain(sequencer_.ports(),
+                         [&](AlsaAddress address) { return address.client == event.subject.client; }, handlers);
     default:
         return false;
     }
@@ -63,27 +65,7 @@ bool AlsaPortFollower::overran(const MidiInputHandlers& handlers)
     tell("le séquenceur ALSA a perdu des événements, lus trop tard ; tous ses ports ont été examinés de nouveau");
     const std::vector<AlsaPortFacts> ports = sequencer_.ports();
     const std::map<AlsaAddress, std::string> outputsBefore = outputs_;
-    std::set<AlsaAddress> present;
-    bool changed = false;
-    for (const AlsaPortFacts& port : ports) {
-        present.insert({port.client, port.port});
-        changed = consider(port, &handlers) || changed;
-    }
-    std::vector<AlsaAddress> gone;
-    for (const auto& [address, facts] : sources_) {
-        if (!present.contains(address))
-            gone.push_back(address);
-    }
-    for (const auto& [address, name] : outputs_) {
-        if (!present.contains(address))
-            gone.push_back(address);
-    }
-    for (const auto& [address, facts] : ownPorts_) {
-        if (!present.contains(address))
-            gone.push_back(address);
-    }
-    for (const AlsaAddress address : gone)
-        changed = forget(address, &handlers) || changed;
+    bool changed = lookAgain(ports, [](AlsaAddress) { return true; }, handlers);
 
     // A device plugged back in at the same address (a sound card's client
     // keeps its number) is another port: the sequencer dropped the
@@ -110,25 +92,28 @@ bool AlsaPortFollower::overran(const MidiInputHandlers& handlers)
     return changed;
 }
 
-bool AlsaPortFollower::lookAtClientAgain(int client, const MidiInputHandlers& handlers)
+bool AlsaPortFollower::lookAgain(const std::vector<AlsaPortFacts>& ports,
+                                 const std::function<bool(AlsaAddress)>& concerned, const MidiInputHandlers& handlers)
 {
     bool changed = false;
     std::set<AlsaAddress> present;
-    for (const AlsaPortFacts& port : sequencer_.ports()) {
-        if (port.client != client)
+    for (const AlsaPortFacts& port : ports) {
+        const AlsaAddress address{port.client, port.port};
+        if (!concerned(address))
             continue;
-        present.insert({port.client, port.port});
+        present.insert(address);
         changed = consider(port, &handlers) || changed;
     }
-    std::vector<AlsaAddress> gone;
-    for (const auto& [address, facts] : sources_) {
-        if (address.client == client && !present.contains(address))
-            gone.push_back(address);
-    }
-    for (const auto& [address, name] : outputs_) {
-        if (address.client == client && !present.contains(address))
-            gone.push_back(address);
-    }
+    std::set<AlsaAddress> gone;
+    const auto collect = [&](const auto& known) {
+        for (const auto& [address, facts] : known) {
+            if (concerned(address) && !present.contains(address))
+                gone.insert(address);
+        }
+    };
+    collect(sources_);
+    collect(outputs_);
+    collect(ownPorts_);
     for (const AlsaAddress address : gone)
         changed = forget(address, &handlers) || changed;
     return changed;
@@ -206,27 +191,6 @@ bool AlsaPortFollower::forget(AlsaAddress address, const MidiInputHandlers* hand
     dropOutput(address, handlers);
     const bool wasOwn = ownPorts_.erase(address) > 0;
     return sources_.erase(address) > 0 || wasOwn;
-}
-
-bool AlsaPortFollower::forgetClient(int client, const MidiInputHandlers& handlers)
-{
-    std::vector<AlsaAddress> addresses;
-    for (const auto& [address, name] : outputs_) {
-        if (address.client == client)
-            addresses.push_back(address);
-    }
-    for (const auto& [address, facts] : sources_) {
-        if (address.client == client)
-            addresses.push_back(address);
-    }
-    for (const auto& [address, facts] : ownPorts_) {
-        if (address.client == client)
-            addresses.push_back(address);
-    }
-    bool changed = false;
-    for (const AlsaAddress address : addresses)
-        changed = forget(address, &handlers) || changed;
-    return changed;
 }
 
 void AlsaPortFollower::tell(std::string problem)

@@ -5,6 +5,7 @@
 #include "midi/MidiPortRules.h"
 
 #include <compare>
+#include <functional>
 #include <cstddef>
 #include <map>
 #include <optional>
@@ -113,8 +114,10 @@ private:
     bool listen(const AlsaPortFacts& port);
     void dropOutput(AlsaAddress address, const MidiInputHandlers* handlers);
     bool forget(AlsaAddress address, const MidiInputHandlers* handlers);
-    bool forgetClient(int client, const MidiInputHandlers& handlers);
-    bool lookAtClientAgain(int client, const MidiInputHandlers& handlers);
+    // Looks at the ports concerned among `ports` and forgets the known ones
+    // concerned that are not there; true when what it hears changed.
+    bool lookAgain(const std::vector<AlsaPortFacts>& ports, const std::function<bool(AlsaAddress)>& concerned,
+                   const MidiInputHandlers& handlers);
     void tell(std::string problem);
 
     AlsaSequencerCalls& sequencer_;
