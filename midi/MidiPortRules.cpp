@@ -164,6 +164,19 @@ bool mayBeJackServerSocket(std::string_view fileName)
         && !fileName.starts_with(jackSemaphorePrefix) && !fileName.starts_with(jackMetadataPrefix);
 }
 
+bool alsaSequencerMissing()
+{
+#if defined(__linux__)
+    // The sequencer's device, and the one whose opening has the kernel load it.
+    std::error_code unknown;
+    // A device that cannot be looked at is left for the opening to report.
+    return !std::filesystem::exists("/dev/snd/seq", unknown) && !unknown
+        && !std::filesystem::exists("/dev/aloadSEQ", unknown) && !unknown;
+#else
+    return false;
+#endif
+}
+
 bool jackServerSocketPresent()
 {
     std::error_code error;

@@ -131,6 +131,13 @@ struct AlsaHearing {
 // metadata folder ("jack_db-"), which even a client that finds no server makes.
 [[nodiscard]] bool mayBeJackServerSocket(std::string_view fileName);
 
+// True when the machine has no ALSA sequencer device, nor the node that has
+// the system load one on demand (always false where there is no ALSA).
+// Opening the sequencer reads ALSA's whole configuration first (loading
+// PulseAudio's hooks and their libraries) only to fail then: this is asked first.
+[[nodiscard]] bool alsaSequencerMissing();
+inline constexpr std::string_view noAlsaSequencer = "il n'y a pas de séquenceur ALSA sur cette machine";
+
 // Where JACK 2 puts its servers' sockets.
 inline constexpr const char* jackServerFolder = "/dev/shm";
 // True when jackServerFolder holds what may be a server's socket, or cannot

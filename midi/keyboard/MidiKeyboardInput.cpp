@@ -116,7 +116,7 @@ public:
             : snd_seq_open(&alsa->handle_, "default", SND_SEQ_OPEN_INPUT, SND_SEQ_NONBLOCK);
         if (opened < 0) {
             alsa->handle_ = nullptr; // nothing to close
-            error = opened == -ENOENT ? "il n'y a pas de séquenceur ALSA sur cette machine"
+            error = opened == -ENOENT ? std::string(noAlsaSequencer)
                                       : alsaError("le séquenceur ALSA ne peut être ouvert", opened);
             return nullptr;
         }

@@ -4,7 +4,6 @@
 #include "midi/outputs/RtMidiPort.h"
 #if defined(__linux__)
 #include "midi/keyboard/JackMidiInput.h"
-#include "midi/outputs/AlsaPorts.h"
 
 #include <algorithm>
 #endif
@@ -20,7 +19,13 @@ MachineSound::MachineSound(std::string soundFontPath)
 
 OutputListing MachineSound::systemOutputs()
 {
+#if defined(__linux__)
+    // RtMidi tells no port's type, which says whether it sounds: ALSA does.
+    AlsaPortListing listing = lookout_.ports();
+    return {alsaSystemOutputNames(listing.ports, configuredValue(configuredOutputSetting)), std::move(listing.error)};
+#else
     return RtMidiPort::soundingOutputs();
+#endif
 }
 
 OpenedPort MachineSound::openSystemOutput(const std::string& name)
@@ -73,7 +78,7 @@ SoundSurvey MachineSound::survey()
 {
     SoundSurvey survey;
 #if defined(__linux__)
-    AlsaPortListing listing = listAlsaPorts();
+    AlsaPortListing listing = lookout_.ports();
     survey.alsaPorts = std::move(listing.ports);
     survey.midiSystemProblem = std::move(listing.error);
 #else

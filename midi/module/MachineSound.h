@@ -5,6 +5,9 @@
 #if !defined(_WIN32)
 #include "midi/outputs/FluidSynthPort.h"
 #endif
+#if defined(__linux__)
+#include "midi/outputs/AlsaPorts.h"
+#endif
 
 #include <string>
 
@@ -30,9 +33,12 @@ public:
     std::unique_ptr<MidiKeyboardInput> listen(MidiInputHandlers handlers) override;
     SoundSurvey survey() override;
 
-#if !defined(_WIN32)
 private:
+#if !defined(_WIN32)
     std::string soundFontPath_;
+#endif
+#if defined(__linux__)
+    AlsaLookout lookout_;
 #endif
 };
 

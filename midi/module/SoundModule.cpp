@@ -27,13 +27,12 @@ std::string environment(const char* name)
     return value != nullptr ? value : "";
 }
 
+// The sequencer or a sound card.
 bool alsaDevicePresent()
 {
     std::error_code missing;
-    // The sequencer's and sound cards' devices, and the node whose opening
-    // has the kernel load the sequencer.
     const bool noDevice = std::filesystem::is_empty("/dev/snd", missing);
-    return (!missing && !noDevice) || mayExist("/dev/aloadSEQ");
+    return (!missing && !noDevice) || !alsaSequencerMissing();
 }
 
 } // namespace

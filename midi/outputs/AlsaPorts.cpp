@@ -91,16 +91,25 @@ std::optional<AlsaPortFacts> alsaPortOf(snd_seq_t& sequencer, AlsaAddress addres
     return factsOf(*client, *port, ownClient);
 }
 
-AlsaPortListing listAlsaPorts()
+AlsaLookout::~AlsaLookout()
 {
-    silenceAlsaLog();
-    if (alsaSequencerMissing())
-        return {{}, "il n'y a pas de séquenceur ALSA sur cette machine"};
-    snd_seq_t* sequencer = nullptr;
-    if (const int opened = snd_seq_open(&sequencer, "default", SND_SEQ_OPEN_OUTPUT, 0); opened < 0)
-        return {{}, std::string("le séquenceur ALSA ne peut être ouvert : ") + snd_strerror(opened)};
-    const std::unique_ptr<snd_seq_t, int (*)(snd_seq_t*)> closing(sequencer, &snd_seq_close);
-    return {alsaPortsOf(*sequencer, snd_seq_client_id(sequencer)), {}};
+    if (sequencer_ != nullptr)
+        snd_seq_close(sequencer_);
+}
+
+AlsaPortListing AlsaLookout::ports()
+{
+    if (sequencer_ == nullptr) {
+        silenceAlsaLog();
+        if (alsaSequencerMissing())
+            return {{}, std::string(noAlsaSequencer)};
+        if (const int opened = snd_seq_open(&sequencer_, "default", SND_SEQ_OPEN_OUTPUT, 0); opened < 0) {
+            sequencer_ = nullptr;
+            return {{}, std::string("le séquenceur ALSA ne peut être ouvert : ") + snd_strerror(opened)};
+        }
+        static_cast<void>(snd_seq_set_client_name(sequencer_, "Solvane")); // a name only helps to tell clients apart
+    }
+    return {alsaPortsOf(*sequencer_, snd_seq_client_id(sequencer_)), {}};
 }
 
 } // namespace solvane

@@ -23,7 +23,21 @@ struct AlsaPortListing {
     std::vector<AlsaPortFacts> ports;
     std::string error; // why the sequencer could not be asked
 };
-// Asks the sequencer through a client of its own, closed again.
-[[nodiscard]] AlsaPortListing listAlsaPorts();
+
+// The sound module's one client of the sequencer for listing its ports and
+// probing it, opened at the first look and kept, with no port of its own.
+// Used by one thread at a time.
+class AlsaLookout {
+public:
+    AlsaLookout() = default;
+    ~AlsaLookout();
+    AlsaLookout(const AlsaLookout&) = delete;
+    AlsaLookout& operator=(const AlsaLookout&) = delete;
+
+    [[nodiscard]] AlsaPortListing ports();
+
+private:
+    snd_seq_t* sequencer_ = nullptr;
+};
 
 } // namespace solvane

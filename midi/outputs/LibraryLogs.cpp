@@ -5,7 +5,6 @@
 #include <alsa/asoundlib.h>
 #include <jack/jack.h>
 
-#include <filesystem>
 #include <mutex>
 
 namespace solvane {
@@ -38,17 +37,6 @@ void silenceJackLog()
     });
 }
 
-bool alsaSequencerMissing()
-{
-    // The sequencer's device, and the one whose opening has the kernel load it.
-    constexpr const char* sequencerDevice = "/dev/snd/seq";
-    constexpr const char* loadOnDemandDevice = "/dev/aloadSEQ";
-    std::error_code unknown;
-    // A device that cannot be looked at is left for the opening to report.
-    return !std::filesystem::exists(sequencerDevice, unknown) && !unknown
-        && !std::filesystem::exists(loadOnDemandDevice, unknown) && !unknown;
-}
-
 } // namespace solvane
 #else
 namespace solvane {
@@ -59,11 +47,6 @@ void silenceAlsaLog()
 
 void silenceJackLog()
 {
-}
-
-bool alsaSequencerMissing()
-{
-    return false;
 }
 
 } // namespace solvane

@@ -10,10 +10,4 @@ namespace solvane {
 void silenceAlsaLog();
 void silenceJackLog();
 
-// True when the machine has no ALSA sequencer device, nor the node that has
-// the system load one on demand. Opening the sequencer reads ALSA's whole
-// configuration first (loading PulseAudio's hooks and their libraries) only
-// to fail then: this is asked first.
-[[nodiscard]] bool alsaSequencerMissing();
-
 } // namespace solvane

@@ -10,9 +10,6 @@
 #include <algorithm>
 #include <array>
 
-#if defined(__linux__)
-#include "midi/outputs/AlsaPorts.h"
-#endif
 
 namespace solvane {
 
@@ -43,15 +40,12 @@ void onRtMidiError(RtMidiError::Type type, const std::string& errorText, void* u
 
 // RtMidi prints to stderr and throws when its ALSA client cannot be made
 // (no /dev/snd/seq), before an error callback can be set: the device is
-// looked for first. Opening the sequencer is left to the one client that
-// lists its ports (listAlsaPorts) and to RtMidi's own.
+// looked for first.
 std::string midiSystemProblem()
 {
     silenceAlsaLog();
-#if defined(__linux__)
     if (alsaSequencerMissing())
-        return "il n'y a pas de séquenceur ALSA sur cette machine";
-#endif
+        return std::string(noAlsaSequencer);
     std::vector<RtMidi::Api> apis;
     RtMidi::getCompiledApi(apis);
     if (midiApi != RtMidi::UNSPECIFIED && std::find(apis.begin(), apis.end(), midiApi) == apis.end())
@@ -76,18 +70,13 @@ std::size_t messageLength(std::uint8_t status)
 
 } // namespace
 
+#if !defined(__linux__)
 OutputListing RtMidiPort::soundingOutputs()
 {
     OutputListing listing;
     listing.error = midiSystemProblem();
     if (!listing.error.empty())
         return listing;
-#if defined(__linux__)
-    // RtMidi tells no port's type, which says whether it sounds: ALSA does.
-    AlsaPortListing ports = listAlsaPorts();
-    listing.names = alsaSystemOutputNames(ports.ports, configuredValue(configuredOutputSetting));
-    listing.error = std::move(ports.error);
-#else
     try {
         Failure failure;
         const auto out = makeClient(failure);
@@ -102,9 +91,9 @@ OutputListing RtMidiPort::soundingOutputs()
     } catch (const RtMidiError& error) {
         listing.error = error.getMessage();
     }
-#endif
     return listing;
 }
+#endif
 
 OpenedPort RtMidiPort::open(const std::string& portName)
 {

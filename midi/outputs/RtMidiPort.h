@@ -15,7 +15,10 @@ namespace solvane {
 // Linux). RtMidi's exceptions and messages stop here.
 class RtMidiPort final : public OutputPort {
 public:
+#if !defined(__linux__)
+    // Linux's are the sequencer's, whose ports tell their type (see MachineSound).
     [[nodiscard]] static OutputListing soundingOutputs();
+#endif
     [[nodiscard]] static OpenedPort open(const std::string& portName);
 
     ~RtMidiPort() override;
