@@ -69,14 +69,12 @@ struct JackMidiInput::Client {
             jack_ringbuffer_free(presses);
     }
 
-    // JACK's threads, each known from its first callback: the notification
-    // thread, through which the server's end comes too, and the process
-    // thread, which may still run a last cycle once the server has gone.
-    static void noteThread(std::atomic<ThreadId>& thread)
+    // JACK's notification thread, known from its first callback; the
+    // server's end comes through it too.
+    void noteNotificationThread()
     {
         ThreadId unknown = 0;
-        if (thread.load(std::memory_order_relaxed) == 0)
-            thread.compare_exchange_strong(unknown, currentThreadId());
+        notificationThread.compare_exchange_strong(unknown, currentThreadId());
     }
 
     std::function<void()> wake;
@@ -88,7 +86,6 @@ struct JackMidiInput::Client {
     std::atomic<bool> serverGone{false};
     std::atomic<bool> pressesLost{false};
     std::atomic<ThreadId> notificationThread{0};
-    std::atomic<ThreadId> processThread{0};
 };
 
 JackMidiInput::JackMidiInput(bool alsaListened, std::function<void()> wake)
@@ -129,7 +126,7 @@ JackMidiInput::Opened JackMidiInput::open(const std::string& clientName, bool al
         client.handle,
         [](jack_status_t, const char*, void* arg) {
             auto& stopped = *static_cast<Client*>(arg);
-            Client::noteThread(stopped.notificationThread);
+            stopped.noteNotificationThread();
             stopped.serverGone.store(true);
             stopped.wake();
         },
@@ -143,7 +140,6 @@ JackMidiInput::Opened JackMidiInput::open(const std::string& clientName, bool al
 int JackMidiInput::process(std::uint32_t frames, void* client)
 {
     auto& input = *static_cast<Client*>(client);
-    Client::noteThread(input.processThread);
     void* const buffer = jack_port_get_buffer(input.port, frames);
     const std::uint32_t count = jack_midi_get_event_count(buffer);
     bool pressed = false;
@@ -168,7 +164,7 @@ int JackMidiInput::process(std::uint32_t frames, void* client)
 void JackMidiInput::portRegistered(std::uint32_t, int, void* client)
 {
     auto& input = *static_cast<Client*>(client);
-    Client::noteThread(input.notificationThread);
+    input.noteNotificationThread();
     input.portsChanged.store(true);
     input.wake();
 }
@@ -189,11 +185,7 @@ bool JackMidiInput::closable() const
     if (!client_->serverGone.load())
         return true;
     const ThreadId notificationThread = client_->notificationThread.load();
-    // A process thread that never called back ran no cycle before the
-    // server went, and runs none after it.
-    const ThreadId processThread = client_->processThread.load();
-    return notificationThread != 0 && threadHasEnded(notificationThread)
-        && (processThread == 0 || threadHasEnded(processThread));
+    return notificationThread != 0 && threadHasEnded(notificationThread);
 }
 
 void JackMidiInput::deliverPresses(const std::function<void(int note)>& notePressed)

@@ -20,10 +20,9 @@ namespace solvane {
 // only call `wake`; everything else runs on the thread that owns the input.
 //
 // Once the server has gone, the client is closed only when JACK's
-// notification and process threads have ended: closing cancels the first
-// wherever it is, and one cancelled while it holds a lock of JACK's library
-// leaves every later client of the process waiting for good; the second may
-// still run a last cycle on the client.
+// notification thread has ended: closing cancels that thread wherever it is,
+// and one cancelled while it holds a lock of JACK's library leaves every
+// later client of the process waiting for good.
 class JackMidiInput {
 public:
     // Why there is no input when no server runs.
@@ -59,7 +58,7 @@ public:
     // The server has stopped; the input hears nothing more and should go.
     [[nodiscard]] bool serverGone() const;
     // The client can be closed without harm: its server runs, or JACK's
-    // threads have ended since the server went.
+    // notification thread has ended since the server went.
     [[nodiscard]] bool closable() const;
 
     [[nodiscard]] std::vector<std::string> sources() const;
