@@ -140,6 +140,9 @@ JackMidiInput::Opened JackMidiInput::open(const std::string& clientName, bool al
 int JackMidiInput::process(std::uint32_t frames, void* client)
 {
     auto& input = *static_cast<Client*>(client);
+    // A cycle after the server's end reaches a port that has gone.
+    if (input.serverGone.load())
+        return 0;
     void* const buffer = jack_port_get_buffer(input.port, frames);
     const std::uint32_t count = jack_midi_get_event_count(buffer);
     bool pressed = false;

@@ -22,7 +22,9 @@ namespace solvane {
 // Once the server has gone, the client is closed only when JACK's
 // notification thread has ended: closing cancels that thread wherever it is,
 // and one cancelled while it holds a lock of JACK's library leaves every
-// later client of the process waiting for good.
+// later client of the process waiting for good. JACK's process thread may still
+// run a cycle on it later, which then does nothing: its owner keeps such an
+// input to its own end.
 class JackMidiInput {
 public:
     // Why there is no input when no server runs.

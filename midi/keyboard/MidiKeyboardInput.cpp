@@ -259,6 +259,8 @@ public:
         const auto giveUpAt = SteadyClock::now() + closingAtEndLimit;
         while (closingJack_ && !closingJack_->closable() && SteadyClock::now() < giveUpAt)
             std::this_thread::sleep_for(firstClosingCheck);
+        // The client in use is closed before the retired ones go.
+        jack_.reset();
     }
 
     Listener(const Listener&) = delete;
@@ -315,7 +317,7 @@ private:
     void closeRetiredJack()
     {
         if (closingJack_->closable()) {
-            closingJack_.reset();
+            retiredJack_.push_back(std::move(closingJack_));
             nextClosingCheck_.reset();
             // A server may have started meanwhile.
             if (waits_.watchesFolder() && jackServerSocketPresent())
@@ -464,6 +466,11 @@ private:
     WaitSet waits_;
     // Used by the thread below once it runs.
     std::unique_ptr<AlsaClient> alsa_;
+    // Clients whose server has gone and whose notification thread has ended.
+    // JACK's process thread of such a client may still wake, when a client
+    // of the same name runs on a new server: what it reaches stays until the
+    // input goes, after the client in use.
+    std::vector<std::unique_ptr<JackMidiInput>> retiredJack_;
     std::unique_ptr<JackMidiInput> jack_;
     std::unique_ptr<JackMidiInput> closingJack_; // its server has gone
     SteadyClock::time_point closingSince_;
