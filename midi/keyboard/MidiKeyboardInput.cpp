@@ -467,9 +467,9 @@ private:
     // Used by the thread below once it runs.
     std::unique_ptr<AlsaClient> alsa_;
     // Clients whose server has gone and whose notification thread has ended.
-    // JACK's process thread of such a client may still wake, when a client
-    // of the same name runs on a new server: what it reaches stays until the
-    // input goes, after the client in use.
+    // JACK's process thread of such a client does not end with its server
+    // and may still run a cycle on it: what it reaches stays until the input
+    // goes, after the client in use.
     std::vector<std::unique_ptr<JackMidiInput>> retiredJack_;
     std::unique_ptr<JackMidiInput> jack_;
     std::unique_ptr<JackMidiInput> closingJack_; // its server has gone
