@@ -146,8 +146,7 @@ void SwitchablePort::switchAtNextQuestion(ComingPort port, std::string systemOut
 
 void SwitchablePort::replaceSwitch(Switch& waiting, Switch next)
 {
-    discard(waiting.port);
-    waiting.systemOutput.clear();
+    discard(waiting);
     if (closed_)
         drop(next.port);
     else
@@ -156,18 +155,18 @@ void SwitchablePort::replaceSwitch(Switch& waiting, Switch next)
 
 void SwitchablePort::cancelSwitchAtNextQuestion()
 {
-    discard(nextQuestion_.port);
-    nextQuestion_.systemOutput.clear();
+    discard(nextQuestion_);
 }
 
-void SwitchablePort::discard(ComingPort& port)
+void SwitchablePort::discard(Switch& waiting)
 {
-    if (!port.valid())
+    waiting.systemOutput.clear();
+    if (!waiting.port.valid())
         return;
-    if (isReady(port))
-        drop(port);
+    if (isReady(waiting.port))
+        drop(waiting.port);
     else
-        discarded_.push_back(std::move(port));
+        discarded_.push_back(std::move(waiting.port));
 }
 
 void SwitchablePort::closeDiscardedThatAreReady()
@@ -186,8 +185,7 @@ void SwitchablePort::questionStarts()
     if (nextNote_.port.valid() && isReady(nextNote_.port))
         take(nextNote_);
     if (nextQuestion_.port.valid()) {
-        discard(nextNote_.port);
-        nextNote_.systemOutput.clear();
+        discard(nextNote_);
         take(nextQuestion_);
     }
 }

@@ -67,8 +67,8 @@ private:
     };
     void replaceSwitch(Switch& waiting, Switch next);
     void take(Switch& next);
-    // Closes a coming port once it is ready, without waiting for it.
-    void discard(ComingPort& port);
+    // Drops a switch: its port is closed once it is ready, without waiting for it.
+    void discard(Switch& waiting);
     void closeDiscardedThatAreReady();
 
     std::unique_ptr<OutputPort> port_;
