@@ -2,12 +2,12 @@
 #pragma once
 
 #include "midi/OutputPort.h"
+#include "midi/SoundProblems.h"
 #include "midi/keyboard/MidiInputHandlers.h"
 
 #include <functional>
 #include <optional>
 #include <string>
-#include <string_view>
 
 namespace solvane {
 
@@ -29,7 +29,6 @@ class SwitchablePort;
 // notices are handed to it there.
 class OutputFollower {
 public:
-    using ProblemReport = std::function<void(std::string_view problem)>;
     // Makes a port away from the player's thread.
     using Preparation = std::function<ComingPort(std::function<OpenedPort()> make)>;
     [[nodiscard]] static ComingPort prepareOnAThreadOfItsOwn(std::function<OpenedPort()> make);

@@ -11,6 +11,10 @@
 
 namespace solvane {
 
+// Where the parts of the sound side tell a problem, in French: the program's
+// SoundProblems, or what a diagnosis or a test collects.
+using ProblemReport = std::function<void(std::string_view problem)>;
+
 // Why there is no sound, said where a teacher finds it: each problem of the
 // sound side once, in French, as a line of its own on standard error (the
 // desktop keeps a program's standard error in its journal). The module, the

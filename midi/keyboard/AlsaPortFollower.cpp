@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <functional>
+#include <set>
 #include <utility>
 
 namespace solvane {
@@ -19,9 +20,11 @@ std::string errorText(int status)
 
 } // namespace
 
-AlsaPortFollower::AlsaPortFollower(AlsaSequencerCalls& sequencer, std::optional<std::string> configuredOutput)
+AlsaPortFollower::AlsaPortFollower(AlsaSequencerCalls& sequencer, std::optional<std::string> configuredOutput,
+                                   ProblemReport report)
     : sequencer_(sequencer)
     , configuredOutput_(std::move(configuredOutput))
+    , report_(std::move(report))
 {
 }
 
@@ -193,14 +196,10 @@ bool AlsaPortFollower::forget(AlsaAddress address, const MidiInputHandlers* hand
     return sources_.erase(address) > 0 || wasOwn;
 }
 
-void AlsaPortFollower::tell(std::string problem)
+void AlsaPortFollower::tell(const std::string& problem) const
 {
-    if (told_.size() >= mostProblems || told_.contains(problem))
-        return;
-    told_.insert(problem);
-    if (told_.size() == mostProblems)
-        problem = "les autres problèmes ALSA ne sont plus signalés";
-    problems_.push_back(std::move(problem));
+    if (report_)
+        report_(problem);
 }
 
 std::vector<std::string> AlsaPortFollower::sources() const
@@ -219,11 +218,6 @@ AlsaHearing AlsaPortFollower::hearing() const
     for (const auto& [address, facts] : ownPorts_)
         hearing.ownPorts.push_back(facts);
     return hearing;
-}
-
-std::vector<std::string> AlsaPortFollower::takeProblems()
-{
-    return std::exchange(problems_, {});
 }
 
 } // namespace solvane

@@ -6,10 +6,8 @@
 
 #include <compare>
 #include <functional>
-#include <cstddef>
 #include <map>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -73,7 +71,7 @@ public:
 // subscription is gone is listened to anew, and an output that nothing
 // plays on any more (the program's own output subscribes to the one it uses)
 // is told gone and appeared, as it may be a device plugged back in at the
-// same address. Each problem is told once, and only so many.
+// same address. Problems go to the report as they happen.
 class AlsaPortFollower {
 public:
     // The events that the follower acts on.
@@ -87,9 +85,8 @@ public:
                                                alsa_events::clientChange, alsa_events::clientExit,
                                                alsa_events::portStart,  alsa_events::portExit,
                                                alsa_events::portChange, alsa_events::umpBeforeConversion};
-    static constexpr std::size_t mostProblems = 32;
 
-    AlsaPortFollower(AlsaSequencerCalls& sequencer, std::optional<std::string> configuredOutput);
+    AlsaPortFollower(AlsaSequencerCalls& sequencer, std::optional<std::string> configuredOutput, ProblemReport report);
 
     // Listens to the sources there now and learns the outputs, telling no one.
     void start();
@@ -104,8 +101,6 @@ public:
     // The sources heard and the program's own ports that JACK's bridges can
     // read, for the JACK side (see isJackSourceToListen).
     [[nodiscard]] AlsaHearing hearing() const;
-    // What went wrong since the last call, in French.
-    [[nodiscard]] std::vector<std::string> takeProblems();
 
 private:
     // Looks at one port, new or changed; true when what it hears changed.
@@ -118,15 +113,14 @@ private:
     // concerned that are not there; true when what it hears changed.
     bool lookAgain(const std::vector<AlsaPortFacts>& ports, const std::function<bool(AlsaAddress)>& concerned,
                    const MidiInputHandlers& handlers);
-    void tell(std::string problem);
+    void tell(const std::string& problem) const;
 
     AlsaSequencerCalls& sequencer_;
     std::optional<std::string> configuredOutput_;
     std::map<AlsaAddress, AlsaPortFacts> sources_;
     std::map<AlsaAddress, std::string> outputs_;
     std::map<AlsaAddress, AlsaPortFacts> ownPorts_; // see isOwnPortBridged
-    std::set<std::string> told_;
-    std::vector<std::string> problems_;
+    ProblemReport report_;
 };
 
 } // namespace solvane

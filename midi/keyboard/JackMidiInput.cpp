@@ -88,9 +88,10 @@ struct JackMidiInput::Client {
     std::atomic<ThreadId> notificationThread{0};
 };
 
-JackMidiInput::JackMidiInput(bool alsaListened, std::function<void()> wake)
+JackMidiInput::JackMidiInput(bool alsaListened, std::function<void()> wake, ProblemReport report)
     : alsa_{alsaListened, {}, {}}
     , client_(std::make_unique<Client>(std::move(wake)))
+    , report_(std::move(report))
 {
 }
 
@@ -100,10 +101,11 @@ JackMidiInput::~JackMidiInput()
         static_cast<void>(client_.release()); // JACK's threads may still call it
 }
 
-JackMidiInput::Opened JackMidiInput::open(const std::string& clientName, bool alsaListened, std::function<void()> wake)
+JackMidiInput::Opened JackMidiInput::open(const std::string& clientName, bool alsaListened, std::function<void()> wake,
+                                          ProblemReport report)
 {
     silenceJackLog();
-    std::unique_ptr<JackMidiInput> input(new JackMidiInput(alsaListened, std::move(wake)));
+    std::unique_ptr<JackMidiInput> input(new JackMidiInput(alsaListened, std::move(wake), std::move(report)));
     Client& client = *input->client_;
     jack_status_t status{};
     client.handle = jack_client_open(clientName.c_str(), JackNoStartServer, &status);
@@ -198,8 +200,8 @@ void JackMidiInput::deliverPresses(const std::function<void(int note)>& notePres
         if (notePressed)
             notePressed(note);
     }
-    if (client_->pressesLost.exchange(false))
-        problems_.emplace_back("des touches reçues par JACK ont été perdues, lues trop tard");
+    if (client_->pressesLost.exchange(false) && report_)
+        report_("des touches reçues par JACK ont été perdues, lues trop tard");
 }
 
 void JackMidiInput::alsaHeard(AlsaHearing hearing)
@@ -216,7 +218,6 @@ bool JackMidiInput::followPortChanges()
         jack_get_ports(client_->handle, nullptr, JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput));
     const char* const ownPort = jack_port_name(client_->port);
     std::set<std::string> listened;
-    std::set<std::string> refused;
     for (const char** name = names.get(); name != nullptr && *name != nullptr; ++name) {
         const jack_port_t* const port = jack_port_by_name(client_->handle, *name);
         if (port == nullptr)
@@ -235,15 +236,12 @@ bool JackMidiInput::followPortChanges()
         // EEXIST: connected meanwhile by someone else.
         if (connected == 0 || connected == EEXIST) {
             listened.insert(facts.name);
-        } else if (jack_port_by_name(client_->handle, *name) != nullptr) { // else gone since the listing
-            // Tried again at the next change of the graph; told once.
-            if (!refused_.contains(facts.name))
-                problems_.push_back("la source JACK « " + facts.name + " » ne peut pas encore être écoutée ("
-                                    + std::to_string(connected) + ")");
-            refused.insert(facts.name);
+        } else if (jack_port_by_name(client_->handle, *name) != nullptr && report_) { // else gone since the listing
+            // Tried again at the next change of the graph.
+            report_("la source JACK « " + facts.name + " » ne peut pas encore être écoutée (" + std::to_string(connected)
+                    + ")");
         }
     }
-    refused_ = std::move(refused);
     const bool changed = listened != sources_;
     sources_ = std::move(listened);
     return changed;
@@ -252,11 +250,6 @@ bool JackMidiInput::followPortChanges()
 std::vector<std::string> JackMidiInput::sources() const
 {
     return {sources_.begin(), sources_.end()};
-}
-
-std::vector<std::string> JackMidiInput::takeProblems()
-{
-    return std::exchange(problems_, {});
 }
 
 } // namespace solvane

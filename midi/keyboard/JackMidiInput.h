@@ -3,6 +3,7 @@
 
 #include "midi/keyboard/MidiMessageFilter.h"
 #include "midi/MidiPortRules.h"
+#include "midi/SoundProblems.h"
 
 #include <functional>
 #include <memory>
@@ -38,7 +39,10 @@ public:
     // as well (see isJackSourceToListen). wake must not block and must be
     // safe to call from a real-time thread; it goes with the client, so it
     // may be called until the end of the process (see ~JackMidiInput).
-    [[nodiscard]] static Opened open(const std::string& clientName, bool alsaListened, std::function<void()> wake);
+    // report learns, on the owner's thread, of a source that refused and of
+    // presses lost.
+    [[nodiscard]] static Opened open(const std::string& clientName, bool alsaListened, std::function<void()> wake,
+                                     ProblemReport report);
 
     // Closes the client when closable(); else leaves it, and what JACK's
     // threads may still reach, to the end of the process.
@@ -64,13 +68,11 @@ public:
     [[nodiscard]] bool closable() const;
 
     [[nodiscard]] std::vector<std::string> sources() const;
-    // What went wrong since the last call (a source that refused, lost presses).
-    [[nodiscard]] std::vector<std::string> takeProblems();
 
 private:
     // What JACK's threads reach, kept apart so that it can outlive the input.
     struct Client;
-    JackMidiInput(bool alsaListened, std::function<void()> wake);
+    JackMidiInput(bool alsaListened, std::function<void()> wake, ProblemReport report);
 
     static int process(std::uint32_t frames, void* client);
     static void portRegistered(std::uint32_t port, int registered, void* client);
@@ -79,8 +81,7 @@ private:
     AlsaHearing alsa_;
     std::unique_ptr<Client> client_;
     std::set<std::string> sources_;
-    std::set<std::string> refused_; // sources that refused the connection, already told
-    std::vector<std::string> problems_;
+    ProblemReport report_;
 };
 
 } // namespace solvane

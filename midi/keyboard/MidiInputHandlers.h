@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "midi/SoundProblems.h"
+
 #include <functional>
 #include <string>
 
@@ -24,9 +26,9 @@ struct MidiInputHandlers {
     // The sources listened to changed; MidiKeyboardInput::listenedSources()
     // already holds the new list.
     std::function<void()> sourcesChanged;
-    // Something keeps a MIDI system from being listened to, in French (see
-    // SoundProblems); also kept in MidiKeyboardInput::problems().
-    std::function<void(const std::string& problem)> problem;
+    // Something keeps a MIDI system from being listened to, or went wrong
+    // since, in French; never shown to the student.
+    ProblemReport problem;
 };
 
 } // namespace solvane

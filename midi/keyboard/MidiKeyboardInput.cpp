@@ -107,10 +107,10 @@ public:
     // Opens a client named clientName and listens to the sources already
     // there; nullptr, and why in `error`, when there is none.
     static std::unique_ptr<AlsaClient> open(const std::string& clientName, std::optional<std::string> configuredOutput,
-                                            std::string& error)
+                                            ProblemReport report, std::string& error)
     {
         silenceAlsaLog();
-        std::unique_ptr<AlsaClient> alsa(new AlsaClient(std::move(configuredOutput)));
+        std::unique_ptr<AlsaClient> alsa(new AlsaClient(std::move(configuredOutput), std::move(report)));
         const int opened = alsaSequencerMissing()
             ? -ENOENT
             : snd_seq_open(&alsa->handle_, "default", SND_SEQ_OPEN_INPUT, SND_SEQ_NONBLOCK);
@@ -190,8 +190,8 @@ public:
     }
 
     // Handles every waiting event (see AlsaPortFollower::handle); true when
-    // the sources listened to changed. A failed read is added to `problems`.
-    bool readEvents(const MidiInputHandlers& handlers, std::vector<std::string>& problems)
+    // the sources listened to changed.
+    bool readEvents(const MidiInputHandlers& handlers)
     {
         bool sourcesChanged = false;
         for (;;) {
@@ -205,7 +205,8 @@ public:
                 continue;
             }
             if (status < 0) {
-                problems.push_back(alsaError("la lecture du séquenceur ALSA a échoué", status));
+                if (handlers.problem)
+                    handlers.problem(alsaError("la lecture du séquenceur ALSA a échoué", status));
                 break;
             }
             sourcesChanged = follower.handle(eventOf(*event), handlers) || sourcesChanged;
@@ -216,8 +217,8 @@ public:
     AlsaPortFollower follower;
 
 private:
-    explicit AlsaClient(std::optional<std::string> configuredOutput)
-        : follower(*this, std::move(configuredOutput))
+    AlsaClient(std::optional<std::string> configuredOutput, ProblemReport report)
+        : follower(*this, std::move(configuredOutput), std::move(report))
     {
     }
 
@@ -233,7 +234,7 @@ public:
         , clientName_(std::move(clientName))
     {
         std::string alsaProblem;
-        alsa_ = AlsaClient::open(clientName_, configuredValue(configuredOutputSetting), alsaProblem);
+        alsa_ = AlsaClient::open(clientName_, configuredValue(configuredOutputSetting), handlers_.problem, alsaProblem);
         if (!alsa_)
             note(std::move(alsaProblem));
         // Watching before the first try: a server that starts in between is seen.
@@ -272,12 +273,6 @@ public:
         return sources_;
     }
 
-    std::vector<std::string> problems() const override
-    {
-        const std::lock_guard lock(mutex_);
-        return problems_;
-    }
-
 private:
     void watchForJackServers()
     {
@@ -291,7 +286,7 @@ private:
         // The counter goes with the client, which JACK may keep calling after
         // this input has gone (see JackMidiInput).
         JackMidiInput::Opened opened =
-            JackMidiInput::open(clientName_, alsa_ != nullptr, waits_.waker());
+            JackMidiInput::open(clientName_, alsa_ != nullptr, waits_.waker(), handlers_.problem);
         jack_ = std::move(opened.input);
         jackError_ = std::move(opened.error);
         if (!jack_)
@@ -385,7 +380,6 @@ private:
             bool sourcesChanged = false;
             if (jack_) {
                 jack_->deliverPresses(handlers_.notePressed);
-                takeProblems(jack_->takeProblems());
                 if (jack_->serverGone()) {
                     retireJack();
                     sourcesChanged = true;
@@ -404,17 +398,13 @@ private:
                 attemptJack();
                 sourcesChanged = sourcesChanged || jack_ != nullptr;
             }
-            if (alsa_) {
-                std::vector<std::string> problems = alsa_->follower.takeProblems();
-                if (woken.descriptorsReady && alsa_->readEvents(handlers_, problems)) {
-                    sourcesChanged = true;
-                    // JACK's bridges of what ALSA hears now are left out, the others listened to.
-                    if (jack_) {
-                        jack_->alsaHeard(alsa_->follower.hearing());
-                        jack_->followPortChanges();
-                    }
+            if (alsa_ && woken.descriptorsReady && alsa_->readEvents(handlers_)) {
+                sourcesChanged = true;
+                // JACK's bridges of what ALSA hears now are left out, the others listened to.
+                if (jack_) {
+                    jack_->alsaHeard(alsa_->follower.hearing());
+                    jack_->followPortChanges();
                 }
-                takeProblems(std::move(problems));
             }
             if (sourcesChanged)
                 publishSources();
@@ -446,18 +436,10 @@ private:
             handlers_.sourcesChanged();
     }
 
-    void note(std::string problem)
+    void note(const std::string& problem) const
     {
         if (handlers_.problem)
             handlers_.problem(problem);
-        const std::lock_guard lock(mutex_);
-        problems_.push_back(std::move(problem));
-    }
-
-    void takeProblems(std::vector<std::string> problems)
-    {
-        for (std::string& problem : problems)
-            note(std::move(problem));
     }
 
     const MidiInputHandlers handlers_;
@@ -483,8 +465,7 @@ private:
     std::atomic<bool> stopping_{false};
 
     mutable std::mutex mutex_;
-    std::vector<std::string> sources_;  // guarded by mutex_
-    std::vector<std::string> problems_; // guarded by mutex_
+    std::vector<std::string> sources_; // guarded by mutex_
 
     std::thread thread_;
 };
@@ -522,12 +503,6 @@ public:
         return names_;
     }
 
-    std::vector<std::string> problems() const override
-    {
-        const std::lock_guard lock(mutex_);
-        return problems_;
-    }
-
 private:
     struct Source {
         Listener* owner = nullptr;
@@ -562,19 +537,19 @@ private:
         });
     }
 
-    // Warnings leave the call's work done; errors are kept as problems.
+    // Warnings leave the call's work done; errors are problems.
     static void onError(RtMidiError::Type type, const std::string& text, void* userData)
     {
         if (type != RtMidiError::WARNING && type != RtMidiError::DEBUG_WARNING)
             static_cast<Listener*>(userData)->note(text);
     }
 
-    void note(std::string problem)
+    // WinMM's threads report one at a time, as the handlers run.
+    void note(const std::string& problem)
     {
+        const std::lock_guard lock(handling_);
         if (handlers_.problem)
             handlers_.problem(problem);
-        const std::lock_guard lock(mutex_);
-        problems_.push_back(std::move(problem));
     }
 
     const MidiInputHandlers handlers_;
@@ -582,15 +557,17 @@ private:
     mutable std::mutex mutex_;
     std::vector<std::unique_ptr<Source>> sources_; // made before any call back, guarded by mutex_
     std::vector<std::string> names_;               // guarded by mutex_
-    std::vector<std::string> problems_;            // guarded by mutex_
 };
 #else
 // The MIDI systems that this input knows are Linux's and Windows'.
 class Listener final : public MidiKeyboardInput {
 public:
-    Listener(MidiInputHandlers, std::string) { }
+    Listener(const MidiInputHandlers& handlers, const std::string&)
+    {
+        if (handlers.problem)
+            handlers.problem("l'entrée MIDI n'existe pas pour ce système");
+    }
     std::vector<std::string> listenedSources() const override { return {}; }
-    std::vector<std::string> problems() const override { return {"l'entrée MIDI n'existe pas pour ce système"}; }
 };
 #endif
 

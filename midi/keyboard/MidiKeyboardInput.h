@@ -31,7 +31,8 @@ class MidiKeyboardInput {
 public:
     static constexpr std::string_view defaultClientName = "Solvane input";
 
-    // Starts listening at once; a missing MIDI system is no error (see problems()).
+    // Starts listening at once; a missing MIDI system is no error, only a
+    // problem told to the handlers.
     [[nodiscard]] static std::unique_ptr<MidiKeyboardInput> start(MidiInputHandlers handlers,
                                                                   std::string clientName = std::string(defaultClientName));
     // No handler runs any more once it has returned.
@@ -40,10 +41,6 @@ public:
     // The sources listened to now: ALSA ports as "Client:Port 20:0", JACK
     // ports as "client:port".
     [[nodiscard]] virtual std::vector<std::string> listenedSources() const = 0;
-    // Why a MIDI system is not listened to, and what went wrong since, one
-    // line each in French, as told to the problem handler; never shown to
-    // the student.
-    [[nodiscard]] virtual std::vector<std::string> problems() const = 0;
 };
 
 } // namespace solvane

@@ -90,10 +90,13 @@ SoundSurvey MachineSound::survey()
     survey.soundFont = soundFontPath_;
 #endif
     survey.synthesizerProblem = synthesizerProblem();
-    // What the input hears as soon as it starts: the sources there now.
-    const std::unique_ptr<MidiKeyboardInput> input = listen({});
-    survey.keyboards = input->listenedSources();
-    survey.inputProblems = input->problems();
+    // What the input hears as soon as it starts: the sources there now. Its
+    // problems are read once it has gone, and its thread with it.
+    {
+        const std::unique_ptr<MidiKeyboardInput> input =
+            listen({{}, {}, {}, [&survey](std::string_view problem) { survey.inputProblems.emplace_back(problem); }});
+        survey.keyboards = input->listenedSources();
+    }
 #if defined(__linux__)
     survey.jackServerHeard = std::find(survey.inputProblems.begin(), survey.inputProblems.end(),
                                        JackMidiInput::noServer)

@@ -6,7 +6,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <iostream>
 #include <string_view>
 
 namespace solvane {
@@ -65,16 +64,16 @@ bool machineMayHaveSound()
 }
 
 OpenedPort openFirstOutput(SoundSystem& sound, const std::function<void(int count)>& counted,
-                           std::vector<std::string>& problems)
+                           const ProblemReport& report)
 {
     const OutputListing listing = sound.systemOutputs();
     if (!listing.error.empty())
-        problems.push_back("sorties MIDI du système : " + listing.error);
+        report("sorties MIDI du système : " + listing.error);
     if (!listing.names.empty()) {
         counted(static_cast<int>(listing.names.size()));
         OpenedPort opened = sound.openSystemOutput(listing.names.front());
         if (!opened.port)
-            problems.push_back("la sortie MIDI « " + listing.names.front() + " » ne s'ouvre pas : " + opened.error);
+            report("la sortie MIDI « " + listing.names.front() + " » ne s'ouvre pas : " + opened.error);
         return opened;
     }
     OpenedPort synthesizer{nullptr, {}, sound.synthesizerProblem()};
@@ -82,7 +81,7 @@ OpenedPort openFirstOutput(SoundSystem& sound, const std::function<void(int coun
     if (synthesizer.error.empty())
         synthesizer = sound.makeSynthesizer();
     if (!synthesizer.error.empty())
-        problems.push_back("synthétiseur intégré : " + synthesizer.error);
+        report("synthétiseur intégré : " + synthesizer.error);
     return synthesizer;
 }
 
@@ -95,13 +94,14 @@ SoundDiagnosis diagnoseSound(const std::string& modulePath)
     diagnosis.jackServer = jackServerSocketPresent();
 #endif
     diagnosis.configuredOutput = configuredValue(configuredOutputSetting);
-    SoundModule module(modulePath, true);
+    // Told from the module's thread, read once the opening has ended.
+    SoundModule module(modulePath, true, [&diagnosis](std::string_view problem) { diagnosis.problems.emplace_back(problem); });
     if (MidiOutputs::FirstPort first = module.openFirst(); first.port.valid()) {
         const OpenedPort opened = first.port.get();
         diagnosis.outputOpened = opened.port != nullptr;
         diagnosis.openedOutput = opened.systemOutput;
     }
-    diagnosis.problems = module.problems();
+    module.waitForOpening();
     if (SoundSystem* system = module.system()) {
         diagnosis.moduleLoaded = true;
         try {
@@ -131,8 +131,7 @@ SoundModule::SoundModule(const std::string& modulePath, bool mayHaveSound, Probl
     : report_(std::move(report))
 {
     if (!mayHaveSound) {
-        problems_.emplace_back("aucun système MIDI, aucune carte son ni aucun serveur audio sur cette machine");
-        reportProblems();
+        report_("aucun système MIDI, aucune carte son ni aucun serveur audio sur cette machine");
         loadedPromise_.set_value();
         countPromise_.set_value(0);
         std::promise<void> done;
@@ -155,13 +154,13 @@ void SoundModule::loadAndOpen(const std::string& modulePath)
         library_ = std::move(opened.library);
         void* entry = library_.symbol(soundModuleEntry);
         if (!library_.isOpen())
-            problems_.push_back("le module de son ne se charge pas : " + opened.error);
+            report_("le module de son ne se charge pas : " + opened.error);
         else if (entry == nullptr)
-            problems_.push_back("le module de son « " + modulePath + " » n'a pas de " + soundModuleEntry);
+            report_("le module de son « " + modulePath + " » n'a pas de " + soundModuleEntry);
         else if ((system_ = reinterpret_cast<SoundModuleEntry>(entry)(SOLVANE_SOUND_INTERFACE)) == nullptr)
-            problems_.push_back("le module de son « " + modulePath + " » est d'une autre compilation");
+            report_("le module de son « " + modulePath + " » est d'une autre compilation");
     } catch (const std::exception& failure) {
-        problems_.emplace_back(failure.what());
+        report_(failure.what());
     }
     loadedPromise_.set_value();
 
@@ -175,23 +174,14 @@ void SoundModule::loadAndOpen(const std::string& modulePath)
                     countPromise_.set_value(count);
                     counted = true;
                 },
-                problems_);
+                report_);
         } catch (const std::exception& failure) {
-            problems_.emplace_back(failure.what());
+            report_(failure.what());
         }
     }
     if (!counted)
         countPromise_.set_value(0);
     portPromise_.set_value(std::move(first));
-    reportProblems();
-}
-
-void SoundModule::reportProblems() const
-{
-    if (!report_)
-        return;
-    for (const std::string& problem : problems_)
-        report_(problem);
 }
 
 int SoundModule::deviceCount()
@@ -213,12 +203,6 @@ SoundSystem* SoundModule::system()
     return system_;
 }
 
-const std::vector<std::string>& SoundModule::problems()
-{
-    opening_.wait();
-    return problems_;
-}
-
 KeyboardListening SoundModule::listen(MidiInputHandlers handlers)
 {
     return KeyboardListening(std::async(std::launch::async, [this, handlers = std::move(handlers)]() mutable {
@@ -227,11 +211,7 @@ KeyboardListening SoundModule::listen(MidiInputHandlers handlers)
             try {
                 input = sound->listen(std::move(handlers));
             } catch (const std::exception& failure) {
-                const std::string problem = std::string("l'entrée MIDI ne démarre pas : ") + failure.what();
-                if (report_)
-                    report_(problem);
-                else
-                    std::cerr << "solvane : " << problem << '\n';
+                report_(std::string("l'entrée MIDI ne démarre pas : ") + failure.what());
             }
         }
         return input;

@@ -3,6 +3,7 @@
 
 #include "midi/OutputPort.h"
 #include "midi/SoundDiagnosis.h"
+#include "midi/SoundProblems.h"
 #include "midi/keyboard/MidiInputHandlers.h"
 #include "midi/keyboard/MidiKeyboardInput.h"
 #include "platform/SharedLibrary.h"
@@ -11,8 +12,6 @@
 #include <future>
 #include <memory>
 #include <string>
-#include <string_view>
-#include <vector>
 
 namespace solvane {
 
@@ -30,10 +29,10 @@ class SoundSystem;
 
 // The first system output that sounds, else the built-in synthesizer, which
 // is not made at all when a system output sounds. `counted` learns how many
-// outputs can sound before the synthesizer reads its SoundFont; `problems`
-// gains why each output is missing or did not open.
+// outputs can sound before the synthesizer reads its SoundFont; `report`
+// learns why each output is missing or did not open.
 [[nodiscard]] OpenedPort openFirstOutput(SoundSystem& sound, const std::function<void(int count)>& counted,
-                                         std::vector<std::string>& problems);
+                                         const ProblemReport& report);
 
 // What `solvane --diagnostic` tells: the module loaded from modulePath
 // whatever the machine shows, its first output opened and closed again, and
@@ -68,11 +67,10 @@ private:
 // window comes up; the first note waits for that opening (see SwitchablePort).
 class SoundModule final : public MidiOutputs {
 public:
-    using ProblemReport = std::function<void(std::string_view problem)>;
     // Nothing is loaded when mayHaveSound is false: there is no output and no
-    // input. Each problem of the loading and opening goes to report (see
-    // SoundProblems) as well as to problems(); report must outlive the module.
-    SoundModule(const std::string& modulePath, bool mayHaveSound, ProblemReport report = {});
+    // input. Each problem of the loading, the opening and the input goes to
+    // report, from the module's threads; report must outlive the module.
+    SoundModule(const std::string& modulePath, bool mayHaveSound, ProblemReport report);
     ~SoundModule() override;
     SoundModule(const SoundModule&) = delete;
     SoundModule& operator=(const SoundModule&) = delete;
@@ -84,22 +82,18 @@ public:
 
     // The module's sound system, nullptr when none is loaded. Waits for the loading.
     [[nodiscard]] SoundSystem* system();
-    // Why the outputs are missing or did not open, one line each; never shown
-    // to the student, who is told only that no instrument was found. Waits
-    // for the opening.
-    [[nodiscard]] const std::vector<std::string>& problems();
+    // Waits until the loading and the opening have told their problems.
+    void waitForOpening() const { opening_.wait(); }
     // The listening must go before what the handlers reach.
     [[nodiscard]] KeyboardListening listen(MidiInputHandlers handlers);
 
 private:
     void loadAndOpen(const std::string& modulePath);
-    void reportProblems() const;
 
     // Written by the thread, read by others once the futures below are ready.
     ProblemReport report_;
     SharedLibrary library_;
     SoundSystem* system_ = nullptr;
-    std::vector<std::string> problems_;
     std::promise<void> loadedPromise_;
     std::shared_future<void> loaded_ = loadedPromise_.get_future().share();
     std::promise<int> countPromise_;

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "midi/keyboard/AlsaPortFollower.h"
+#include "midi/SoundProblems.h"
 
 #include <gtest/gtest.h>
 
@@ -132,7 +133,14 @@ protected:
                 {}};
     }
 
+    // The program's one reporter, which says each problem once and only so many.
+    ProblemReport report()
+    {
+        return [this](std::string_view problem) { told.say(problem); };
+    }
+
     FakeSequencer sequencer;
+    SoundProblems told{[](std::string_view) {}};
     std::vector<int> presses;
     std::vector<std::string> outputChanges;
 };
@@ -141,7 +149,7 @@ TEST_F(AlsaPortFollowerTest, StartsWithTheKeyboardsThereAndHearsOnlyThem)
 {
     sequencer.plug(keyboard(24));
     sequencer.plug(fluidSynth(128));
-    AlsaPortFollower follower(sequencer, std::nullopt);
+    AlsaPortFollower follower(sequencer, std::nullopt, report());
     follower.start();
 
     EXPECT_EQ(follower.sources(), std::vector<std::string>{"Digital Piano:Digital Piano MIDI 1 24:0"});
@@ -161,7 +169,7 @@ TEST_F(AlsaPortFollowerTest, StartsWithTheKeyboardsThereAndHearsOnlyThem)
 TEST_F(AlsaPortFollowerTest, AKeyboardRepluggedUnderANewNumberIsHeardThere)
 {
     sequencer.plug(keyboard(24));
-    AlsaPortFollower follower(sequencer, std::nullopt);
+    AlsaPortFollower follower(sequencer, std::nullopt, report());
     follower.start();
 
     sequencer.unplug({24, 0});
@@ -174,7 +182,7 @@ TEST_F(AlsaPortFollowerTest, AKeyboardRepluggedUnderANewNumberIsHeardThere)
 
     EXPECT_EQ(follower.sources(), std::vector<std::string>{"Digital Piano:Digital Piano MIDI 1 28:0"});
     EXPECT_EQ(presses, std::vector<int>{62});
-    EXPECT_TRUE(follower.takeProblems().empty());
+    EXPECT_TRUE(told.said().empty());
 }
 
 TEST_F(AlsaPortFollowerTest, AnOverrunInTheMiddleOfAReplugEndsWithTheRightPortsHeard)
@@ -182,7 +190,7 @@ TEST_F(AlsaPortFollowerTest, AnOverrunInTheMiddleOfAReplugEndsWithTheRightPortsH
     sequencer.plug(keyboard(24));
     sequencer.plug(keyboard(20, "Keystation 49"));
     sequencer.plug(fluidSynth(128));
-    AlsaPortFollower follower(sequencer, std::nullopt);
+    AlsaPortFollower follower(sequencer, std::nullopt, report());
     follower.start();
 
     // The piano goes and comes back under another number, the synthesizer
@@ -207,12 +215,12 @@ TEST_F(AlsaPortFollowerTest, AnOverrunInTheMiddleOfAReplugEndsWithTheRightPortsH
     EXPECT_EQ(follower.sources(), (std::vector<std::string>{"Oxygen 25:Oxygen 25 MIDI 1 20:0",
                                                             "Digital Piano:Digital Piano MIDI 1 28:0"}));
     EXPECT_TRUE(sequencer.subscriptions.contains({20, 0}));
-    EXPECT_EQ(follower.takeProblems().size(), 1U) << "the overrun is told once";
+    EXPECT_EQ(told.said().size(), 1U) << "the overrun is told once";
 }
 
 TEST_F(AlsaPortFollowerTest, BusyMeansHeardOnlyWhenTheSubscriptionIsTheProgramsOwn)
 {
-    AlsaPortFollower follower(sequencer, std::nullopt);
+    AlsaPortFollower follower(sequencer, std::nullopt, report());
     follower.start();
 
     // Already subscribed: an announcement that crossed the first look.
@@ -228,7 +236,7 @@ TEST_F(AlsaPortFollowerTest, BusyMeansHeardOnlyWhenTheSubscriptionIsTheProgramsO
 
     EXPECT_EQ(follower.sources(), std::vector<std::string>{"Digital Piano:Digital Piano MIDI 1 24:0"});
     EXPECT_TRUE(presses.empty());
-    const std::vector<std::string> problems = follower.takeProblems();
+    const std::vector<std::string> problems = told.said();
     ASSERT_EQ(problems.size(), 1U) << "told once";
     EXPECT_NE(problems.front().find("Oxygen 25 MIDI 1 28:0 » est tenue seule par un autre programme"), std::string::npos)
         << problems.front();
@@ -242,7 +250,7 @@ TEST_F(AlsaPortFollowerTest, BusyMeansHeardOnlyWhenTheSubscriptionIsTheProgramsO
 TEST_F(AlsaPortFollowerTest, APortThatStopsBeingASourceIsLetGo)
 {
     sequencer.plug(keyboard(24));
-    AlsaPortFollower follower(sequencer, std::nullopt);
+    AlsaPortFollower follower(sequencer, std::nullopt, report());
     follower.start();
 
     AlsaPortFacts closed = keyboard(24);
@@ -258,7 +266,7 @@ TEST_F(AlsaPortFollowerTest, APortThatStopsBeingASourceIsLetGo)
 
 TEST_F(AlsaPortFollowerTest, OutputsThatComeAndGoAreTheSoundingAndTheConfiguredOnes)
 {
-    AlsaPortFollower follower(sequencer, std::string("Digital Piano"));
+    AlsaPortFollower follower(sequencer, std::string("Digital Piano"), report());
     follower.start();
 
     sequencer.plug(keyboard(20, "Keystation 49"));
@@ -287,7 +295,7 @@ TEST_F(AlsaPortFollowerTest, TheEventsItActsOnAreExactlyThoseItTakes)
         FakeSequencer machine;
         machine.plug(keyboard(24));
         machine.plug(keyboard(28, "Oxygen 25"));
-        AlsaPortFollower follower(machine, std::nullopt);
+        AlsaPortFollower follower(machine, std::nullopt, report());
         follower.start();
         machine.unplug({28, 0});
         machine.plug(keyboard(32, "Keystage"));
@@ -323,7 +331,7 @@ TEST_P(KernelEventFilter, AKeyOfAMidi2KeyboardIsHeard)
     AlsaPortFacts group = keyboard(32, "Keystage");
     group.port = 1; // a UMP group's port; port 0 is the endpoint
     sequencer.plug(group);
-    AlsaPortFollower follower(sequencer, std::nullopt);
+    AlsaPortFollower follower(sequencer, std::nullopt, {});
     follower.start();
 
     const std::set<int> filter(std::begin(AlsaPortFollower::filteredInEvents),
@@ -347,7 +355,7 @@ TEST_F(AlsaPortFollowerTest, ADeviceBackAtTheSameAddressBehindAnOverrunIsHeardAn
     AlsaPortFacts synth = fluidSynth(128);
     synth.writers = 1; // the program plays on it
     sequencer.plug(synth);
-    AlsaPortFollower follower(sequencer, std::nullopt);
+    AlsaPortFollower follower(sequencer, std::nullopt, report());
     follower.start();
 
     // Both unplugged and back under the same numbers; the overrun hid it all.
@@ -374,7 +382,7 @@ TEST_F(AlsaPortFollowerTest, ARenamedClientIsTakenUnderItsNewName)
 {
     AlsaPortFacts endpoint = keyboard(32, "MIDI 2.0 device");
     sequencer.plug(endpoint);
-    AlsaPortFollower follower(sequencer, std::string("Keystage"));
+    AlsaPortFollower follower(sequencer, std::string("Keystage"), report());
     follower.start();
 
     // The endpoint's name arrives after its client was made.
@@ -390,7 +398,7 @@ TEST_F(AlsaPortFollowerTest, ARenamedClientIsTakenUnderItsNewName)
 
 TEST_F(AlsaPortFollowerTest, TheProgramsOwnOutputIsToldToTheJackSide)
 {
-    AlsaPortFollower follower(sequencer, std::nullopt);
+    AlsaPortFollower follower(sequencer, std::nullopt, report());
     follower.start();
 
     AlsaPortFacts output;
@@ -414,7 +422,7 @@ TEST_F(AlsaPortFollowerTest, TheProgramsOwnOutputIsToldToTheJackSide)
 
 TEST_F(AlsaPortFollowerTest, ProblemsStayFew)
 {
-    AlsaPortFollower follower(sequencer, std::nullopt);
+    AlsaPortFollower follower(sequencer, std::nullopt, report());
     for (int client = 20; client < 120; ++client) {
         sequencer.plug(keyboard(client, "Keyboard " + std::to_string(client)));
         sequencer.refusals[{client, 0}] = -EAGAIN; // the device is held by JACK's raw MIDI driver
@@ -423,9 +431,9 @@ TEST_F(AlsaPortFollowerTest, ProblemsStayFew)
     for (int round = 0; round < 3; ++round)
         follower.overran(handlers());
 
-    const std::vector<std::string> problems = follower.takeProblems();
-    EXPECT_EQ(problems.size(), AlsaPortFollower::mostProblems);
-    EXPECT_EQ(problems.back(), "les autres problèmes ALSA ne sont plus signalés");
+    const std::vector<std::string> problems = told.said();
+    EXPECT_EQ(problems.size(), SoundProblems::mostProblems + 1);
+    EXPECT_EQ(problems.back(), "les autres problèmes du son ne sont plus signalés");
 }
 
 } // namespace

@@ -53,7 +53,7 @@ Counted openFirst(SoundSystem& sound)
             EXPECT_FALSE(counted.count.has_value()) << "counted once";
             counted.count = count;
         },
-        counted.problems);
+        [&counted](std::string_view problem) { counted.problems.emplace_back(problem); });
     return counted;
 }
 

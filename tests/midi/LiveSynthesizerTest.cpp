@@ -14,9 +14,11 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace solvane {
 namespace {
@@ -157,7 +159,8 @@ TEST_F(LiveSynthesizer, TheModuleCountsTheBuiltInSynthesizerAndItsPortPlays)
 {
     EXPECT_TRUE(FluidSynthPort::couldPlay(builtInSoundFontPath()));
     ASSERT_TRUE(machineMayHaveSound()) << "the audio server's socket is seen";
-    SoundModule sound(SOLVANE_TEST_SOUND_MODULE, true);
+    std::vector<std::string> problems; // told from the module's thread, read once the opening has ended
+    SoundModule sound(SOLVANE_TEST_SOUND_MODULE, true, [&problems](std::string_view problem) { problems.emplace_back(problem); });
 
     ASSERT_EQ(sound.deviceCount(), 1);
     SwitchablePort port;
@@ -166,8 +169,9 @@ TEST_F(LiveSynthesizer, TheModuleCountsTheBuiltInSynthesizerAndItsPortPlays)
     EXPECT_TRUE(port.send(noteOn60));
     EXPECT_TRUE(port.send(noteOff60));
     EXPECT_NE(sound.system(), nullptr);
-    for (const std::string& problem : sound.problems())
-        EXPECT_EQ(problem.find("built-in synthesizer"), std::string::npos) << problem;
+    sound.waitForOpening();
+    for (const std::string& problem : problems)
+        EXPECT_EQ(problem.find("synthétiseur intégré"), std::string::npos) << problem;
     EXPECT_EQ(port.systemOutputInUse(), "");
 }
 

@@ -16,7 +16,6 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace solvane {
@@ -59,7 +58,11 @@ public:
                     const std::lock_guard lock(mutex_);
                     changed_.notify_all();
                 },
-                {}};
+                [this](std::string_view problem) {
+                    const std::lock_guard lock(mutex_);
+                    problems_.emplace_back(problem);
+                    changed_.notify_all();
+                }};
     }
 
     // Waits until condition() holds, checking it again at each thing heard.
@@ -82,10 +85,28 @@ public:
         return notes_;
     }
 
+    std::vector<std::string> problems() const
+    {
+        const std::lock_guard lock(mutex_);
+        return problems_;
+    }
+
+    // Waits until a problem told after the first `after` mentions text.
+    bool waitForProblem(std::string_view text, std::size_t after = 0)
+    {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, generousWait, [&] {
+            return std::any_of(problems_.begin() + static_cast<std::ptrdiff_t>(std::min(after, problems_.size())),
+                               problems_.end(),
+                               [text](const std::string& problem) { return problem.find(text) != std::string::npos; });
+        });
+    }
+
 private:
     mutable std::mutex mutex_;
     std::condition_variable changed_;
     std::vector<int> notes_;
+    std::vector<std::string> problems_;
 };
 
 std::vector<std::uint8_t> noteOn(int note, int velocity)
@@ -118,14 +139,12 @@ protected:
 
     // The input notes the stop before it tells of the sources, which the
     // stop leaves empty: the note itself is waited for.
-    void stopServerAndSeeTheInputNoteIt(const MidiKeyboardInput& input)
+    void stopServerAndSeeTheInputNoteIt()
     {
-        const std::size_t problemsBefore = input.problems().size();
+        const std::size_t problemsBefore = heard_.problems().size();
         server_->stop();
-        const auto giveUpAt = std::chrono::steady_clock::now() + generousWait;
-        while (input.problems().size() == problemsBefore && std::chrono::steady_clock::now() < giveUpAt)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        EXPECT_TRUE(mentions(input.problems(), "un serveur JACK qui redémarre sera écouté")) << joined(input.problems());
+        EXPECT_TRUE(heard_.waitForProblem("un serveur JACK qui redémarre sera écouté", problemsBefore))
+            << joined(heard_.problems());
     }
 
     std::unique_ptr<JackMidiSource> plugInPiano() const
@@ -171,13 +190,13 @@ TEST_F(JackKeyboardInput, OnlyKeysPressedReachTheHandlerInTheirOrder)
 
 TEST_F(JackKeyboardInput, KeysReachTheHandlerThroughTheSoundModule)
 {
-    SoundModule sound(SOLVANE_TEST_SOUND_MODULE, true);
+    SoundModule sound(SOLVANE_TEST_SOUND_MODULE, true, heard_.handlers().problem);
     KeyboardListening listening = sound.listen(heard_.handlers());
-    ASSERT_NE(listening.input(), nullptr) << joined(sound.problems());
+    ASSERT_NE(listening.input(), nullptr) << joined(heard_.problems());
     const MidiKeyboardInput& input = *listening.input();
     const auto piano = plugInPiano();
     ASSERT_TRUE(piano->ready()) << piano->problem();
-    ASSERT_TRUE(heard_.waitUntil([&] { return listensTo(input, piano->fullPortName()); })) << joined(input.problems());
+    ASSERT_TRUE(heard_.waitUntil([&] { return listensTo(input, piano->fullPortName()); })) << joined(heard_.problems());
 
     ASSERT_TRUE(piano->send(noteOn(65, 90)));
     ASSERT_TRUE(piano->send(noteOn(65, 0)));
@@ -228,10 +247,7 @@ TEST_F(JackKeyboardInput, ASourceWhoseClientStartsAfterItsPortAppearedIsListened
     ASSERT_TRUE(piano.ready()) << piano.problem();
     // The port's announcement comes first; JACK refuses to connect a client
     // that does not run yet.
-    const auto giveUpAt = std::chrono::steady_clock::now() + generousWait;
-    while (!mentions(input.problems(), "ne peut pas encore être écoutée") && std::chrono::steady_clock::now() < giveUpAt)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_TRUE(mentions(input.problems(), "ne peut pas encore être écoutée")) << joined(input.problems());
+    ASSERT_TRUE(heard_.waitForProblem("ne peut pas encore être écoutée")) << joined(heard_.problems());
     EXPECT_FALSE(listensTo(input, piano.fullPortName()));
 
     ASSERT_TRUE(piano.activate());
@@ -250,14 +266,14 @@ TEST_F(JackServerLater, AServerThatStartsLaterIsFollowedAndItsStopIsSurvived)
 {
     const auto listening = MidiKeyboardInput::start(heard_.handlers());
     const MidiKeyboardInput& input = *listening;
-    EXPECT_TRUE(mentions(input.problems(), "aucun serveur JACK ne tourne")) << joined(input.problems());
+    EXPECT_TRUE(mentions(heard_.problems(), "aucun serveur JACK ne tourne")) << joined(heard_.problems());
     EXPECT_TRUE(input.listenedSources().empty());
 
     ASSERT_TRUE(server_->start()) << "see " << jack_.log();
     auto piano = plugInPiano();
     ASSERT_TRUE(piano->ready()) << piano->problem();
     ASSERT_TRUE(heard_.waitUntil([&] { return listensTo(input, piano->fullPortName()); }))
-        << "the input found the new server: " << joined(input.problems());
+        << "the input found the new server: " << joined(heard_.problems());
     ASSERT_TRUE(piano->send(noteOn(65, 90)));
     ASSERT_TRUE(heard_.waitForNotes(1));
     EXPECT_EQ(heard_.notes(), (std::vector<int>{65}));
@@ -266,7 +282,7 @@ TEST_F(JackServerLater, AServerThatStartsLaterIsFollowedAndItsStopIsSurvived)
     // after its server has gone.
     piano.reset();
     ASSERT_TRUE(heard_.waitUntil([&] { return input.listenedSources().empty(); }));
-    stopServerAndSeeTheInputNoteIt(input);
+    stopServerAndSeeTheInputNoteIt();
     EXPECT_TRUE(input.listenedSources().empty());
 }
 
@@ -283,23 +299,23 @@ TEST_F(JackKeyboardInput, AServerStoppedAndStartedAgainAndAgainIsHeardEachTime)
             const auto piano = plugInPiano();
             ASSERT_TRUE(piano->ready()) << piano->problem();
             ASSERT_TRUE(heard_.waitUntil([&] { return listensTo(input, piano->fullPortName()); }))
-                << joined(input.problems());
+                << joined(heard_.problems());
             ASSERT_TRUE(piano->send(noteOn(60 + round, 90)));
             ASSERT_TRUE(heard_.waitForNotes(static_cast<std::size_t>(round) + 1));
         }
         // Each piano closes while its server runs, as a client closed after
         // its server has gone may catch JACK's library in a lock (see
         // JackMidiInput); the input's own client is the one that sees the stop.
-        stopServerAndSeeTheInputNoteIt(input);
+        stopServerAndSeeTheInputNoteIt();
         ASSERT_TRUE(server_->start()) << "see " << jack_.log();
     }
     const auto piano = plugInPiano();
     ASSERT_TRUE(piano->ready()) << piano->problem();
-    ASSERT_TRUE(heard_.waitUntil([&] { return listensTo(input, piano->fullPortName()); })) << joined(input.problems());
+    ASSERT_TRUE(heard_.waitUntil([&] { return listensTo(input, piano->fullPortName()); })) << joined(heard_.problems());
     ASSERT_TRUE(piano->send(noteOn(72, 90)));
     ASSERT_TRUE(heard_.waitForNotes(rounds + 1));
     EXPECT_EQ(heard_.notes(), (std::vector<int>{60, 61, 62, 63, 72}));
-    EXPECT_FALSE(mentions(input.problems(), "a gardé son client")) << joined(input.problems());
+    EXPECT_FALSE(mentions(heard_.problems(), "a gardé son client")) << joined(heard_.problems());
 }
 
 TEST(MidiKeyboardInputAlone, WithoutAnyMidiSystemItReportsWhyAndPrintsNothing)
@@ -308,12 +324,11 @@ TEST(MidiKeyboardInputAlone, WithoutAnyMidiSystemItReportsWhyAndPrintsNothing)
     ::setenv("JACK_DEFAULT_SERVER", absentServer.c_str(), 1);
     ::testing::internal::CaptureStderr();
     std::vector<std::string> sources{"not asked"};
-    std::vector<std::string> problems;
+    std::vector<std::string> problems; // told on the input's thread too: read once it has gone
     {
-        const auto listening = MidiKeyboardInput::start({});
-        const MidiKeyboardInput& input = *listening;
-        sources = input.listenedSources();
-        problems = input.problems();
+        const auto listening =
+            MidiKeyboardInput::start({{}, {}, {}, [&problems](std::string_view problem) { problems.emplace_back(problem); }});
+        sources = listening->listenedSources();
     }
     const std::string printed = ::testing::internal::GetCapturedStderr();
     ::unsetenv("JACK_DEFAULT_SERVER");

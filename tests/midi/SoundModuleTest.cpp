@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "midi/module/MachineSound.h"
 #include "midi/module/SoundModule.h"
+#include "midi/SoundProblems.h"
 
 #include <gtest/gtest.h>
 
@@ -24,15 +25,23 @@ bool mentions(const std::vector<std::string>& problems, std::string_view text)
     return false;
 }
 
+// What the module told, from its own threads.
+ProblemReport toldTo(SoundProblems& told)
+{
+    return [&told](std::string_view problem) { told.say(problem); };
+}
+
 TEST(SoundModuleTest, AMachineWithoutSoundLoadsNothing)
 {
-    SoundModule sound(SOLVANE_TEST_SOUND_MODULE, false);
+    SoundProblems told([](std::string_view) {});
+    SoundModule sound(SOLVANE_TEST_SOUND_MODULE, false, toldTo(told));
 
     EXPECT_EQ(sound.deviceCount(), 0);
     EXPECT_FALSE(sound.openFirst().port.valid());
     EXPECT_EQ(sound.system(), nullptr);
     EXPECT_EQ(sound.listen({[](int) { ADD_FAILURE() << "no input, no key"; }, {}, {}, {}}).input(), nullptr);
-    EXPECT_TRUE(mentions(sound.problems(), "aucun système MIDI"));
+    sound.waitForOpening();
+    EXPECT_EQ(told.said(), std::vector<std::string>{"aucun système MIDI, aucune carte son ni aucun serveur audio sur cette machine"});
 }
 
 struct BrokenModuleCase {
@@ -47,13 +56,16 @@ class BrokenModuleTest : public ::testing::TestWithParam<BrokenModuleCase> {};
 
 TEST_P(BrokenModuleTest, MeansNoOutputNoInputAndSaysWhy)
 {
-    SoundModule sound(GetParam().path, true);
+    SoundProblems told([](std::string_view) {});
+    SoundModule sound(GetParam().path, true, toldTo(told));
 
     EXPECT_EQ(sound.deviceCount(), 0);
     EXPECT_FALSE(sound.openFirst().port.valid());
     EXPECT_EQ(sound.system(), nullptr);
     EXPECT_EQ(sound.listen({}).input(), nullptr);
-    EXPECT_TRUE(mentions(sound.problems(), GetParam().problemMentions)) << sound.problems().front();
+    sound.waitForOpening();
+    ASSERT_FALSE(told.said().empty());
+    EXPECT_TRUE(mentions(told.said(), GetParam().problemMentions)) << told.said().front();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -67,12 +79,12 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(SoundModuleTest, TheModuleCountsAndOpensAsTheMachineSoundDoes)
 {
-    SoundModule sound(SOLVANE_TEST_SOUND_MODULE, true);
+    SoundProblems told([](std::string_view) {});
+    SoundModule sound(SOLVANE_TEST_SOUND_MODULE, true, toldTo(told));
     MachineSound direct;
     int directCount = -1;
-    std::vector<std::string> directProblems;
     const OpenedPort directFirst =
-        openFirstOutput(direct, [&directCount](int count) { directCount = count; }, directProblems);
+        openFirstOutput(direct, [&directCount](int count) { directCount = count; }, [](std::string_view) {});
 
     EXPECT_EQ(sound.deviceCount(), directCount);
     EXPECT_NE(sound.system(), nullptr);
