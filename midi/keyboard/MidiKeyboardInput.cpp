@@ -236,7 +236,7 @@ public:
         std::string alsaProblem;
         alsa_ = AlsaClient::open(clientName_, configuredValue(configuredOutputSetting), handlers_.problem, alsaProblem);
         if (!alsa_)
-            note(std::move(alsaProblem));
+            note(alsaProblem);
         // Watching before the first try: a server that starts in between is seen.
         watchForJackServers();
         // Without a server's socket there is nothing to reach, and trying

@@ -68,8 +68,9 @@ private:
 class SoundModule final : public MidiOutputs {
 public:
     // Nothing is loaded when mayHaveSound is false: there is no output and no
-    // input. Each problem of the loading, the opening and the input goes to
-    // report, from the module's threads; report must outlive the module.
+    // input. Each problem of the loading, the opening and the input's start
+    // goes to report, from the module's threads (the input's own go to its
+    // handlers); report must outlive the module.
     SoundModule(const std::string& modulePath, bool mayHaveSound, ProblemReport report);
     ~SoundModule() override;
     SoundModule(const SoundModule&) = delete;
