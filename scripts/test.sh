@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what is missing, builds the test suite with AddressSanitizer and
-# UndefinedBehaviorSanitizer, and runs it. In CI (CI=true) a skipped test fails
+# UndefinedBehaviorSanitizer, and runs it; then cross-builds the Qt-free
+# libraries and their tests for Windows and runs them under Wine, so that a
+# POSIX-only call in shared code fails here rather than at the next release.
+# In CI (CI=true) a skipped test fails
 # the run: what a test skips for (the French locale, a sound or MIDI server, the
 # SoundFont, root) is an install problem there.
 set -euo pipefail
@@ -16,3 +19,4 @@ if [ "${CI:-}" = "true" ] && grep -q '(Skipped)' "$log"; then
   grep '(Skipped)' "$log" >&2
   exit 1
 fi
+scripts/windows-test.sh --unit

@@ -7,7 +7,10 @@
 #     private Wine prefix, and the installed programs started on a private X
 #     display and used with clicks (windows-try.py says what is checked).
 #
-#   scripts/windows-test.sh
+#   scripts/windows-test.sh           both
+#   scripts/windows-test.sh --unit    the unit tests alone, as the test suite
+#                                     runs them (scripts/test.sh), without the
+#                                     installer's hour of cross-built Qt
 #
 # Screenshots and logs go to build/windows/test. Uses sudo only when not
 # already root.
@@ -57,12 +60,13 @@ run_unit_tests() {
   # Left out: the series line in POSIX's C locale (Windows has none), and the
   # XDG rules of the history's place (Windows' place is tested in platform_tests).
   local -A filters=(
+    [music_tests]='*'
     [exercise_tests]='*'
     [platform_tests]='-Lines/SeriesLine.ReadsAsWritten/CLocale'
     [history_tests]='-Environments/HistoryPathTest.*'
   )
   local test failed=0
-  for test in exercise_tests platform_tests history_tests; do
+  for test in music_tests exercise_tests platform_tests history_tests; do
     echo "== $test (Wine)"
     if ! LANG=fr_FR.UTF-8 wine "$unit_build/tests/windows/$test.exe" --gtest_brief=1 \
       "--gtest_filter=${filters[$test]}"; then
@@ -103,6 +107,16 @@ run_installed_program() {
 }
 
 main() {
+  if [ "${1:-}" = "--unit" ]; then
+    install_packages "${cross_packages[@]}" googletest wine64 wine
+    enable_source_packages
+    build_sqlite
+    build_rtmidi
+    start_wine
+    run_unit_tests
+    echo "Windows unit tests: passed"
+    return
+  fi
   install_packages "${cross_packages[@]}" googletest wine64 wine xvfb xdotool python3 x11-apps netpbm
   build_sqlite
   build_rtmidi
