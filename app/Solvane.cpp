@@ -4,6 +4,7 @@
 #include "app/StudentAssignment.h"
 #include "classroom/ClassFolderCopy.h"
 #include "exercise/PracticeChoice.h"
+#include "history/AccountPrivacy.h"
 #include "history/HistoryExport.h"
 #include "history/HistoryPath.h"
 #include "history/HistoryRecorder.h"
@@ -72,6 +73,11 @@ int main(int argc, char** argv)
     const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
     const solvane::CommandLine commandLine = solvane::readCommandLine(arguments);
     using Action = solvane::CommandLine::Action;
+    // Before anything reads or writes them: the account's answers are its own.
+    if (commandLine.action == Action::exercise || commandLine.action == Action::revision
+        || commandLine.action == Action::exportHistory)
+        for (const std::string& said : solvane::keepPrivateToAccount(solvane::accountPrivateFolders()))
+            logProblem(said);
     // The options that open no window are answered on the terminal.
     switch (commandLine.action) {
     case Action::exportHistory: return solvane::runHistoryExport(commandLine.argument);

@@ -4,6 +4,7 @@
 #include "classroom/AssignmentFolder.h"
 #include "classroom/ClassFolderCopy.h"
 #include "classroom/ClassTable.h"
+#include "history/AccountPrivacy.h"
 #include "history/FrenchReasons.h"
 #include "history/HistoryPath.h"
 #include "platform/Clock.h"
@@ -137,6 +138,14 @@ bool windowCanShow(const QStringList& arguments)
 #endif
 }
 
+// The account's history and the class table's cache are its own: closed to
+// the other accounts before they are read or written.
+void keepAccountFilesPrivate()
+{
+    for (const std::string& said : solvane::keepPrivateToAccount(solvane::accountPrivateFolders()))
+        std::cerr << "solvane-progres : " << said << '\n';
+}
+
 // `--classe [DOSSIER]`: the folder named, or without one the configured
 // folder, or nothing when neither is there (said on the standard error stream).
 std::optional<std::filesystem::path> classFolderOf(const QStringList& arguments)
@@ -161,6 +170,7 @@ int exportClassTable(const QStringList& arguments, const QString& exportTarget)
     const std::optional<std::filesystem::path> folder = classFolderOf(arguments);
     if (!folder)
         return 2;
+    keepAccountFilesPrivate();
     const solvane::ClassReport report = solvane::readClassWithCache(*folder);
     if (!report.error.empty()) {
         std::cerr << "solvane-progres : " << report.error << '\n';
@@ -298,6 +308,7 @@ int main(int argc, char** argv)
         return unreadable(line);
     if (const std::optional<int> done = answerOnTerminal(line))
         return *done;
+    keepAccountFilesPrivate();
     if (line.asksForClass())
         return showClassWindow(line.files());
     // The window shows at once; the files are read on a thread of its own.
