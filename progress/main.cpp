@@ -313,13 +313,18 @@ int main(int argc, char** argv)
         return showClassWindow(line.files());
     // The window shows at once; the files are read on a thread of its own.
     solvane::ProgressWindow window;
-    // "Réviser" starts the exercise installed beside this program, else the one on the PATH.
+    // "Réviser" starts the exercise beside this program, installed as in the
+    // build tree: another one on the PATH may be of another version, or none.
     window.setRevisionStarter([] {
-        const QString beside = QCoreApplication::applicationDirPath() + QStringLiteral("/solvane");
-        const QString program = QFileInfo(beside).isExecutable() ? beside : QStringLiteral("solvane");
-        if (QProcess::startDetached(program, {QStringLiteral("--revision")}))
-            return std::string();
-        return std::string("Impossible de lancer « solvane --revision ».");
+        QProcess exercise;
+        exercise.setProgram(QCoreApplication::applicationDirPath() + QStringLiteral("/solvane"));
+        exercise.setArguments({QStringLiteral("--revision")});
+        const std::string program = solvane::quotedPath(solvane::pathOf(exercise.program()));
+        if (!QFileInfo(exercise.program()).isExecutable())
+            return "Impossible de lancer « solvane --revision » : " + program + " est introuvable.";
+        if (!exercise.startDetached())
+            return "Impossible de lancer « solvane --revision » : " + program + " n'a pas pu démarrer.";
+        return std::string();
     });
     window.show();
     const QStringList files = line.files();
