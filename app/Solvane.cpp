@@ -120,7 +120,9 @@ int main(int argc, char** argv)
         assignment = std::make_unique<solvane::StudentAssignment>(
             solvane::StudentAssignment::Settings{*classFolder, solvane::historyPath(),
                                                  solvane::historyPath().parent_path() / "devoir.txt", choice.opened,
-                                                 solvane::LocaleFormats::user().decimalSeparator(), logProblem},
+                                                 solvane::LocaleFormats::user().decimalSeparator(), logProblem,
+                                                 !commandLine.scaleKind && !commandLine.hardLevel
+                                                     && commandLine.action != Action::revision},
             clock, &history);
     // Only a kind or level that the student's own choice does not open waits
     // for the class folder, a little.

@@ -47,6 +47,15 @@ protected:
         ASSERT_EQ(giveAssignment(classFolder(), *request.assignment), "");
     }
     TextLabel* box() { return label("assignmentBox"); }
+    // The history's presses under the assignment are read on a thread; once
+    // they are, the window's thread shows them and may lead the start.
+    bool ledTo(SeriesChoice series)
+    {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (SeriesChoice{state().scaleKind, state().hardLevel} != series && std::chrono::steady_clock::now() < limit)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        return SeriesChoice{state().scaleKind, state().hardLevel} == series;
+    }
 
     QTemporaryDir classHome;
     std::optional<StudentAssignment> student;
@@ -55,6 +64,9 @@ protected:
 
 TEST_F(AssignmentWindow, OpensItsItemsShowsWhereTheStudentStandsAndCountsTheQuestions)
 {
+    // Not reached yet: the run starts on its kind and level.
+    ASSERT_TRUE(ledTo({2, true}));
+    EXPECT_EQ(label("scaleLabel")->text(), QStringLiteral("Gamme mineure harmonique"));
     EXPECT_TRUE(menuItem("majorItem")->isEnabled());
     EXPECT_TRUE(menuItem("harmonicMinorItem")->isEnabled());
     EXPECT_FALSE(menuItem("melodicAscendingItem")->isEnabled());
@@ -72,7 +84,14 @@ TEST_F(AssignmentWindow, OpensItsItemsShowsWhereTheStudentStandsAndCountsTheQues
         EXPECT_FALSE(placed->geometry().intersects(box()->geometry())) << placed->objectName().toStdString();
     }
 
-    // A question of the major scale does not count.
+    // The student may still choose: a question of the major scale does not
+    // count, and the corner says so while that series lasts.
+    engine().chooseScaleKind(1);
+    engine().chooseLevel(false);
+    EXPECT_EQ(box()->text(), QStringLiteral("Devoir : Mineur harmonique\n0/2 questions, note –/14\nsérie hors devoir"));
+    EXPECT_TRUE(box()->accessibleName().endsWith(
+        QStringLiteral("jusqu'au 24/12/2026 ; la série en cours ne compte pas pour ce devoir")));
+    EXPECT_LE(box()->fontMetrics().horizontalAdvance(QStringLiteral("série hors devoir")), box()->width());
     click(questionButton());
     findAllKeys();
     nameAllDegrees();
