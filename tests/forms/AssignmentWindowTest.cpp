@@ -7,6 +7,7 @@
 
 #include "app/StudentAssignment.h"
 #include "classroom/AssignmentFolder.h"
+#include "history/HistoryRecorder.h"
 
 #include <QAccessible>
 #include <QDir>
@@ -135,6 +136,48 @@ TEST_F(AssignmentWindow, TheTeachersNewAssignmentIsSeenAtTheNextQuestion)
     EXPECT_FALSE(box()->isVisible());
     EXPECT_FALSE(menuItem("melodicAscendingItem")->isEnabled());
     EXPECT_TRUE(said.empty());
+}
+
+// The assignment was reached before this run: the history holds two
+// questions of it, every press right.
+class ReachedAssignmentWindow : public AssignmentWindow {
+protected:
+    void SetUp() override
+    {
+        const AssignmentReading given = assignmentFromRequest(
+            {"Mineur harmonique", "mineure-harmonique", "difficile", "2", "14", "2026-12-24"}, {2026, 12, 17, 9, 0, 0, 0});
+        ASSERT_TRUE(given.assignment.has_value()) << given.problem;
+        {
+            HistoryRecorder history(home.filePath(QStringLiteral("h.sqlite")).toStdString());
+            constexpr int laIndex = 19;
+            LocalDateTime when{2026, 12, 17, 9, 30, 0, 0};
+            history.seriesStarted(2, true);
+            for (int question = 0; question < 2; ++question) {
+                for (const AnswerPhase phase : {AnswerPhase::Keys, AnswerPhase::Names}) {
+                    for (int degree = firstAnsweredDegree; degree <= lastDegree; ++degree) {
+                        const int expected = phase == AnswerPhase::Keys ? expectedKey(pitchOfIndex(laIndex), 2, degree)
+                                                                        : expectedName(laIndex, 2, degree);
+                        ++when.second;
+                        history.pressJudged({when, 2, true, laIndex, phase, degree, expected, expected, true, 900, false,
+                                             given.assignment->id});
+                    }
+                }
+            }
+            ASSERT_TRUE(history.waitUntilWritten(std::chrono::seconds(20)));
+        }
+        AssignmentWindow::SetUp();
+    }
+};
+
+TEST_F(ReachedAssignmentWindow, LeavesTheStartWhereItIs)
+{
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!box()->text().endsWith(QStringLiteral("atteint le 17/12/2026")) && std::chrono::steady_clock::now() < limit)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    ASSERT_EQ(box()->text(), QStringLiteral("Devoir : Mineur harmonique\n2/2 questions, note 20/14\natteint le 17/12/2026"));
+    settle();
+    EXPECT_EQ(state().scaleKind, 1);
+    EXPECT_FALSE(state().hardLevel);
 }
 
 } // namespace
