@@ -96,7 +96,8 @@ void StudentAssignment::bringUpToDate(Moment moment)
                     AssignmentHistory read = readAssignmentHistory(history, id, before);
                     if (tellWhenRead)
                         QMetaObject::invokeMethod(windowThread_.get(), [this, reading] {
-                            // Told just before the result is handed over.
+                            // Posted by the reading thread as its last step:
+                            // the result is ready at once.
                             if (reading == readings_ && pastPresses_)
                                 pastPresses_->wait();
                             bringUpToDate(Moment::anyTime);
@@ -147,10 +148,11 @@ void StudentAssignment::showStanding()
 
 // Before the run's first question and any choice of the student's, an
 // assignment not reached takes the series to its kind and level; the
-// student may choose another in the menu.
+// student may choose another in the menu. Never inside an act of the
+// student's (a note played, a menu choice), which the engine is handling.
 void StudentAssignment::leadTheStart(const AssignmentStanding& standing)
 {
-    if (!mayLead_ || standing.reached() || engine_->revising())
+    if (!mayLead_ || standing.reached() || engine_->revising() || window_->actUnderWay())
         return;
     mayLead_ = false;
     const SeriesChoice now{engine_->state().scaleKind, engine_->state().hardLevel};
