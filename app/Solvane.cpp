@@ -4,6 +4,7 @@
 #include "app/StudentAssignment.h"
 #include "classroom/ClassFolderCopy.h"
 #include "exercise/PracticeChoice.h"
+#include "history/AccountPrivacy.h"
 #include "history/HistoryExport.h"
 #include "history/HistoryPath.h"
 #include "history/HistoryRecorder.h"
@@ -72,6 +73,11 @@ int main(int argc, char** argv)
     const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
     const solvane::CommandLine commandLine = solvane::readCommandLine(arguments);
     using Action = solvane::CommandLine::Action;
+    // Before anything reads or writes them: the account's answers are its own.
+    if (commandLine.action == Action::exercise || commandLine.action == Action::revision
+        || commandLine.action == Action::exportHistory)
+        for (const std::string& said : solvane::keepPrivateToAccount(solvane::accountPrivateFolders()))
+            logProblem(said);
     // The options that open no window are answered on the terminal.
     switch (commandLine.action) {
     case Action::exportHistory: return solvane::runHistoryExport(commandLine.argument);
@@ -114,7 +120,9 @@ int main(int argc, char** argv)
         assignment = std::make_unique<solvane::StudentAssignment>(
             solvane::StudentAssignment::Settings{*classFolder, solvane::historyPath(),
                                                  solvane::historyPath().parent_path() / "devoir.txt", choice.opened,
-                                                 solvane::LocaleFormats::user().decimalSeparator(), logProblem},
+                                                 solvane::LocaleFormats::user().decimalSeparator(), logProblem,
+                                                 !commandLine.scaleKind && !commandLine.hardLevel
+                                                     && commandLine.action != Action::revision},
             clock, &history);
     // Only a kind or level that the student's own choice does not open waits
     // for the class folder, a little.
@@ -125,13 +133,18 @@ int main(int argc, char** argv)
         return usageError;
     }
 
-    // A revision reads the history while the window comes up; the first
-    // question waits for it. A normal series never reads it.
-    std::optional<std::future<solvane::RevisionHistory>> pastAnswers;
+    // A revision reads the history while the toolkit starts; the first
+    // question waits for it, and so does the window when the history chooses
+    // the kind. A normal series never reads it.
+    std::optional<std::shared_future<solvane::RevisionHistory>> pastAnswers;
     std::optional<solvane::RevisionSettings> revision;
     if (commandLine.action == Action::revision) {
-        pastAnswers = std::async(std::launch::async, [] { return solvane::readRevisionHistory(solvane::historyPath()); });
+        pastAnswers =
+            std::async(std::launch::async, [] { return solvane::readRevisionHistory(solvane::historyPath()); }).share();
         revision = solvane::RevisionSettings{[&pastAnswers] { return pastAnswers->get(); }, std::nullopt};
+        // The kinds an assignment opens may hold the weakest points.
+        if (!commandLine.scaleKind && assignment)
+            opened = assignment->openedWithin(std::chrono::seconds(2));
         // The tonics of the level asked for, else of the levels the student
         // chose, else of both.
         if (commandLine.hardLevel)
@@ -148,10 +161,15 @@ int main(int argc, char** argv)
     // notice and the main window both need it, whichever comes.
     static_cast<void>(QFontDatabase::families());
 
+    solvane::SeriesChoice first = solvane::firstSeries(commandLine, opened);
+    // Without a kind asked for, a revision works on the weakest points.
+    if (revision && !commandLine.scaleKind)
+        first.scaleKind = solvane::weakestKind(pastAnswers->get(), opened.kinds, first.scaleKind, revision->levels);
+
     solvane::AnswerListener* listener = assignment ? static_cast<solvane::AnswerListener*>(assignment.get()) : &history;
     solvane::Program program(clock, sound, showNoDeviceNotice, showHandlerFailure,
                              {midiTracePath(), {solvane::resultsFolder(), solvane::resultsFile()}, listener,
-                              std::move(revision), opened, solvane::firstSeries(commandLine, opened)});
+                              std::move(revision), opened, first});
     if (assignment)
         assignment->attach(program.engine, program.mainWindow);
     // Outputs that come and go are followed on the window's thread, where the

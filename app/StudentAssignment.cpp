@@ -16,19 +16,23 @@ StudentAssignment::StudentAssignment(Settings settings, Clock& clock, AnswerList
     : settings_(std::move(settings))
     , clock_(clock)
     , next_(next)
+    , mayLead_(settings_.leadsTheStart)
     , windowThread_(std::make_unique<QObject>())
 {
     follower_ = std::make_unique<AssignmentFollower>(settings_.classFolder, settings_.keptFile, settings_.log, [this] {
         // Told on the follower's thread: the window's thread takes it from
         // here, once there is one (attach() reads what came before).
         if (attached_)
-            QMetaObject::invokeMethod(windowThread_.get(), [this] { bringUpToDate(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                windowThread_.get(), [this] { bringUpToDate(Moment::anyTime); }, Qt::QueuedConnection);
     });
 }
 
 StudentAssignment::~StudentAssignment()
 {
-    // The thread first: it tells windowThread_.
+    // The threads first: they tell windowThread_.
+    if (pastPresses_)
+        pastPresses_->wait();
     follower_.reset();
 }
 
@@ -44,11 +48,13 @@ void StudentAssignment::attach(ExerciseEngine& engine, MainWindow& window)
     window_ = &window;
     attached_ = true;
     engine.setQuestionHook([this] {
-        bringUpToDate();
+        // The run's first question is asked where the student stands.
+        mayLead_ = false;
+        bringUpToDate(Moment::questionStarts);
         // Seen at the next question: the look runs while this one is answered.
         follower_->lookAgain();
     });
-    bringUpToDate();
+    bringUpToDate(Moment::anyTime);
 }
 
 OpenedItems StudentAssignment::openedWithin(std::chrono::milliseconds limit)
@@ -69,7 +75,7 @@ std::optional<Assignment> StudentAssignment::current() const
     return latest;
 }
 
-void StudentAssignment::bringUpToDate()
+void StudentAssignment::bringUpToDate(Moment moment)
 {
     if (engine_ == nullptr || window_ == nullptr)
         return;
@@ -80,10 +86,23 @@ void StudentAssignment::bringUpToDate()
             reachedTold_ = false;
             pastPresses_.reset();
             if (assignment) {
-                // Presses from now on are counted as they come.
-                pastPresses_ = std::async(std::launch::async, [history = settings_.history, id = assignment->id,
+                // Presses from now on are counted as they come. Once read,
+                // the window's thread shows them (and may lead the start).
+                const bool tellWhenRead = moment == Moment::anyTime;
+                const std::uint64_t reading = ++readings_;
+                pastPresses_ = std::async(std::launch::async, [this, tellWhenRead, reading,
+                                                               history = settings_.history, id = assignment->id,
                                                                before = isoLocalTime(clock_.localNow())] {
-                    return readAssignmentHistory(history, id, before);
+                    AssignmentHistory read = readAssignmentHistory(history, id, before);
+                    if (tellWhenRead)
+                        QMetaObject::invokeMethod(windowThread_.get(), [this, reading] {
+                            // Posted by the reading thread as its last step:
+                            // the result is ready at once.
+                            if (reading == readings_ && pastPresses_)
+                                pastPresses_->wait();
+                            bringUpToDate(Moment::anyTime);
+                        }, Qt::QueuedConnection);
+                    return read;
                 });
             }
         }
@@ -116,11 +135,34 @@ void StudentAssignment::showStanding()
         record_.restore(shown_->id, std::move(series));
     }
     const AssignmentStanding standing = standingOf(record_.seriesOf(shown_->id), *shown_);
+    if (!pastPresses_)
+        leadTheStart(standing);
     const char separator = settings_.decimalSeparator.empty() ? ',' : settings_.decimalSeparator.front();
     const bool news = standing.reached() && !reachedTold_;
     reachedTold_ = reachedTold_ || standing.reached();
-    window_->showAssignment(assignmentBox(*shown_, standing, separator), assignmentLine(*shown_, standing, separator),
-                            news);
+    const ExerciseState& series = engine_->state();
+    const bool counts = countsFor(shown_->items, {series.scaleKind, series.hardLevel}, engine_->revising());
+    window_->showAssignment(assignmentBox(*shown_, standing, separator, counts),
+                            assignmentLine(*shown_, standing, separator, counts), news);
+}
+
+// Before the run's first question and any choice of the student's, an
+// assignment not reached takes the series to its kind and level; the
+// student may choose another in the menu. Never inside an act of the
+// student's (a note played, a menu choice), which the engine is handling.
+void StudentAssignment::leadTheStart(const AssignmentStanding& standing)
+{
+    if (!mayLead_ || standing.reached() || engine_->revising() || window_->actUnderWay())
+        return;
+    mayLead_ = false;
+    const SeriesChoice now{engine_->state().scaleKind, engine_->state().hardLevel};
+    const std::optional<SeriesChoice> led = assignmentLead(shown_->items, now);
+    if (!led)
+        return;
+    if (led->scaleKind != now.scaleKind)
+        engine_->chooseScaleKind(led->scaleKind);
+    if (led->hardLevel != now.hardLevel)
+        engine_->chooseLevel(led->hardLevel);
 }
 
 void StudentAssignment::seriesStarted(int scaleKind, bool hardLevel)
@@ -128,6 +170,12 @@ void StudentAssignment::seriesStarted(int scaleKind, bool hardLevel)
     --liveSeries_;
     if (next_ != nullptr)
         next_->seriesStarted(scaleKind, hardLevel);
+    // A kind or level the student chose: the run stays where they put it,
+    // and the corner says whether it counts.
+    if (window_ != nullptr) {
+        mayLead_ = false;
+        showStanding();
+    }
 }
 
 void StudentAssignment::pressJudged(const JudgedPress& press)

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <future>
@@ -39,6 +40,10 @@ public:
         OpenedItems personal;
         std::string decimalSeparator;
         AssignmentFollower::Log log;
+        // Whether a current assignment not reached may take the run to its
+        // kind and level before its first question: not when the command
+        // line chose them, nor in a revision.
+        bool leadsTheStart = true;
     };
     StudentAssignment(Settings settings, Clock& clock, AnswerListener* next);
     ~StudentAssignment() override;
@@ -59,8 +64,10 @@ public:
     void seriesFinished(const FinishedSeries& series) override;
 
 private:
-    void bringUpToDate();
+    enum class Moment { anyTime, questionStarts };
+    void bringUpToDate(Moment moment);
     void showStanding();
+    void leadTheStart(const AssignmentStanding& standing);
     [[nodiscard]] std::optional<Assignment> current() const;
 
     Settings settings_;
@@ -72,9 +79,13 @@ private:
     AssignmentRecord record_;
     // The history's presses under the assignment shown, read on a thread.
     std::optional<std::future<AssignmentHistory>> pastPresses_;
+    // Counts the readings, so that only the latest one's end is waited for.
+    std::uint64_t readings_ = 0;
     // Series of this run count apart from the history's (whose ids are positive).
     std::int64_t liveSeries_ = 0;
     bool reachedTold_ = false;
+    // Until the run's first question or the student's first choice.
+    bool mayLead_ = false;
     std::atomic<bool> attached_ = false;
     // Where the follower's news is handed to the window's thread.
     std::unique_ptr<QObject> windowThread_;

@@ -2,6 +2,7 @@
 #include "classroom/AssignmentFollower.h"
 
 #include "classroom/AssignmentFolder.h"
+#include "platform/PrivateFiles.h"
 
 #include <fstream>
 #include <sstream>
@@ -121,17 +122,15 @@ void AssignmentFollower::keep(const std::optional<Assignment>& assignment)
             log_("devoir gardé " + keptFile_.string() + " : impossible de l'enlever (" + error.message() + ")");
         return;
     }
-    std::filesystem::create_directories(keptFile_.parent_path(), error);
+    // Beside the history, as private as it is.
     std::filesystem::path temporary = keptFile_;
     temporary += ".nouveau";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out << assignmentText(*assignment);
-        out.close();
-        if (!out) {
-            log_("devoir gardé " + keptFile_.string() + " : impossible de l'écrire");
-            return;
-        }
+    error = makePrivateFolder(keptFile_.parent_path());
+    if (!error)
+        error = writePrivateFile(temporary, assignmentText(*assignment));
+    if (error) {
+        log_("devoir gardé " + keptFile_.string() + " : impossible de l'écrire (" + error.message() + ")");
+        return;
     }
     std::filesystem::rename(temporary, keptFile_, error);
     if (error)

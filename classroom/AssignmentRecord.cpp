@@ -74,7 +74,8 @@ std::string markText(double mark, char decimalSeparator)
 
 } // namespace
 
-std::string assignmentLine(const Assignment& assignment, const AssignmentStanding& standing, char decimalSeparator)
+std::string assignmentLine(const Assignment& assignment, const AssignmentStanding& standing, char decimalSeparator,
+                           bool seriesCounts)
 {
     std::string line = "Devoir « " + assignment.title + " »";
     if (standing.reached())
@@ -85,17 +86,22 @@ std::string assignmentLine(const Assignment& assignment, const AssignmentStandin
     line += " (il faut " + std::to_string(assignment.mark) + ")";
     if (!standing.reached())
         line += ", jusqu'au " + frenchDay(assignment.dueDay);
+    if (!standing.reached() && !seriesCounts)
+        line += " ; la série en cours ne compte pas pour ce devoir";
     return line;
 }
 
-std::string assignmentBox(const Assignment& assignment, const AssignmentStanding& standing, char decimalSeparator)
+std::string assignmentBox(const Assignment& assignment, const AssignmentStanding& standing, char decimalSeparator,
+                          bool seriesCounts)
 {
     std::string box = "Devoir : " + assignment.title + "\n" + std::to_string(standing.questionsDone) + "/"
                     + std::to_string(assignment.questions) + " questions, note "
                     + (standing.bestMark ? markText(*standing.bestMark, decimalSeparator) : std::string("–")) + "/"
                     + std::to_string(assignment.mark) + "\n";
-    box += standing.reached() ? "atteint le " + frenchDay(standing.reachedDay)
-                              : "jusqu'au " + frenchDay(assignment.dueDay);
+    if (standing.reached())
+        box += "atteint le " + frenchDay(standing.reachedDay);
+    else
+        box += seriesCounts ? "jusqu'au " + frenchDay(assignment.dueDay) : std::string("série hors devoir");
     return box;
 }
 

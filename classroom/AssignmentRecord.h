@@ -62,12 +62,15 @@ struct AssignmentStanding {
 // questions, meilleure note 12,5/20 (il faut 14), jusqu'au 24/12/2026", or
 // once reached "Devoir « Mineur harmonique » atteint le 18/12/2026 : 10/10
 // questions, meilleure note 15/20 (il faut 14)".
+// While the series under way does not count for it and it is not reached,
+// the line ends with "; la série en cours ne compte pas pour ce devoir".
 [[nodiscard]] std::string assignmentLine(const Assignment& assignment, const AssignmentStanding& standing,
-                                         char decimalSeparator);
+                                         char decimalSeparator, bool seriesCounts = true);
 // The same in three short lines for the corner of the window: "Devoir :
 // Mineur harmonique", "3/10 questions, note 12,5/14", "jusqu'au 24/12/2026"
-// (or "atteint le 18/12/2026").
+// (or "atteint le 18/12/2026"); while the series under way does not count
+// for it and it is not reached, "série hors devoir" in place of the due day.
 [[nodiscard]] std::string assignmentBox(const Assignment& assignment, const AssignmentStanding& standing,
-                                        char decimalSeparator);
+                                        char decimalSeparator, bool seriesCounts = true);
 
 } // namespace solvane

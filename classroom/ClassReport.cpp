@@ -4,6 +4,7 @@
 #include "classroom/AssignmentFolder.h"
 #include "classroom/ClassFolderCopy.h"
 #include "history/FrenchReasons.h"
+#include "platform/PrivateFiles.h"
 #include "platform/Processes.h"
 #include "platform/SharedFileReader.h"
 #include "platform/UserFolders.h"
@@ -273,13 +274,10 @@ void keep(const std::filesystem::path& cache, const StudentTally& tally)
     written += '.';
     written += std::to_string(currentProcessId());
     written += ".new";
-    {
-        std::ofstream out(written, std::ios::binary | std::ios::trunc);
-        out << tally.toText();
-        if (!out)
-            return;
-    }
-    std::error_code error;
+    // What the students answered stays the teacher's.
+    std::error_code error = writePrivateFile(written, tally.toText());
+    if (error)
+        return;
     std::filesystem::rename(written, cache, error);
     if (error)
         std::filesystem::remove(written, error);
@@ -384,8 +382,7 @@ ClassReport readClassFolder(const std::filesystem::path& folder, const CalendarD
     std::optional<std::filesystem::path> cache;
     if (options.cacheFolder) {
         cache = classCacheFolder(*options.cacheFolder, folder);
-        std::filesystem::create_directories(*cache, error);
-        if (error)
+        if (makePrivateFolder(*cache))
             cache.reset(); // read whole, as without a cache
     }
     std::vector<ClassStudent> read(files.size());

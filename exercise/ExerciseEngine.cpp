@@ -83,6 +83,15 @@ void ExerciseEngine::beginSeries()
     view_.processPendingMessages();
 }
 
+void ExerciseEngine::setAssignment(std::optional<AssignmentInForce> assignment)
+{
+    assignment_ = std::move(assignment);
+    const bool questionUnderWay = phase_ == Phase::Keys || phase_ == Phase::Names;
+    if (questionUnderWay && questionAssignment_.empty() && assignment_
+        && countsFor(assignment_->items, {state_.scaleKind, state_.hardLevel}, revision_.has_value()))
+        questionAssignment_ = assignment_->id;
+}
+
 void ExerciseEngine::announceSeries()
 {
     if (listener_ != nullptr)
@@ -134,8 +143,7 @@ void ExerciseEngine::askQuestion()
     if (questionHook_)
         questionHook_();
     questionAssignment_.clear();
-    if (assignment_ && !revision_ && assignment_->items.opensKind(state_.scaleKind)
-        && assignment_->items.opensLevel(state_.hardLevel))
+    if (assignment_ && countsFor(assignment_->items, {state_.scaleKind, state_.hardLevel}, revision_.has_value()))
         questionAssignment_ = assignment_->id;
     // An output that appeared since the last question takes over from here.
     midi_.questionStarts();

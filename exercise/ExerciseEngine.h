@@ -81,10 +81,11 @@ public:
     // Called when a question is asked, before anything else: the program
     // brings what it follows (the class assignment) up to date there.
     void setQuestionHook(std::function<void()> hook) { questionHook_ = std::move(hook); }
-    // The class assignment in force from the next question on; nothing for
-    // none. A question of a normal series of its kinds and levels counts for
-    // it, and its presses and its series' end carry its id.
-    void setAssignment(std::optional<AssignmentInForce> assignment) { assignment_ = std::move(assignment); }
+    // The class assignment in force; nothing for none. A question of a
+    // normal series of its kinds and levels counts for it, the question under
+    // way too when it appears during one, and its presses from then on and
+    // its series' end carry its id.
+    void setAssignment(std::optional<AssignmentInForce> assignment);
     // Writes the series line when a question was asked, then closes the window.
     void quit();
     // The computer's session ends (log-out, shutdown, a signal to end): the

@@ -114,6 +114,23 @@ SeriesChoice firstOpenedSeries(const OpenedItems& opened)
     return first;
 }
 
+bool countsFor(const OpenedItems& items, SeriesChoice series, bool revision)
+{
+    return !revision && items.opensKind(series.scaleKind) && items.opensLevel(series.hardLevel);
+}
+
+std::optional<SeriesChoice> assignmentLead(const OpenedItems& items, SeriesChoice series)
+{
+    if (countsFor(items, series, false))
+        return std::nullopt;
+    const SeriesChoice assignments = firstOpenedSeries(items);
+    if (!items.opensKind(series.scaleKind))
+        series.scaleKind = assignments.scaleKind;
+    if (!items.opensLevel(series.hardLevel))
+        series.hardLevel = assignments.hardLevel;
+    return series;
+}
+
 std::string_view scaleKindWord(int scaleKind)
 {
     return kindWords.at(static_cast<std::size_t>(scaleKind));

@@ -51,6 +51,14 @@ struct AssignmentInForce {
 // are opened, otherwise the first kind and the first level opened.
 [[nodiscard]] SeriesChoice firstOpenedSeries(const OpenedItems& opened);
 
+// Whether the questions of a series count for an assignment of these items:
+// a normal series (not a revision) of one of its kinds at one of its levels.
+[[nodiscard]] bool countsFor(const OpenedItems& items, SeriesChoice series, bool revision);
+// Where an assignment leads a normal series that has not begun: to its kind
+// and level, keeping the series' own kind or level where the assignment
+// opens it; nothing when the series counts for it already.
+[[nodiscard]] std::optional<SeriesChoice> assignmentLead(const OpenedItems& items, SeriesChoice series);
+
 // The words that name the kinds and levels in the settings file, on the
 // command line and in an assignment: "majeure", "mineure-harmonique",
 // "mineure-melodique-ascendante", "mineure-melodique-descendante"; "facile",

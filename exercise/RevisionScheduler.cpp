@@ -248,6 +248,34 @@ std::vector<int> RevisionScheduler::firstBox() const
     return tonics;
 }
 
+double RevisionScheduler::weakestQuestion() const
+{
+    double weakest = 0;
+    for (const Slot& slot : slots_)
+        weakest = std::max(weakest, faded({slot.weakness, slot.weaknessAt}) + ruleWeakness(slot));
+    return weakest;
+}
+
+int weakestKind(const RevisionHistory& history, const std::array<bool, lastScaleKind + 1>& kinds, int usual,
+                std::array<bool, 2> levels)
+{
+    // The seed shuffles the order of first asking only, which weighs nothing here.
+    constexpr std::uint64_t anySeed = 0;
+    int chosen = usual;
+    double weakest = 0;
+    for (int scaleKind = firstScaleKind; scaleKind <= lastScaleKind; ++scaleKind) {
+        const auto slot = static_cast<std::size_t>(scaleKind);
+        if (!kinds[slot] || history.byKind[slot].recent.empty())
+            continue;
+        const double weakness = RevisionScheduler(scaleKind, history.byKind[slot], anySeed, levels).weakestQuestion();
+        if (weakness > weakest || (weakness == weakest && weakness > 0 && scaleKind == usual)) {
+            weakest = weakness;
+            chosen = scaleKind;
+        }
+    }
+    return chosen;
+}
+
 bool RevisionScheduler::quotaDue() const
 {
     return recent_.size() >= quotaWindow

@@ -114,6 +114,10 @@ public:
     // The tonics of the missed questions that are to come back soon, in the
     // order of the candidates (the question under way not yet counted).
     [[nodiscard]] std::vector<int> firstBox() const;
+    // The weakness of the kind's weakest question now, as it weighs on the
+    // choice: its own mistakes and those of the rules it shares, faded; 0
+    // when nothing was missed or slow.
+    [[nodiscard]] double weakestQuestion() const;
 
 private:
     struct Slot {
@@ -173,5 +177,14 @@ private:
     std::vector<std::size_t> recent_; // the last slots asked, newest last
     std::optional<OpenQuestion> open_;
 };
+
+// The kind a revision series works on when none is asked for: among the
+// kinds given (by scale kind, slot 0 unused), the one whose weakest question
+// is the weakest (RevisionScheduler::weakestQuestion, over the tonics of the
+// levels given). A kind never practised has no weak question. `usual` when
+// no kind given holds a mistake or a slow answer, or when it ties for the
+// weakest; otherwise the first of those that tie.
+[[nodiscard]] int weakestKind(const RevisionHistory& history, const std::array<bool, lastScaleKind + 1>& kinds,
+                              int usual, std::array<bool, 2> levels = {true, true});
 
 } // namespace solvane

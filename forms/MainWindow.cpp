@@ -581,6 +581,11 @@ void MainWindow::setReplayButtonShown(bool shown)
         hideControl(*replayButton_);
 }
 
+bool MainWindow::actUnderWay() const
+{
+    return gate_.handlerDepth() > 0;
+}
+
 void MainWindow::showAssignment(std::string_view lines, std::string_view sentence, bool news)
 {
     if (lines.empty()) {

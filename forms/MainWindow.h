@@ -57,6 +57,9 @@ public:
     // else takes: a few short lines, and the whole sentence for screen
     // readers; news makes it an alert. An empty text hides it.
     void showAssignment(std::string_view lines, std::string_view sentence, bool news);
+    // A student's act is being handled: what the window's thread runs
+    // meanwhile must not start another.
+    [[nodiscard]] bool actUnderWay() const;
     // The window that the "Explications" button switches to.
     void setTheoryPage(QWidget* theoryPage) { theoryPage_ = theoryPage; }
 

@@ -8,6 +8,7 @@
 #include "history/HistorySchema.h"
 #include "history/HistoryTime.h"
 #include "history/WaitingAnswers.h"
+#include "platform/PrivateFiles.h"
 #include "platform/SharedAppendFile.h"
 
 #include <sqlite3.h>
@@ -190,9 +191,7 @@ void HistoryWriter::open()
 {
     const std::filesystem::path folder = settings_.database.parent_path();
     if (!folder.empty()) {
-        std::error_code error;
-        std::filesystem::create_directories(folder, error);
-        if (error)
+        if (const std::error_code error = makePrivateFolder(folder))
             throw std::runtime_error("impossible de créer le dossier " + quotedPath(folder) + " : "
                                      + frenchReason(error));
     }

@@ -2,6 +2,7 @@
 #include "history/Sqlite.h"
 
 #include "history/FrenchReasons.h"
+#include "platform/PrivateFiles.h"
 
 #include <sqlite3.h>
 
@@ -85,6 +86,11 @@ SqliteConnection::SqliteConnection(const std::filesystem::path& file, Access acc
         return;
     }
     const int flags = access == Access::readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+    // A history is the account's alone, whatever the umask: SQLite makes
+    // an empty file a database, and its journals take the file's mode. When
+    // the file cannot be made, the opening below says why.
+    if (access == Access::readWriteCreate)
+        static_cast<void>(createPrivateFileIfMissing(file));
     // SQLite takes UTF-8 names everywhere (Windows' own are UTF-16).
     const std::u8string name = file.u8string();
     openOrThrow(reinterpret_cast<const char*>(name.c_str()), flags);

@@ -296,14 +296,42 @@ std::optional<double> dayNumberOf(const std::string& isoLocalTime)
 
 double TimeAxis::xOf(double dayNumber) const
 {
-    const double span = std::max(lastDay - firstDay, 1e-9);
     const double width = plot.width() - 2 * pointInset;
+    if (!inOrder.empty()) {
+        if (inOrder.size() == 1)
+            return plot.center().x();
+        const auto after = std::lower_bound(inOrder.begin(), inOrder.end(), dayNumber);
+        double place = static_cast<double>(after - inOrder.begin());
+        if (after != inOrder.begin() && after != inOrder.end() && *after != dayNumber)
+            place -= (*after - dayNumber) / (*after - *(after - 1));
+        const double steps = static_cast<double>(inOrder.size() - 1);
+        return plot.left() + pointInset + width * std::clamp(place, 0.0, steps) / steps;
+    }
+    const double span = std::max(lastDay - firstDay, 1e-9);
     return plot.left() + pointInset + width * std::clamp((dayNumber - firstDay) / span, 0.0, 1.0);
+}
+
+TimeAxis makeOrderAxis(const QRectF& plot, std::vector<double> times, const QFontMetrics& metrics)
+{
+    std::sort(times.begin(), times.end());
+    times.erase(std::unique(times.begin(), times.end()), times.end());
+    TimeAxis axis{plot, std::floor(times.front()), std::floor(times.back()) + 1, TimeStep::day, {}, std::move(times)};
+    const double room = labelWidth(TimeStep::day, metrics);
+    double markedDay = -1;
+    for (const double time : axis.inOrder) {
+        if (std::floor(time) == markedDay)
+            continue;
+        markedDay = std::floor(time);
+        const double x = axis.xOf(time);
+        if (axis.ticks.empty() || x - axis.ticks.back().position >= room)
+            axis.ticks.push_back({markedDay, x, markLabel(TimeStep::day, dateOfDayNumber(markedDay))});
+    }
+    return axis;
 }
 
 TimeAxis makeTimeAxis(const QRectF& plot, double firstDay, double lastDay, const QFontMetrics& metrics)
 {
-    TimeAxis axis{plot, std::floor(firstDay), std::floor(lastDay) + 1, TimeStep::year, {}};
+    TimeAxis axis{plot, std::floor(firstDay), std::floor(lastDay) + 1, TimeStep::year, {}, {}};
     const double days = axis.lastDay - axis.firstDay;
     const double pixelsPerDay = (plot.width() - 2 * pointInset) / days;
     for (const TimeStep step : {TimeStep::day, TimeStep::week, TimeStep::month, TimeStep::year}) {
@@ -363,7 +391,15 @@ SeriesChartLayout layoutSeriesChart(const QRectF& area, const QFontMetrics& metr
     }
     const auto [earliest, latest] =
         std::minmax_element(dated.begin(), dated.end(), [](const Dated& a, const Dated& b) { return a.day < b.day; });
-    layout.times = makeTimeAxis(plot, earliest->day, latest->day, metrics);
+    if (latest->day - earliest->day < daysPlacedInOrder) {
+        std::vector<double> times;
+        times.reserve(dated.size());
+        for (const Dated& entry : dated)
+            times.push_back(entry.day);
+        layout.times = makeOrderAxis(plot, std::move(times), metrics);
+    } else {
+        layout.times = makeTimeAxis(plot, earliest->day, latest->day, metrics);
+    }
 
     // Lines: by student, or by kind for one student; each in time order.
     const std::size_t lineCount = byStudent ? students.size() : static_cast<std::size_t>(lastScaleKind + 1);

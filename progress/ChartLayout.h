@@ -81,11 +81,25 @@ struct TimeAxis {
     double lastDay = 1;
     TimeStep step = TimeStep::day;
     std::vector<AxisTick> ticks;
+    // When the series are placed in their order: their times, earliest
+    // first, one step apart along the axis; empty when placed by time.
+    std::vector<double> inOrder;
 
+    // Where a time stands; placed in order, a time between two series'
+    // stands between them.
     [[nodiscard]] double xOf(double dayNumber) const;
 };
 
 [[nodiscard]] TimeAxis makeTimeAxis(const QRectF& plot, double firstDay, double lastDay, const QFontMetrics& metrics);
+
+// Series shown within fewer days than this are placed in their order, one
+// step apart, so that each is seen: on an axis of days, a day's series
+// would stand on one another.
+inline constexpr double daysPlacedInOrder = 3;
+
+// The series' times (day numbers) placed in their order, each day marked
+// at its first series where its label has room.
+[[nodiscard]] TimeAxis makeOrderAxis(const QRectF& plot, std::vector<double> times, const QFontMetrics& metrics);
 
 // Series that follow each other after this many days or more leave a gap in
 // their line: a week went by without practice.

@@ -4,6 +4,7 @@
 #include "classroom/AssignmentFolder.h"
 #include "classroom/ClassFolderCopy.h"
 #include "classroom/ClassTable.h"
+#include "history/AccountPrivacy.h"
 #include "history/FrenchReasons.h"
 #include "history/HistoryPath.h"
 #include "platform/Clock.h"
@@ -137,6 +138,14 @@ bool windowCanShow(const QStringList& arguments)
 #endif
 }
 
+// The account's history and the class table's cache are its own: closed to
+// the other accounts before they are read or written.
+void keepAccountFilesPrivate()
+{
+    for (const std::string& said : solvane::keepPrivateToAccount(solvane::accountPrivateFolders()))
+        std::cerr << "solvane-progres : " << said << '\n';
+}
+
 // `--classe [DOSSIER]`: the folder named, or without one the configured
 // folder, or nothing when neither is there (said on the standard error stream).
 std::optional<std::filesystem::path> classFolderOf(const QStringList& arguments)
@@ -161,6 +170,7 @@ int exportClassTable(const QStringList& arguments, const QString& exportTarget)
     const std::optional<std::filesystem::path> folder = classFolderOf(arguments);
     if (!folder)
         return 2;
+    keepAccountFilesPrivate();
     const solvane::ClassReport report = solvane::readClassWithCache(*folder);
     if (!report.error.empty()) {
         std::cerr << "solvane-progres : " << report.error << '\n';
@@ -298,17 +308,23 @@ int main(int argc, char** argv)
         return unreadable(line);
     if (const std::optional<int> done = answerOnTerminal(line))
         return *done;
+    keepAccountFilesPrivate();
     if (line.asksForClass())
         return showClassWindow(line.files());
     // The window shows at once; the files are read on a thread of its own.
     solvane::ProgressWindow window;
-    // "Réviser" starts the exercise installed beside this program, else the one on the PATH.
+    // "Réviser" starts the exercise beside this program, installed as in the
+    // build tree: another one on the PATH may be of another version, or none.
     window.setRevisionStarter([] {
-        const QString beside = QCoreApplication::applicationDirPath() + QStringLiteral("/solvane");
-        const QString program = QFileInfo(beside).isExecutable() ? beside : QStringLiteral("solvane");
-        if (QProcess::startDetached(program, {QStringLiteral("--revision")}))
-            return std::string();
-        return std::string("Impossible de lancer « solvane --revision ».");
+        QProcess exercise;
+        exercise.setProgram(QCoreApplication::applicationDirPath() + QStringLiteral("/solvane"));
+        exercise.setArguments({QStringLiteral("--revision")});
+        const std::string program = solvane::quotedPath(solvane::pathOf(exercise.program()));
+        if (!QFileInfo(exercise.program()).isExecutable())
+            return "Impossible de lancer « solvane --revision » : " + program + " est introuvable.";
+        if (!exercise.startDetached())
+            return "Impossible de lancer « solvane --revision » : " + program + " n'a pas pu démarrer.";
+        return std::string();
     });
     window.show();
     const QStringList files = line.files();

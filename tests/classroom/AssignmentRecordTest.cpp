@@ -107,5 +107,20 @@ TEST(AssignmentRecord, TheStudentsLineSaysWhereTheyStand)
               "Devoir : Mineur harmonique\n11/10 questions, note 15/14\natteint le 18/12/2026");
 }
 
+TEST(AssignmentRecord, ASeriesThatDoesNotCountIsSaidUntilTheAssignmentIsReached)
+{
+    const Assignment assignment = tenQuestionsFor14();
+    const AssignmentStanding underWay{3, 12.56, ""};
+    EXPECT_EQ(assignmentBox(assignment, underWay, ',', false),
+              "Devoir : Mineur harmonique\n3/10 questions, note 12,5/14\nsérie hors devoir");
+    EXPECT_EQ(assignmentLine(assignment, underWay, ',', false),
+              "Devoir « Mineur harmonique » : 3/10 questions, meilleure note 12,5/20 (il faut 14), jusqu'au 24/12/2026 ; "
+              "la série en cours ne compte pas pour ce devoir");
+    // Once reached, what the series under way counts for no longer matters.
+    const AssignmentStanding reached{11, 15.0, "2026-12-18"};
+    EXPECT_EQ(assignmentBox(assignment, reached, ',', false), assignmentBox(assignment, reached, ','));
+    EXPECT_EQ(assignmentLine(assignment, reached, ',', false), assignmentLine(assignment, reached, ','));
+}
+
 } // namespace
 } // namespace solvane

@@ -172,6 +172,15 @@ protected:
     MidiPlayer midi{clock, outputs, [](std::string_view) {}};
     testing::RecordingView view;
     test::TemporaryFolder folder;
+
+    // What the tests' assignment opens: the harmonic minor at the hard level.
+    static OpenedItems harmonicMinorHard()
+    {
+        OpenedItems items;
+        items.kinds[2] = true;
+        items.levels[1] = true;
+        return items;
+    }
 };
 
 TEST_F(ChosenStart, TheFirstSeriesHasTheChosenKindLevelAndTonics)
@@ -233,15 +242,19 @@ public:
     std::vector<std::string> finished;
 };
 
-TEST_F(ChosenStart, QuestionsOfTheAssignmentsKindsAndLevelsCarryItsIdFromTheNextQuestion)
-{
+// A series of the harmonic minor at the hard level, told an assignment.
+class AssignmentCounting : public ChosenStart {
+protected:
+    void SetUp() override { engine.start({2, true}); }
+
     AssignmentListener listener;
-    ExerciseEngine engine(clock, midi, view, LocaleFormats::named("C"), {folder.path(), folder.path() / "results.txt"},
-                          &listener);
-    engine.start({2, true});
-    OpenedItems items;
-    items.kinds[2] = true;
-    items.levels[1] = true;
+    ExerciseEngine engine{clock, midi, view, LocaleFormats::named("C"), {folder.path(), folder.path() / "results.txt"},
+                          &listener};
+    const OpenedItems items = harmonicMinorHard();
+};
+
+TEST_F(AssignmentCounting, QuestionsOfTheAssignmentsKindsAndLevelsCarryItsIdFromTheNextQuestion)
+{
     std::optional<AssignmentInForce> next = AssignmentInForce{"20261217-143005", items};
     // The program brings the assignment up to date when a question is asked.
     engine.setQuestionHook([&] { engine.setAssignment(next); });
@@ -268,6 +281,61 @@ TEST_F(ChosenStart, QuestionsOfTheAssignmentsKindsAndLevelsCarryItsIdFromTheNext
     EXPECT_EQ(listener.presses, (std::vector<std::string>{"20261217-143005", "20261217-143005", "", "20261217-143005",
                                                           "", "20261217-143005", ""}));
     EXPECT_EQ(listener.finished, (std::vector<std::string>{"20261217-143005", "", "20261217-143005"}));
+}
+
+TEST_F(AssignmentCounting, TheQuestionDuringWhichAnAssignmentAppearsCountsForIt)
+{
+    const auto wrongKey = [&] { engine.pressKey(expectedKey(engine.state().tonicNote, engine.state().scaleKind, 2) + 1); };
+
+    wrongKey(); // before any question: only a note played
+    engine.setAssignment(AssignmentInForce{"before", items});
+    engine.setAssignment(std::nullopt); // given and ended between two questions: nothing counts for it
+    engine.askQuestion();
+    wrongKey();
+    engine.setAssignment(AssignmentInForce{"20261217-143005", items}); // seen while the question is answered
+    wrongKey();
+    engine.setAssignment(AssignmentInForce{"20261218-090000", items}); // a newer one: the question keeps the first
+    wrongKey();
+    engine.chooseScaleKind(1); // a major question under way when it appears does not count
+    engine.setAssignment(std::nullopt);
+    engine.askQuestion();
+    wrongKey();
+    engine.setAssignment(AssignmentInForce{"20261217-143005", items});
+    wrongKey();
+    EXPECT_EQ(listener.presses, (std::vector<std::string>{"", "20261217-143005", "20261217-143005", "", ""}));
+    EXPECT_EQ(listener.finished, (std::vector<std::string>{"20261217-143005"}));
+}
+
+TEST(PracticeChoice, AnAssignmentLeadsANewSeriesToItsKindAndLevel)
+{
+    struct Case {
+        const char* name;
+        std::vector<int> kinds;
+        std::vector<bool> levels;
+        SeriesChoice series;
+        std::optional<SeriesChoice> led;
+    };
+    const Case cases[] = {
+        {"harmonic minor, hard, from major easy", {2}, {true}, {1, false}, SeriesChoice{2, true}},
+        {"the series counts already", {1, 2}, {false, true}, {2, true}, std::nullopt},
+        {"its kind, another level", {3}, {true}, {3, false}, SeriesChoice{3, true}},
+        {"another kind at its level", {4}, {false}, {1, false}, SeriesChoice{4, false}},
+        {"both melodic minors from major: the first", {3, 4}, {false, true}, {1, false}, SeriesChoice{3, false}},
+        {"every kind, hard: the kind stays", {1, 2, 3, 4}, {true}, {2, false}, SeriesChoice{2, true}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OpenedItems items;
+        for (const int kind : c.kinds)
+            items.kinds[static_cast<std::size_t>(kind)] = true;
+        for (const bool hard : c.levels)
+            items.levels[hard ? 1 : 0] = true;
+        EXPECT_EQ(assignmentLead(items, c.series), c.led);
+        if (c.led) {
+            EXPECT_TRUE(countsFor(items, *c.led, false));
+        }
+        EXPECT_FALSE(countsFor(items, c.led.value_or(c.series), true)) << "a revision never counts";
+    }
 }
 
 TEST_F(ChosenStart, ARevisionSeriesNeverCountsForTheAssignment)

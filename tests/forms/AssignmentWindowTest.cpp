@@ -7,6 +7,7 @@
 
 #include "app/StudentAssignment.h"
 #include "classroom/AssignmentFolder.h"
+#include "history/HistoryRecorder.h"
 
 #include <QAccessible>
 #include <QDir>
@@ -47,6 +48,15 @@ protected:
         ASSERT_EQ(giveAssignment(classFolder(), *request.assignment), "");
     }
     TextLabel* box() { return label("assignmentBox"); }
+    // The history's presses under the assignment are read on a thread; once
+    // they are, the window's thread shows them and may lead the start.
+    bool ledTo(SeriesChoice series)
+    {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (SeriesChoice{state().scaleKind, state().hardLevel} != series && std::chrono::steady_clock::now() < limit)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        return SeriesChoice{state().scaleKind, state().hardLevel} == series;
+    }
 
     QTemporaryDir classHome;
     std::optional<StudentAssignment> student;
@@ -55,6 +65,9 @@ protected:
 
 TEST_F(AssignmentWindow, OpensItsItemsShowsWhereTheStudentStandsAndCountsTheQuestions)
 {
+    // Not reached yet: the run starts on its kind and level.
+    ASSERT_TRUE(ledTo({2, true}));
+    EXPECT_EQ(label("scaleLabel")->text(), QStringLiteral("Gamme mineure harmonique"));
     EXPECT_TRUE(menuItem("majorItem")->isEnabled());
     EXPECT_TRUE(menuItem("harmonicMinorItem")->isEnabled());
     EXPECT_FALSE(menuItem("melodicAscendingItem")->isEnabled());
@@ -72,7 +85,14 @@ TEST_F(AssignmentWindow, OpensItsItemsShowsWhereTheStudentStandsAndCountsTheQues
         EXPECT_FALSE(placed->geometry().intersects(box()->geometry())) << placed->objectName().toStdString();
     }
 
-    // A question of the major scale does not count.
+    // The student may still choose: a question of the major scale does not
+    // count, and the corner says so while that series lasts.
+    engine().chooseScaleKind(1);
+    engine().chooseLevel(false);
+    EXPECT_EQ(box()->text(), QStringLiteral("Devoir : Mineur harmonique\n0/2 questions, note –/14\nsérie hors devoir"));
+    EXPECT_TRUE(box()->accessibleName().endsWith(
+        QStringLiteral("jusqu'au 24/12/2026 ; la série en cours ne compte pas pour ce devoir")));
+    EXPECT_LE(box()->fontMetrics().horizontalAdvance(QStringLiteral("série hors devoir")), box()->width());
     click(questionButton());
     findAllKeys();
     nameAllDegrees();
@@ -116,6 +136,48 @@ TEST_F(AssignmentWindow, TheTeachersNewAssignmentIsSeenAtTheNextQuestion)
     EXPECT_FALSE(box()->isVisible());
     EXPECT_FALSE(menuItem("melodicAscendingItem")->isEnabled());
     EXPECT_TRUE(said.empty());
+}
+
+// The assignment was reached before this run: the history holds two
+// questions of it, every press right.
+class ReachedAssignmentWindow : public AssignmentWindow {
+protected:
+    void SetUp() override
+    {
+        const AssignmentReading given = assignmentFromRequest(
+            {"Mineur harmonique", "mineure-harmonique", "difficile", "2", "14", "2026-12-24"}, {2026, 12, 17, 9, 0, 0, 0});
+        ASSERT_TRUE(given.assignment.has_value()) << given.problem;
+        {
+            HistoryRecorder history(home.filePath(QStringLiteral("h.sqlite")).toStdString());
+            constexpr int laIndex = 19;
+            LocalDateTime when{2026, 12, 17, 9, 30, 0, 0};
+            history.seriesStarted(2, true);
+            for (int question = 0; question < 2; ++question) {
+                for (const AnswerPhase phase : {AnswerPhase::Keys, AnswerPhase::Names}) {
+                    for (int degree = firstAnsweredDegree; degree <= lastDegree; ++degree) {
+                        const int expected = phase == AnswerPhase::Keys ? expectedKey(pitchOfIndex(laIndex), 2, degree)
+                                                                        : expectedName(laIndex, 2, degree);
+                        ++when.second;
+                        history.pressJudged({when, 2, true, laIndex, phase, degree, expected, expected, true, 900, false,
+                                             given.assignment->id});
+                    }
+                }
+            }
+            ASSERT_TRUE(history.waitUntilWritten(std::chrono::seconds(20)));
+        }
+        AssignmentWindow::SetUp();
+    }
+};
+
+TEST_F(ReachedAssignmentWindow, LeavesTheStartWhereItIs)
+{
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!box()->text().endsWith(QStringLiteral("atteint le 17/12/2026")) && std::chrono::steady_clock::now() < limit)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    ASSERT_EQ(box()->text(), QStringLiteral("Devoir : Mineur harmonique\n2/2 questions, note 20/14\natteint le 17/12/2026"));
+    settle();
+    EXPECT_EQ(state().scaleKind, 1);
+    EXPECT_FALSE(state().hardLevel);
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace solvane::test {
@@ -576,6 +577,73 @@ TEST(SeriesChartLayout, ALineBreaksOnlyWhereAWholeWeekWentByWithoutPractice)
         const SeriesChartLayout placed = layoutSeriesChart(QRectF(0, 0, 450, 260), QFontMetrics{QFont()}, {student}, marks);
         ASSERT_EQ(placed.lines.size(), 1u);
         EXPECT_EQ(placed.lines.front().pieces.size(), c.pieces);
+    }
+}
+
+// Series made within a few days stand in their order, each apart from the
+// others, the days marked at their first series; over longer spans they
+// stand at their times.
+TEST(SeriesChartLayout, SeriesOfAFewDaysStandInTheirOrderEachSeen)
+{
+    struct Case {
+        const char* name;
+        std::vector<const char*> times; // as practised
+        bool inOrder;
+        std::vector<QString> dayMarks; // only for series in order
+    };
+    const Case cases[] = {
+        {"three series in six minutes",
+         {"2026-12-14T17:00:00.000", "2026-12-14T17:03:00.000", "2026-12-14T17:06:00.000"},
+         true,
+         {QStringLiteral("14/12")}},
+        {"one series in the morning, two in the evening",
+         {"2026-12-14T08:00:00.000", "2026-12-14T19:00:00.000", "2026-12-14T19:02:00.000"},
+         true,
+         {QStringLiteral("14/12")}},
+        {"an evening and the next morning",
+         {"2026-12-14T19:00:00.000", "2026-12-14T19:04:00.000", "2026-12-15T08:00:00.000",
+          "2026-12-15T08:05:00.000"},
+         true,
+         {QStringLiteral("14/12"), QStringLiteral("15/12")}},
+        {"a week", {"2026-12-07T17:00:00.000", "2026-12-07T17:04:00.000", "2026-12-14T17:00:00.000"}, false, {}},
+    };
+    const SeriesChartSpec marks{[](const SeriesSummary& series) { return series.mark(); }, 20, 4, QString()};
+    // Well apart for dots of 2.5 pixels.
+    constexpr double apart = 20;
+    const QFontMetrics metrics{QFont()};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StudentSeries student{QString(), {}};
+        for (const char* time : c.times)
+            student.series.push_back({time, 1, false, 14, 14, 1000, 1});
+        const SeriesChartLayout placed = layoutSeriesChart(QRectF(0, 0, 450, 260), metrics, {student}, marks);
+        ASSERT_EQ(placed.points.size(), c.times.size());
+        std::vector<double> xs;
+        for (const PlottedSeries& point : placed.points)
+            xs.push_back(point.at.x());
+        const QRectF& plot = placed.values.plot;
+        if (c.inOrder) {
+            for (std::size_t at = 1; at < xs.size(); ++at)
+                EXPECT_GE(xs[at] - xs[at - 1], apart) << "series " << at << " stands apart after the one before";
+            EXPECT_LT(xs.front() - plot.left(), apart) << "the first series at the start";
+            EXPECT_LT(plot.right() - xs.back(), apart) << "the last series at the end";
+            std::vector<QString> labels;
+            for (const AxisTick& tick : placed.times.ticks)
+                labels.push_back(tick.label);
+            EXPECT_EQ(labels, c.dayMarks);
+            // Each day's mark stands at its first series.
+            for (const AxisTick& tick : placed.times.ticks) {
+                const auto first = std::find_if(c.times.begin(), c.times.end(), [&](const char* time) {
+                    return std::floor(*dayNumberOf(time)) == tick.value;
+                });
+                ASSERT_NE(first, c.times.end());
+                EXPECT_NEAR(tick.position, xs[static_cast<std::size_t>(first - c.times.begin())], 0.01);
+            }
+        } else {
+            // Four minutes are less than a pixel of a week.
+            EXPECT_LT(xs[1] - xs[0], 1);
+            EXPECT_GT(xs[2] - xs[1], plot.width() / 2);
+        }
     }
 }
 

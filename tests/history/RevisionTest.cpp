@@ -97,6 +97,15 @@ public:
         engine.start();
     }
 
+    // A normal series of the kind, as a student practises it.
+    Program(const std::filesystem::path& results, SeriesChoice practised, AnswerListener* listener,
+            LocalDateTime startTime = {2026, 12, 17, 10, 15, 42, 0})
+        : clock(startTime)
+        , engine(clock, midi, view, LocaleFormats::named("C"), {results, results / "results.txt"}, listener)
+    {
+        engine.start(practised);
+    }
+
     // Asks a question and answers it as told; returns its tonic.
     int ask(const std::function<Answer(int tonic)>& student = {})
     {
@@ -664,6 +673,92 @@ TEST_F(Revision, AHistoryThatCannotBeReadIsSaidInOneLineAndTheNormalOrderFollows
     // The file is left as it was.
     EXPECT_EQ(std::filesystem::file_size(damaged), 16u + 4096u);
 }
+
+} // namespace
+} // namespace solvane::test
+
+namespace solvane::test {
+namespace {
+
+// Questions of one kind, practised in a normal series: the questions whose
+// order numbers are listed are missed by the student's answer.
+struct Practice {
+    int scaleKind;
+    int questions;
+    std::vector<int> missed;
+    Answer missedAs = pressesTheTonicAgain;
+};
+
+struct WeakestKindCase {
+    const char* name;
+    std::vector<Practice> practice; // in the order practised
+    std::vector<int> opened;
+    int usual;
+    int expected;
+};
+
+constexpr int melodicAscending = 3;
+constexpr int melodicDescending = 4;
+
+class WeakestKind : public RevisionHistoryFile, public ::testing::WithParamInterface<WeakestKindCase> {};
+
+// The kind a revision works on without one asked for, from histories the
+// engine made: the kind of the weakest questions, never a kind the student
+// never practised while another holds mistakes.
+TEST_P(WeakestKind, IsTheKindOfTheWeakestQuestions)
+{
+    const WeakestKindCase& given = GetParam();
+    {
+        auto recorder = makeRecorder();
+        for (const Practice& practice : given.practice) {
+            Program program(root.path(), SeriesChoice{practice.scaleKind, false}, recorder.get());
+            for (int question = 1; question <= practice.questions; ++question) {
+                const bool missed = std::find(practice.missed.begin(), practice.missed.end(), question)
+                                    != practice.missed.end();
+                program.ask([&](int) { return missed ? practice.missedAs : Answer{}; });
+            }
+            program.engine.quit();
+        }
+        ASSERT_TRUE(recorder->waitUntilWritten(writeLimit));
+    }
+    std::array<bool, lastScaleKind + 1> opened{};
+    for (const int kind : given.opened)
+        opened[static_cast<std::size_t>(kind)] = true;
+    const RevisionHistory history = readRevisionHistory(database);
+    ASSERT_EQ(history.error, "");
+    EXPECT_EQ(weakestKind(history, opened, given.usual), given.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Revision, WeakestKind,
+    ::testing::Values(
+        WeakestKindCase{"nothingPractised", {}, {major, harmonicMinor}, major, major},
+        WeakestKindCase{"everyMistakeInHarmonicMinor",
+                        {{major, 12, {}}, {harmonicMinor, 4, {2}, forgetsTheLeadingNote}, {major, 3, {}}},
+                        {major, harmonicMinor},
+                        major,
+                        harmonicMinor},
+        WeakestKindCase{"everyAnswerRightKeepsTheUsualKind",
+                        {{major, 6, {}}, {harmonicMinor, 6, {}}},
+                        {major, harmonicMinor},
+                        harmonicMinor,
+                        harmonicMinor},
+        WeakestKindCase{"aKindNotOpenedIsNotRevised",
+                        {{harmonicMinor, 4, {1, 2, 3}}, {melodicAscending, 4, {3}}, {major, 4, {}}},
+                        {major, melodicAscending},
+                        major,
+                        melodicAscending},
+        WeakestKindCase{"aMistakeWorkedAwayWeighsLessThanALateOne",
+                        {{major, 40, {1}}, {melodicDescending, 8, {8}}},
+                        {major, melodicDescending},
+                        major,
+                        melodicDescending},
+        WeakestKindCase{"aLateMistakeOutweighsOneWorkedAwayWhateverTheKind",
+                        {{melodicDescending, 40, {1}}, {major, 8, {8}}},
+                        {major, melodicDescending},
+                        melodicDescending,
+                        major}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace solvane::test

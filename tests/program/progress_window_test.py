@@ -13,6 +13,11 @@ Usage: progress_window_test.py PROGRAM CASE [PICTURES], CASE being
   charts      a history of the four scale kinds, the window at its smallest
               size: every plot keeps the marks of its value axis apart; the
               window's picture goes to the folder PICTURES
+  revision    "Réviser" over the user's history, whose mistakes are all in the
+              harmonic minor, every kind opened: it starts the solvane of the
+              program's own folder (not another one on the PATH), which
+              revises the harmonic minor; a copy of the program alone in a
+              folder says in French that it cannot start it
 
 Needs Xvfb, xdotool, xprop, dbus-launch, at-spi2-core and python3-pyatspi;
 read-only needs root, to mount (scripts/setup.sh installs the rest).
@@ -30,8 +35,8 @@ import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from program_entry_test import (ACCESSIBILITY_BUS_LAUNCHER, HISTORY_TABLES, WAIT_SECONDS, Failure,  # noqa: E402
-                                run_on_private_display, stop, wait_for, xdotool)
-from screen_reader_test import walk  # noqa: E402
+                                box, main_window, press_return, run_on_private_display, stop, wait_for, xdotool)
+from screen_reader_test import application_of, walk  # noqa: E402
 
 WINDOW_TITLE = "Progrès en gammes"
 SUMMARY = re.compile(r"^[\d  ]+ réponses?, [\d  ]+ séries?$")
@@ -364,6 +369,116 @@ def run_charts(program_path, work, pictures):
         stop(program, log)
 
 
+def exercises_started(exercise_path):
+    """The processes of that program started with --revision."""
+    found = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open("/proc/%s/cmdline" % entry, "rb") as line:
+                words = line.read().split(b"\0")
+            if os.path.realpath("/proc/%s/exe" % entry) == os.path.realpath(exercise_path) and b"--revision" in words:
+                found.append(int(entry))
+        except OSError:
+            continue
+    return found
+
+
+def run_revision(program_path, work):
+    import pyatspi
+    from gi.repository import GLib
+
+    environment = program_environment(work)
+    home = environment["HOME"]
+    os.makedirs(os.path.join(environment["XDG_CONFIG_HOME"], "solvane"))
+    with open(os.path.join(environment["XDG_CONFIG_HOME"], "solvane", "solvane.conf"), "w") as settings:
+        settings.write("[exercice]\ngammes=toutes\n")
+    os.makedirs(os.path.join(home, "data", "solvane"))
+    history = History(os.path.join(home, "data", "solvane", "historique.sqlite"))
+    history.series(1, "2026-12-14", 6)
+    history.series(2, "2026-12-15", 1, wrong_keys=[7, 7], wrong_names=[7])
+    history.series(1, "2026-12-16", 6)
+    history.close()
+    # Another solvane first on the PATH, which must not be the one started.
+    elsewhere = os.path.join(work, "elsewhere")
+    os.mkdir(elsewhere)
+    marker = os.path.join(work, "started-from-the-path")
+    with open(os.path.join(elsewhere, "solvane"), "w") as impostor:
+        impostor.write("#!/bin/sh\ntouch '%s'\n" % marker)
+    os.chmod(os.path.join(elsewhere, "solvane"), 0o755)
+    os.environ["PATH"] = elsewhere + os.pathsep + os.environ.get("PATH", "")
+
+    def press_revise(program):
+        window = window_on_bus(pyatspi, program, WINDOW_TITLE)
+        button = wait_for("the « Réviser » button", lambda: next(
+            (node for node, _ in walk(window) if node.name == "Réviser" and node.get_role_name() == "push button"
+             and node.getState().contains(pyatspi.STATE_SHOWING)), None), program)
+        click_at_middle(button, pyatspi)
+        return window
+
+    exercise_path = os.path.join(os.path.dirname(program_path), "solvane")
+    program, log = start([program_path], work)
+    started = []
+    try:
+        press_revise(program)
+        started = wait_for("solvane --revision beside the program", lambda: exercises_started(exercise_path), program)
+        exercise = started[0]
+
+        class Started:
+            pid = exercise
+
+            @staticmethod
+            def poll():
+                return None if os.path.exists("/proc/%d" % exercise) else 1
+
+            returncode = 1
+
+        def scale_caption():
+            # On a machine without sound, the no-device box comes first.
+            notice = box(exercise, None) if main_window(exercise) is None else None
+            if notice:
+                press_return(notice)
+            try:
+                app = application_of(pyatspi, exercise)
+                for index in range(app.childCount if app else 0):
+                    for node, _ in walk(app.getChildAtIndex(index)):
+                        if node.name.startswith("Gamme ") and node.get_role_name() == "label":
+                            return node.name
+            except (GLib.GError, NotImplementedError):
+                return None
+            return None
+
+        caption = wait_for("the exercise's scale caption", scale_caption, Started)
+        if caption != "Gamme mineure harmonique":
+            raise Failure("the revision is of « %s », not of the harmonic minor where every mistake is" % caption)
+        if os.path.exists(marker):
+            raise Failure("the solvane on the PATH was started")
+    finally:
+        for pid in started:
+            try:
+                os.kill(pid, 9)
+            except ProcessLookupError:
+                pass
+        stop(program, log)
+
+    # Alone in a folder, the program has no exercise beside it.
+    alone = os.path.join(work, "alone")
+    os.mkdir(alone)
+    copy = os.path.join(alone, "solvane-progres")
+    shutil.copy(program_path, copy)
+    program, log = start([copy], work)
+    try:
+        window = press_revise(program)
+        expected = ("Impossible de lancer « solvane --revision » : « %s » est introuvable."
+                    % os.path.join(alone, "solvane"))
+        wait_for("the French message", lambda: expected in names_in(window), program)
+        if os.path.exists(marker):
+            raise Failure("the solvane on the PATH was started")
+    finally:
+        stop(program, log)
+
+
 def main():
     program_path, case = os.path.abspath(sys.argv[1]), sys.argv[2]
     for tool in ("Xvfb", "xdotool", "xprop", "dbus-launch", ACCESSIBILITY_BUS_LAUNCHER):
@@ -371,7 +486,7 @@ def main():
             print("%s is missing (scripts/setup.sh installs it)" % tool)
             return 1
     cases = {"read-only": run_read_only, "file-types": run_file_types,
-             "charts": lambda path, work: run_charts(path, work, sys.argv[3])}
+             "charts": lambda path, work: run_charts(path, work, sys.argv[3]), "revision": run_revision}
     return run_on_private_display("progress-" + case, lambda work: cases[case](program_path, work),
                                   accessibility=True, framebuffer=case == "charts")
 
