@@ -77,7 +77,7 @@ void StudentAssignment::bringUpToDate()
     if (assignment != shown_) {
         if (!shown_ || !assignment || shown_->id != assignment->id) {
             record_ = {};
-            reachedTold_ = false;
+            reachedNews_.forget();
             pastPresses_.reset();
             if (assignment) {
                 // Presses from now on are counted as they come.
@@ -117,10 +117,8 @@ void StudentAssignment::showStanding()
     }
     const AssignmentStanding standing = standingOf(record_.seriesOf(shown_->id), *shown_);
     const char separator = settings_.decimalSeparator.empty() ? ',' : settings_.decimalSeparator.front();
-    const bool news = standing.reached() && !reachedTold_;
-    reachedTold_ = reachedTold_ || standing.reached();
     window_->showAssignment(assignmentBox(*shown_, standing, separator), assignmentLine(*shown_, standing, separator),
-                            news);
+                            reachedNews_.tell(standing));
 }
 
 void StudentAssignment::seriesStarted(int scaleKind, bool hardLevel)
@@ -136,9 +134,7 @@ void StudentAssignment::pressJudged(const JudgedPress& press)
         next_->pressJudged(press);
     if (press.assignment.empty())
         return;
-    record_.press(press.assignment, liveSeries_, press.right,
-                  press.right && press.phase == AnswerPhase::Names && press.degree == lastDegree,
-                  calendarDay(press.when));
+    record_.press(press.assignment, liveSeries_, press.right, press.phase, press.degree, calendarDay(press.when));
     if (window_ != nullptr)
         showStanding();
 }

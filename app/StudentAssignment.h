@@ -74,7 +74,7 @@ private:
     std::optional<std::future<AssignmentHistory>> pastPresses_;
     // Series of this run count apart from the history's (whose ids are positive).
     std::int64_t liveSeries_ = 0;
-    bool reachedTold_ = false;
+    ReachedNews reachedNews_;
     std::atomic<bool> attached_ = false;
     // Where the follower's news is handed to the window's thread.
     std::unique_ptr<QObject> windowThread_;

@@ -1,13 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "classroom/AssignmentRecord.h"
 
+#include "exercise/MusicTables.h"
+
 #include <cmath>
 #include <cstdio>
 
 namespace solvane {
 
-void AssignmentRecord::press(std::string_view assignment, std::int64_t series, bool right, bool lastNameFound,
-                             std::string_view day)
+void AssignmentRecord::press(std::string_view assignment, std::int64_t series, bool right, AnswerPhase phase,
+                             int degree, std::string_view day)
 {
     if (assignment.empty())
         return;
@@ -22,7 +24,7 @@ void AssignmentRecord::press(std::string_view assignment, std::int64_t series, b
     ++current.presses;
     if (right)
         ++current.right;
-    if (lastNameFound)
+    if (right && phase == AnswerPhase::Names && degree == lastDegree)
         ++current.questionsDone;
 }
 
@@ -50,6 +52,13 @@ AssignmentStanding standingOf(const std::vector<AssignmentSeries>& series, const
             standing.reachedDay = one.lastDay;
     }
     return standing;
+}
+
+bool ReachedNews::tell(const AssignmentStanding& standing)
+{
+    const bool news = standing.reached() && !told_;
+    told_ = told_ || standing.reached();
+    return news;
 }
 
 std::string frenchDay(std::string_view isoDay)

@@ -118,5 +118,43 @@ TEST_F(AssignmentWindow, TheTeachersNewAssignmentIsSeenAtTheNextQuestion)
     EXPECT_TRUE(said.empty());
 }
 
+TEST_F(AssignmentWindow, ReachedAtExactlyTheMarkAsked)
+{
+    engine().chooseScaleKind(2);
+    engine().chooseLevel(true);
+    // Two questions of 14 right presses and 12 wrong ones: 20 × 28 / 40 = 14, the mark asked.
+    for (int question = 1; question <= 2; ++question) {
+        click(questionButton());
+        if (question == 1)
+            for (int wrong = 0; wrong < 12; ++wrong)
+                pressKey(expectedKey(state().tonicNote, 2, 2) + 1);
+        findAllKeys();
+        nameAllDegrees();
+    }
+    EXPECT_EQ(box()->text(), QStringLiteral("Devoir : Mineur harmonique\n2/2 questions, note 14/14\natteint le 17/12/2026"));
+    EXPECT_EQ(box()->accessibleName(), QStringLiteral("Devoir « Mineur harmonique » atteint le 17/12/2026 : 2/2 questions, "
+                                                      "meilleure note 14/20 (il faut 14)"));
+}
+
+TEST_F(AssignmentWindow, AQuestionLeftAfterItsSeventhNameIsNotDone)
+{
+    engine().chooseScaleKind(2);
+    engine().chooseLevel(true);
+    click(questionButton());
+    findAllKeys();
+    for (int degree = 2; degree <= 7; ++degree)
+        pressName(expectedName(state().tonicIndex, state().scaleKind, degree));
+    // Leaving for another kind ends the series, and the question with it.
+    engine().chooseScaleKind(1);
+    settle();
+    EXPECT_EQ(box()->text().section(QLatin1Char('\n'), 1, 1), QStringLiteral("0/2 questions, note –/14"));
+
+    engine().chooseScaleKind(2);
+    click(questionButton());
+    findAllKeys();
+    nameAllDegrees();
+    EXPECT_EQ(box()->text().section(QLatin1Char('\n'), 1, 1), QStringLiteral("1/2 questions, note 20/14"));
+}
+
 } // namespace
 } // namespace solvane::testing
