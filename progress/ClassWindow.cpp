@@ -17,6 +17,8 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QShortcut>
 #include <QStandardItemModel>
 #include <QStyle>
 #include <QTableView>
@@ -125,6 +127,20 @@ ClassWindow::ClassWindow(QWidget* parent)
     connect(table_, &QTableView::doubleClicked, this, [this](const QModelIndex& index) { openStudent(index.row()); });
     connect(exportButton_, &QPushButton::clicked, this, &ClassWindow::exportTable);
     connect(assignmentButton_, &QPushButton::clicked, this, &ClassWindow::openAssignmentDialog);
+    connect(new QShortcut(QKeySequence::Refresh, this), &QShortcut::activated, this, &ClassWindow::readAgain);
+}
+
+void ClassWindow::followFolder(ClassFolderFollower::Read read, std::chrono::milliseconds lookEvery)
+{
+    follower_ = std::make_unique<ClassFolderFollower>(
+        std::move(read), [this](ClassReport report) { setReport(std::move(report)); }, lookEvery);
+    follower_->shownReport(report_);
+}
+
+void ClassWindow::readAgain()
+{
+    if (follower_)
+        follower_->readAgain();
 }
 
 // The table's columns, with the assignment's at the end when there is one.
@@ -148,7 +164,17 @@ void ClassWindow::setHeaders(bool withAssignment)
 
 void ClassWindow::setReport(ClassReport report)
 {
+    // A report read again keeps the teacher's order, chosen row and place in the table.
+    const bool again = model_->rowCount() > 0;
+    const int sortColumn = table_->horizontalHeader()->sortIndicatorSection();
+    const Qt::SortOrder sortOrder = table_->horizontalHeader()->sortIndicatorOrder();
+    const QModelIndexList selected = table_->selectionModel()->selectedRows();
+    const QStringList chosenFiles = selected.isEmpty() ? QStringList() : selected.front().data(filesRole).toStringList();
+    const int scrolled = table_->verticalScrollBar()->value();
+
     report_ = std::move(report);
+    if (follower_)
+        follower_->shownReport(report_);
     if (report_.error.empty())
         folderLine_->setText(QStringLiteral("Dossier de classe : %1 — %2 élèves")
                                  .arg(fromUtf8(report_.folder.string()))
@@ -201,8 +227,16 @@ void ClassWindow::setReport(ClassReport report)
         model_->appendRow(items);
     }
     showStrayFiles();
-    table_->sortByColumn(0, Qt::AscendingOrder);
+    if (again && sortColumn >= 0 && sortColumn < model_->columnCount())
+        table_->sortByColumn(sortColumn, sortOrder);
+    else
+        table_->sortByColumn(0, Qt::AscendingOrder);
     table_->resizeColumnsToContents();
+    if (!chosenFiles.isEmpty())
+        for (int row = 0; row < model_->rowCount(); ++row)
+            if (model_->index(row, 0).data(filesRole).toStringList().front() == chosenFiles.front())
+                table_->selectRow(row);
+    table_->verticalScrollBar()->setValue(scrolled);
 }
 
 void ClassWindow::showStrayFiles()
@@ -243,7 +277,11 @@ void ClassWindow::openStudent(int row)
 void ClassWindow::openAssignmentDialog()
 {
     AssignmentDialog dialog(report_.folder, report_.assignment, this);
-    if (dialog.exec() == QDialog::Accepted)
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    if (follower_)
+        follower_->readAgain();
+    else
         setReport(readClassWithCache(report_.folder));
 }
 
