@@ -69,11 +69,9 @@ std::string frenchDay(std::string_view isoDay)
          + std::string(isoDay.substr(0, 4));
 }
 
-namespace {
-
-// A mark with one decimal at most, cut as the teacher's table cuts it: 12,5; 14.
-std::string markText(double mark, char decimalSeparator)
+std::string markFigures(double mark, char decimalSeparator)
 {
+    // The guard keeps a mark such as 16,4, stored a hair under, from showing as 16,3.
     const double tenths = std::floor(mark * 10.0 + 1e-9);
     std::string text = std::to_string(static_cast<long long>(tenths) / 10);
     if (const long long rest = static_cast<long long>(tenths) % 10; rest != 0)
@@ -81,17 +79,15 @@ std::string markText(double mark, char decimalSeparator)
     return text;
 }
 
-} // namespace
-
 std::string assignmentLine(const Assignment& assignment, const AssignmentStanding& standing, char decimalSeparator)
 {
     std::string line = "Devoir « " + assignment.title + " »";
     if (standing.reached())
         line += " atteint le " + frenchDay(standing.reachedDay);
     line += " : " + std::to_string(standing.questionsDone) + "/" + std::to_string(assignment.questions) + " questions, ";
-    line += standing.bestMark ? "meilleure note " + markText(*standing.bestMark, decimalSeparator) + "/20"
+    line += standing.bestMark ? "meilleure note " + markFigures(*standing.bestMark, decimalSeparator) + "/20"
                               : std::string("pas encore de note");
-    line += " (il faut " + std::to_string(assignment.mark) + ")";
+    line += ", il en faut " + std::to_string(assignment.mark);
     if (!standing.reached())
         line += ", jusqu'au " + frenchDay(assignment.dueDay);
     return line;
@@ -101,7 +97,7 @@ std::string assignmentBox(const Assignment& assignment, const AssignmentStanding
 {
     std::string box = "Devoir : " + assignment.title + "\n" + std::to_string(standing.questionsDone) + "/"
                     + std::to_string(assignment.questions) + " questions, note "
-                    + (standing.bestMark ? markText(*standing.bestMark, decimalSeparator) : std::string("–")) + "/"
+                    + (standing.bestMark ? markFigures(*standing.bestMark, decimalSeparator) : std::string("–")) + "/"
                     + std::to_string(assignment.mark) + "\n";
     box += standing.reached() ? "atteint le " + frenchDay(standing.reachedDay)
                               : "jusqu'au " + frenchDay(assignment.dueDay);

@@ -75,10 +75,15 @@ private:
 // "JJ/MM/AAAA" of "AAAA-MM-JJ", as the window shows days.
 [[nodiscard]] std::string frenchDay(std::string_view isoDay);
 
+// A mark out of 20 as every place but the student's panel shows it: one
+// decimal at most, cut as the panel cuts its figures and never rounded up, so
+// that a mark shown at the mark asked has reached it: 19,857 → "19,8"; 14 → "14".
+[[nodiscard]] std::string markFigures(double mark, char decimalSeparator);
+
 // The line the student's window shows: "Devoir « Mineur harmonique » : 3/10
-// questions, meilleure note 12,5/20 (il faut 14), jusqu'au 24/12/2026", or
+// questions, meilleure note 12,5/20, il en faut 14, jusqu'au 24/12/2026", or
 // once reached "Devoir « Mineur harmonique » atteint le 18/12/2026 : 10/10
-// questions, meilleure note 15/20 (il faut 14)".
+// questions, meilleure note 15/20, il en faut 14".
 [[nodiscard]] std::string assignmentLine(const Assignment& assignment, const AssignmentStanding& standing,
                                          char decimalSeparator);
 // The same in three short lines for the corner of the window: "Devoir :

@@ -15,6 +15,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollBar>
@@ -67,6 +68,7 @@ ClassWindow::ClassWindow(QWidget* parent)
     : QWidget(parent),
       folderLine_(new QLabel),
       table_(new QTableView),
+      columnsMenu_(new QMenu(this)),
       model_(new QStandardItemModel(this)),
       exportButton_(new QPushButton(QStringLiteral("Exporter en CSV…"))),
       assignmentButton_(new QPushButton(QStringLiteral("Devoir…"))),
@@ -107,6 +109,11 @@ ClassWindow::ClassWindow(QWidget* parent)
     table_->verticalHeader()->hide();
     table_->setWordWrap(false);
     table_->setToolTip(QStringLiteral("Double-cliquez sur un élève pour voir ses graphiques"));
+    columnsMenu_->setObjectName(QStringLiteral("classColumnsMenu"));
+    table_->horizontalHeader()->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(table_->horizontalHeader(), &QHeaderView::customContextMenuRequested, this, [this](QPoint at) {
+        columnsMenu_->popup(table_->horizontalHeader()->mapToGlobal(at));
+    });
 
     auto* top = new QHBoxLayout;
     top->addWidget(folderLine_, 1);
@@ -160,6 +167,20 @@ void ClassWindow::setHeaders(bool withAssignment)
     model_->setHorizontalHeaderLabels(headers);
     for (std::size_t column = 0; column < descriptions.size(); ++column)
         model_->horizontalHeaderItem(static_cast<int>(column))->setToolTip(fromUtf8(descriptions[column]));
+    fillColumnsMenu();
+}
+
+// One item per column but the first, ticked while it shows; the view keeps
+// what the teacher hid when the table is read again.
+void ClassWindow::fillColumnsMenu()
+{
+    columnsMenu_->clear();
+    for (int column = 1; column < model_->columnCount(); ++column) {
+        QAction* item = columnsMenu_->addAction(model_->horizontalHeaderItem(column)->text());
+        item->setCheckable(true);
+        item->setChecked(!table_->isColumnHidden(column));
+        connect(item, &QAction::toggled, this, [this, column](bool shown) { table_->setColumnHidden(column, !shown); });
+    }
 }
 
 void ClassWindow::setReport(ClassReport report)
@@ -186,10 +207,9 @@ void ClassWindow::setReport(ClassReport report)
     assignmentLine_->setVisible(report_.assignment.has_value());
     if (report_.assignment) {
         const Assignment& assignment = *report_.assignment;
-        QString line = fromUtf8("Devoir « " + assignment.title + " » (" + scaleKindList(assignment.items) + " ; "
-                                + levelList(assignment.items) + ") : " + std::to_string(assignment.questions)
-                                + " questions, note " + std::to_string(assignment.mark) + " sur 20, jusqu'au "
-                                + frenchDay(assignment.dueDay));
+        QString line = fromUtf8("Devoir « " + assignment.title + " » (" + itemsInWords(assignment.items) + ") : "
+                                + std::to_string(assignment.questions) + " questions, note "
+                                + std::to_string(assignment.mark) + " sur 20, jusqu'au " + frenchDay(assignment.dueDay));
         if (!assignment.endedDay.empty())
             line += QStringLiteral(" (terminé le %1)").arg(fromUtf8(frenchDay(assignment.endedDay)));
         assignmentLine_->setText(line);

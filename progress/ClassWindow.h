@@ -11,6 +11,7 @@
 #include <memory>
 
 class QLabel;
+class QMenu;
 class QPushButton;
 class QStandardItemModel;
 class QTableView;
@@ -43,12 +44,14 @@ private:
     void setHeaders(bool withAssignment);
     void openAssignmentDialog();
     void exportTable();
+    void fillColumnsMenu();
 
     ClassReport report_;
     std::unique_ptr<ClassFolderFollower> follower_;
 
     QLabel* folderLine_;
     QTableView* table_;
+    QMenu* columnsMenu_; // the headers' own: shows or hides each column but the student's name
     QStandardItemModel* model_;
     QPushButton* exportButton_;
     QPushButton* assignmentButton_;

@@ -156,16 +156,46 @@ TEST(AssignmentRecord, TheStudentsLineSaysWhereTheyStand)
 {
     const Assignment assignment = tenQuestionsFor14();
     EXPECT_EQ(assignmentLine(assignment, {}, ','),
-              "Devoir « Mineur harmonique » : 0/10 questions, pas encore de note (il faut 14), jusqu'au 24/12/2026");
+              "Devoir « Mineur harmonique » : 0/10 questions, pas encore de note, il en faut 14, jusqu'au 24/12/2026");
     EXPECT_EQ(assignmentLine(assignment, {3, 12.56, ""}, ','),
-              "Devoir « Mineur harmonique » : 3/10 questions, meilleure note 12,5/20 (il faut 14), jusqu'au 24/12/2026");
+              "Devoir « Mineur harmonique » : 3/10 questions, meilleure note 12,5/20, il en faut 14, jusqu'au 24/12/2026");
     EXPECT_EQ(assignmentLine(assignment, {10, 20.0, "2026-12-18"}, '.'),
-              "Devoir « Mineur harmonique » atteint le 18/12/2026 : 10/10 questions, meilleure note 20/20 (il faut 14)");
+              "Devoir « Mineur harmonique » atteint le 18/12/2026 : 10/10 questions, meilleure note 20/20, il en faut 14");
     EXPECT_EQ(assignmentBox(assignment, {3, 12.56, ""}, ','),
               "Devoir : Mineur harmonique\n3/10 questions, note 12,5/14\njusqu'au 24/12/2026");
     EXPECT_EQ(assignmentBox(assignment, {}, ','), "Devoir : Mineur harmonique\n0/10 questions, note –/14\njusqu'au 24/12/2026");
     EXPECT_EQ(assignmentBox(assignment, {11, 15.0, "2026-12-18"}, ','),
               "Devoir : Mineur harmonique\n11/10 questions, note 15/14\natteint le 18/12/2026");
+}
+
+TEST(AssignmentRecord, MarksOutsideThePanelAreCutAsThePanelCutsThem)
+{
+    struct Case {
+        const char* name;
+        std::int64_t right;
+        std::int64_t presses;
+        const char* shown; // the panel's figures, cut after one decimal
+    };
+    const Case cases[] = {
+        {"19,857… on the panel", 139, 140, "19,8"},
+        {"16,666…", 5, 6, "16,6"},
+        {"19,99", 1999, 2000, "19,9"},
+        {"16,4 exactly, stored a hair under", 41, 50, "16,4"},
+        {"a whole mark", 7, 10, "14"},
+        {"twenty", 10, 10, "20"},
+        {"a third", 1, 3, "6,6"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AssignmentRecord record;
+        for (std::int64_t press = 0; press < c.presses; ++press)
+            record.press("a", 1, press < c.right, AnswerPhase::Names, press < c.right ? 8 : 2, "2026-12-17");
+        const AssignmentStanding standing = standingOf(record.seriesOf("a"), tenQuestionsFor14());
+        ASSERT_TRUE(standing.bestMark.has_value());
+        EXPECT_EQ(markFigures(*standing.bestMark, ','), c.shown);
+        EXPECT_NE(assignmentLine(tenQuestionsFor14(), standing, ',').find(std::string("meilleure note ") + c.shown + "/20, il en faut 14"),
+                  std::string::npos);
+    }
 }
 
 } // namespace

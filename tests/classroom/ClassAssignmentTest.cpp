@@ -131,6 +131,30 @@ TEST(ClassAssignment, ReachedAtExactlyTheMarkAskedAndOnlyWithQuestionsWhoseOctav
     }
 }
 
+TEST(ClassAssignment, TheTableItsExportAndTheStudentsLineShowOneMark)
+{
+    // 140 right presses of 141: the student's panel shows 19,85.
+    TemporaryFolder folder;
+    int second = 0;
+    std::string anne = std::string(csvHeader) + "\r\n" + question("2026-12-15", 1, 1, id, second);
+    for (int q = 1; q < 10; ++q)
+        anne += question("2026-12-15", 1, 0, id, second);
+    writeBytes(folder.path() / "anne.csv", anne);
+    const Assignment assignment = tenQuestionsFor14("2026-12-24");
+    ASSERT_EQ(giveAssignment(folder.path(), assignment), "");
+    const ClassReport report = readClassFolder(folder.path(), {2026, 12, 17}, {});
+    const std::vector<ClassRow> rows = classRows(report);
+    ASSERT_EQ(rows.size(), 1U);
+    EXPECT_EQ(rows[0].cells[3].text, "") << "no major scale";
+    EXPECT_EQ(rows[0].cells[4].text, "19,8") << "the harmonic minor's last mark";
+    EXPECT_EQ(rows[0].cells[classColumns().size() + 1].text, "19,8/20, il en faut 14");
+    EXPECT_NE(classTableCsv(report).find(";15/12/2026;;;19,8;;"), std::string::npos) << classTableCsv(report);
+    EXPECT_NE(classTableCsv(report).find(";Mineur harmonique;10;10;19,8;14;oui;15/12/2026;non\r\n"), std::string::npos);
+    ASSERT_TRUE(report.students.front().summary.assignment.has_value());
+    EXPECT_NE(assignmentLine(assignment, *report.students.front().summary.assignment, ',').find("meilleure note 19,8/20, il en faut 14"),
+              std::string::npos);
+}
+
 TEST(ClassAssignment, AStudentNotThereNearTheDueDayStandsOut)
 {
     int second = 0;
@@ -184,10 +208,11 @@ TEST(ClassAssignment, TheTableAndItsExportGainTheAssignmentsColumns)
     const std::size_t first = classColumns().size();
     ASSERT_EQ(rows[0].cells.size(), first + assignmentColumns().size());
     EXPECT_EQ(rows[0].cells[first].text, "10/10");
-    EXPECT_EQ(rows[0].cells[first + 1].text, "20,0/14");
+    EXPECT_EQ(rows[0].cells[first + 1].text, "20/20, il en faut 14");
     EXPECT_EQ(rows[0].cells[first + 2].text, "15/12/2026");
     EXPECT_FALSE(rows[0].behind);
     EXPECT_EQ(rows[1].cells[first].text, "1/10");
+    EXPECT_EQ(rows[1].cells[first + 1].text, "17,5/20, il en faut 14");
     EXPECT_EQ(rows[1].cells[first + 2].text, "en retard");
     EXPECT_TRUE(rows[1].behind);
     ASSERT_EQ(rows[2].cells.size(), first + assignmentColumns().size());

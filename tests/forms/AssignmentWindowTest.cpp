@@ -63,7 +63,7 @@ TEST_F(AssignmentWindow, OpensItsItemsShowsWhereTheStudentStandsAndCountsTheQues
     ASSERT_TRUE(box()->isVisible());
     EXPECT_EQ(box()->text(), QStringLiteral("Devoir : Mineur harmonique\n0/2 questions, note –/14\njusqu'au 24/12/2026"));
     EXPECT_EQ(box()->accessibleName(), QStringLiteral("Devoir « Mineur harmonique » : 0/2 questions, pas encore de "
-                                                      "note (il faut 14), jusqu'au 24/12/2026"));
+                                                      "note, il en faut 14, jusqu'au 24/12/2026"));
     // Nothing the Parts place is under it.
     for (QWidget* placed : window().findChildren<QWidget*>()) {
         if (placed == box() || !placed->isVisible() || placed->parentWidget() != &window()
@@ -133,7 +133,7 @@ TEST_F(AssignmentWindow, ReachedAtExactlyTheMarkAsked)
     }
     EXPECT_EQ(box()->text(), QStringLiteral("Devoir : Mineur harmonique\n2/2 questions, note 14/14\natteint le 17/12/2026"));
     EXPECT_EQ(box()->accessibleName(), QStringLiteral("Devoir « Mineur harmonique » atteint le 17/12/2026 : 2/2 questions, "
-                                                      "meilleure note 14/20 (il faut 14)"));
+                                                      "meilleure note 14/20, il en faut 14"));
 }
 
 TEST_F(AssignmentWindow, AQuestionLeftAfterItsSeventhNameIsNotDone)

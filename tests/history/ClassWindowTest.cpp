@@ -15,6 +15,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QTest>
 #include <QDir>
 #include <QImage>
@@ -97,7 +98,7 @@ TEST_F(ClassWindowTest, OneRowPerStudentWithTheFiguresInWords)
 
     ASSERT_EQ(model()->rowCount(), 3);
     const QStringList anne = {QStringLiteral("anne"), QStringLiteral("2"), QStringLiteral("16/12/2026"), QString(),
-                              QStringLiteral("16,7 ↑"), QString(), QString(), QStringLiteral("18 min"),
+                              QStringLiteral("16,6 ↑"), QString(), QString(), QStringLiteral("18 min"),
                               QStringLiteral("7e degré du mineur harmonique")};
     for (int column = 0; column < anne.size(); ++column)
         EXPECT_EQ(cell(0, column), anne[column]) << "column " << column;
@@ -169,6 +170,34 @@ TEST_F(ClassWindowTest, F5ReadsTheFolderAgainAtOnce)
     QTest::keyClick(table(), Qt::Key_F5);
     ASSERT_TRUE(runUntil([this] { return model()->rowCount() == 4; }));
     EXPECT_EQ(readings, 2);
+}
+
+TEST_F(ClassWindowTest, TheTeacherHidesColumnsThatStayHiddenWhenTheTableIsReadAgain)
+{
+    auto* menu = window.findChild<QMenu*>(QStringLiteral("classColumnsMenu"));
+    ASSERT_NE(menu, nullptr);
+    QStringList items;
+    for (QAction* item : menu->actions())
+        items << item->text();
+    EXPECT_EQ(items.front(), QStringLiteral("Séries")) << "the student's name always shows";
+    EXPECT_EQ(items.size(), model()->columnCount() - 1);
+    const auto item = [menu](const QString& text) {
+        for (QAction* found : menu->actions())
+            if (found->text() == text)
+                return found;
+        return static_cast<QAction*>(nullptr);
+    };
+    ASSERT_NE(item(QStringLiteral("Point faible")), nullptr);
+    item(QStringLiteral("Point faible"))->trigger();
+    EXPECT_TRUE(table()->isColumnHidden(8));
+
+    writeBytes(folder / "camille.csv", std::string(csvHeader) + "\r\n" + pressLine("2026-12-17T09:00:00.000", 1, 2, true));
+    window.setReport(readClassFolder(folder, today, {}));
+    ASSERT_EQ(model()->rowCount(), 4);
+    EXPECT_TRUE(table()->isColumnHidden(8));
+    EXPECT_FALSE(item(QStringLiteral("Point faible"))->isChecked());
+    item(QStringLiteral("Point faible"))->trigger();
+    EXPECT_FALSE(table()->isColumnHidden(8));
 }
 
 // The time answered this week, as the table shows it: a short practice never
