@@ -27,9 +27,8 @@ bool addEntries(const std::filesystem::path& folder, const std::string& prefix, 
         }
         if (type == std::filesystem::file_type::directory && seen.name == assignmentFolderName) {
             std::error_code inside;
-            addEntries(entry->path(), seen.name + "/", stamp, inside);
-            if (inside)
-                seen.size = static_cast<std::uintmax_t>(inside.value()); // readable again is a change too
+            if (!addEntries(entry->path(), seen.name + "/", stamp, inside))
+                seen.listingError = inside.value(); // readable again is a change too
         }
         stamp.entries.push_back(std::move(seen));
     }

@@ -19,6 +19,7 @@ struct ClassFolderStamp {
         int kind = 0;     // std::filesystem::file_type
         std::uintmax_t size = 0;
         std::int64_t modified = 0; // nanoseconds of the file clock
+        int listingError = 0;      // the assignments' folder cannot be listed: the system's error number
         friend bool operator==(const Entry&, const Entry&) = default;
     };
     std::vector<Entry> entries; // by name
