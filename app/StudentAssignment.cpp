@@ -83,7 +83,7 @@ void StudentAssignment::bringUpToDate(Moment moment)
     if (assignment != shown_) {
         if (!shown_ || !assignment || shown_->id != assignment->id) {
             record_ = {};
-            reachedTold_ = false;
+            reachedNews_.forget();
             pastPresses_.reset();
             if (assignment) {
                 // Presses from now on are counted as they come. Once read,
@@ -138,12 +138,11 @@ void StudentAssignment::showStanding()
     if (!pastPresses_)
         leadTheStart(standing);
     const char separator = settings_.decimalSeparator.empty() ? ',' : settings_.decimalSeparator.front();
-    const bool news = standing.reached() && !reachedTold_;
-    reachedTold_ = reachedTold_ || standing.reached();
     const ExerciseState& series = engine_->state();
     const bool counts = countsFor(shown_->items, {series.scaleKind, series.hardLevel}, engine_->revising());
     window_->showAssignment(assignmentBox(*shown_, standing, separator, counts),
-                            assignmentLine(*shown_, standing, separator, counts), news);
+                            assignmentLine(*shown_, standing, separator, counts),
+                            reachedNews_.tell(standing));
 }
 
 // Before the run's first question and any choice of the student's, an
@@ -184,9 +183,7 @@ void StudentAssignment::pressJudged(const JudgedPress& press)
         next_->pressJudged(press);
     if (press.assignment.empty())
         return;
-    record_.press(press.assignment, liveSeries_, press.right,
-                  press.right && press.phase == AnswerPhase::Names && press.degree == lastDegree,
-                  calendarDay(press.when));
+    record_.press(press.assignment, liveSeries_, press.right, press.phase, press.degree, calendarDay(press.when));
     if (window_ != nullptr)
         showStanding();
 }

@@ -83,7 +83,7 @@ private:
     std::uint64_t readings_ = 0;
     // Series of this run count apart from the history's (whose ids are positive).
     std::int64_t liveSeries_ = 0;
-    bool reachedTold_ = false;
+    ReachedNews reachedNews_;
     // Until the run's first question or the student's first choice.
     bool mayLead_ = false;
     std::atomic<bool> attached_ = false;

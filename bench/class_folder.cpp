@@ -4,9 +4,10 @@
 // series (a tenth of them) were made under. Times the teacher's table from the
 // start of the reading to its first frame, in a fresh process each time
 // (with no cache, with the cache and unchanged files, and with files that
-// grew by a series each), with the process's peak resident memory; then the
-// cost on the judging thread of a press that goes to the history and on to
-// the class folder.
+// grew by a series each), with the process's peak resident memory; the look
+// at the folder that the open window makes every few seconds, when nothing
+// changed; then the cost on the judging thread of a press that goes to the
+// history and on to the class folder.
 //
 // Usage: class_folder_bench [students] [presses] [folder]
 //        (default 30, 100000, a fresh folder under /tmp)
@@ -16,6 +17,7 @@
 
 #include "classroom/AssignmentFolder.h"
 #include "classroom/ClassFolderCopy.h"
+#include "classroom/ClassFolderStamp.h"
 #include "classroom/ClassReport.h"
 #include "history/HistoryCsv.h"
 #include "history/HistoryRecorder.h"
@@ -44,6 +46,7 @@ using Clock = std::chrono::steady_clock;
 constexpr int defaultStudents = 30;
 constexpr int defaultPresses = 100000;
 constexpr int timedRuns = 5;
+constexpr int looks = 50;
 constexpr int pressesPerSeries = 70;
 constexpr int seriesPerDay = 3;
 constexpr int spacedCalls = 300;
@@ -155,6 +158,21 @@ void report(const char* what, const FrameFigures& figures)
     printSummary((std::string(what) + ": peak resident (MB)").c_str(), figures.peakMegabytes, "MB");
 }
 
+// What the open window does every few seconds while nothing changes.
+void measureLook(const std::filesystem::path& folder)
+{
+    const solvane::ClassFolderStamp first = solvane::stampClassFolder(folder);
+    std::vector<double> ms;
+    for (int look = 0; look < looks; ++look) {
+        const auto start = Clock::now();
+        const bool same = solvane::stampClassFolder(folder) == first;
+        ms.push_back(millisecondsSince(start));
+        if (!same)
+            throw std::runtime_error("the folder changed while it was looked at");
+    }
+    printSummary("look at the folder, nothing changed (ms)", ms, "ms");
+}
+
 void measureRecorder(const std::filesystem::path& base)
 {
     const std::filesystem::path history = base / "history" / "historique.sqlite";
@@ -239,6 +257,7 @@ int main(int argc, char** argv)
         report("no cache", cold);
         report("cache, files unchanged", warm);
         report("cache, each file grown by a series", grown);
+        measureLook(folder);
         measureRecorder(base);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "class_folder_bench: %s\n", error.what());

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "classroom/Assignment.h"
 
+#include "exercise/MusicTables.h"
 #include "platform/Configuration.h"
 
 #include <algorithm>
@@ -160,6 +161,36 @@ AssignmentReading readAssignment(std::string_view text)
         || (!assignment.endedDay.empty() && !isCalendarDay(assignment.endedDay)))
         return failure("date absente ou illisible");
     return {std::move(assignment), {}};
+}
+
+namespace {
+
+// "a", "a et b", "a, b et c".
+std::string joinedWithAnd(const std::vector<std::string>& words)
+{
+    std::string text;
+    for (std::size_t index = 0; index < words.size(); ++index) {
+        if (index > 0)
+            text += index + 1 == words.size() ? " et " : ", ";
+        text += words[index];
+    }
+    return text;
+}
+
+} // namespace
+
+std::string itemsInWords(const OpenedItems& items)
+{
+    std::vector<std::string> kinds;
+    for (int kind = firstScaleKind; kind <= lastScaleKind; ++kind)
+        if (items.opensKind(kind))
+            kinds.emplace_back(scaleCaption(kind));
+    std::vector<std::string> levels;
+    if (items.levels[0])
+        levels.emplace_back("facile");
+    if (items.levels[1])
+        levels.emplace_back("difficile");
+    return joinedWithAnd(kinds) + (levels.size() > 1 ? ", niveaux " : ", niveau ") + joinedWithAnd(levels);
 }
 
 } // namespace solvane

@@ -66,6 +66,10 @@ struct AssignmentRequest {
 };
 [[nodiscard]] AssignmentReading assignmentFromRequest(const AssignmentRequest& request, const LocalDateTime& now);
 
+// An assignment's kinds and levels as the settings menu says them: "Gamme
+// mineure (mélodique descendant), niveaux facile et difficile".
+[[nodiscard]] std::string itemsInWords(const OpenedItems& items);
+
 // "AAAA-MM-JJ" of a moment.
 [[nodiscard]] std::string calendarDay(const LocalDateTime& moment);
 

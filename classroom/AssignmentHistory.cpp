@@ -29,9 +29,9 @@ AssignmentHistory readAssignmentHistory(const std::filesystem::path& history, co
             "WHERE assignment = ?1 AND at < ?2 ORDER BY id");
         rows.bind(1, std::string_view(assignment)).bind(2, std::string_view(before));
         while (rows.step()) {
-            const bool right = rows.integer(1) != 0;
-            const bool lastName = right && rows.integer(2) == namesPhaseCode && rows.integer(3) == lastDegree;
-            read.record.press(assignment, rows.integer(0), right, lastName, rows.text(4));
+            const AnswerPhase phase = rows.integer(2) == namesPhaseCode ? AnswerPhase::Names : AnswerPhase::Keys;
+            read.record.press(assignment, rows.integer(0), rows.integer(1) != 0, phase,
+                              static_cast<int>(rows.integer(3)), rows.text(4));
         }
     } catch (const SqliteError& failure) {
         read = {};

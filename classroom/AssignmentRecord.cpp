@@ -1,13 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "classroom/AssignmentRecord.h"
 
+#include "exercise/MusicTables.h"
+
 #include <cmath>
 #include <cstdio>
 
 namespace solvane {
 
-void AssignmentRecord::press(std::string_view assignment, std::int64_t series, bool right, bool lastNameFound,
-                             std::string_view day)
+void AssignmentRecord::press(std::string_view assignment, std::int64_t series, bool right, AnswerPhase phase,
+                             int degree, std::string_view day)
 {
     if (assignment.empty())
         return;
@@ -22,7 +24,7 @@ void AssignmentRecord::press(std::string_view assignment, std::int64_t series, b
     ++current.presses;
     if (right)
         ++current.right;
-    if (lastNameFound)
+    if (right && phase == AnswerPhase::Names && degree == lastDegree)
         ++current.questionsDone;
 }
 
@@ -52,6 +54,13 @@ AssignmentStanding standingOf(const std::vector<AssignmentSeries>& series, const
     return standing;
 }
 
+bool ReachedNews::tell(const AssignmentStanding& standing)
+{
+    const bool news = standing.reached() && !told_;
+    told_ = told_ || standing.reached();
+    return news;
+}
+
 std::string frenchDay(std::string_view isoDay)
 {
     if (isoDay.size() != 10)
@@ -60,19 +69,15 @@ std::string frenchDay(std::string_view isoDay)
          + std::string(isoDay.substr(0, 4));
 }
 
-namespace {
-
-// A mark with one decimal at most, cut as the teacher's table cuts it: 12,5; 14.
-std::string markText(double mark, char decimalSeparator)
+std::string markFigures(double mark, char decimalSeparator)
 {
+    // The guard keeps a mark such as 16,4, stored a hair under, from showing as 16,3.
     const double tenths = std::floor(mark * 10.0 + 1e-9);
     std::string text = std::to_string(static_cast<long long>(tenths) / 10);
     if (const long long rest = static_cast<long long>(tenths) % 10; rest != 0)
         text += decimalSeparator + std::to_string(rest);
     return text;
 }
-
-} // namespace
 
 std::string assignmentLine(const Assignment& assignment, const AssignmentStanding& standing, char decimalSeparator,
                            bool seriesCounts)
@@ -81,9 +86,9 @@ std::string assignmentLine(const Assignment& assignment, const AssignmentStandin
     if (standing.reached())
         line += " atteint le " + frenchDay(standing.reachedDay);
     line += " : " + std::to_string(standing.questionsDone) + "/" + std::to_string(assignment.questions) + " questions, ";
-    line += standing.bestMark ? "meilleure note " + markText(*standing.bestMark, decimalSeparator) + "/20"
+    line += standing.bestMark ? "meilleure note " + markFigures(*standing.bestMark, decimalSeparator) + "/20"
                               : std::string("pas encore de note");
-    line += " (il faut " + std::to_string(assignment.mark) + ")";
+    line += ", il en faut " + std::to_string(assignment.mark);
     if (!standing.reached())
         line += ", jusqu'au " + frenchDay(assignment.dueDay);
     if (!standing.reached() && !seriesCounts)
@@ -96,7 +101,7 @@ std::string assignmentBox(const Assignment& assignment, const AssignmentStanding
 {
     std::string box = "Devoir : " + assignment.title + "\n" + std::to_string(standing.questionsDone) + "/"
                     + std::to_string(assignment.questions) + " questions, note "
-                    + (standing.bestMark ? markText(*standing.bestMark, decimalSeparator) : std::string("–")) + "/"
+                    + (standing.bestMark ? markFigures(*standing.bestMark, decimalSeparator) : std::string("–")) + "/"
                     + std::to_string(assignment.mark) + "\n";
     if (standing.reached())
         box += "atteint le " + frenchDay(standing.reachedDay);

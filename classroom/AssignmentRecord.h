@@ -2,6 +2,7 @@
 #pragma once
 
 #include "classroom/Assignment.h"
+#include "exercise/AnswerEvents.h"
 
 #include <cstdint>
 #include <map>
@@ -28,8 +29,11 @@ struct AssignmentSeries {
 // up the same way.
 class AssignmentRecord {
 public:
-    // A judged press; `assignment` empty for a press under none.
-    void press(std::string_view assignment, std::int64_t series, bool right, bool lastNameFound, std::string_view day);
+    // A judged press; `assignment` empty for a press under none. A question
+    // is done once the octave's name is found: that name ends it, and a
+    // question left before it is not done.
+    void press(std::string_view assignment, std::int64_t series, bool right, AnswerPhase phase, int degree,
+               std::string_view day);
 
     [[nodiscard]] const std::vector<AssignmentSeries>& seriesOf(std::string_view assignment) const;
     [[nodiscard]] const std::map<std::string, std::vector<AssignmentSeries>, std::less<>>& all() const { return byId_; }
@@ -55,13 +59,31 @@ struct AssignmentStanding {
 };
 [[nodiscard]] AssignmentStanding standingOf(const std::vector<AssignmentSeries>& series, const Assignment& assignment);
 
+// Whether where a student stands is news for a screen reader's alert: an
+// assignment reached is told once, when first seen reached, not again at
+// each press after.
+class ReachedNews {
+public:
+    [[nodiscard]] bool tell(const AssignmentStanding& standing);
+    // Another assignment: its reaching is news again.
+    void forget() { told_ = false; }
+
+private:
+    bool told_ = false;
+};
+
 // "JJ/MM/AAAA" of "AAAA-MM-JJ", as the window shows days.
 [[nodiscard]] std::string frenchDay(std::string_view isoDay);
 
+// A mark out of 20 as every place but the student's panel shows it: one
+// decimal at most, cut as the panel cuts its figures and never rounded up, so
+// that a mark shown at the mark asked has reached it: 19,857 → "19,8"; 14 → "14".
+[[nodiscard]] std::string markFigures(double mark, char decimalSeparator);
+
 // The line the student's window shows: "Devoir « Mineur harmonique » : 3/10
-// questions, meilleure note 12,5/20 (il faut 14), jusqu'au 24/12/2026", or
+// questions, meilleure note 12,5/20, il en faut 14, jusqu'au 24/12/2026", or
 // once reached "Devoir « Mineur harmonique » atteint le 18/12/2026 : 10/10
-// questions, meilleure note 15/20 (il faut 14)".
+// questions, meilleure note 15/20, il en faut 14".
 // While the series under way does not count for it and it is not reached,
 // the line ends with "; la série en cours ne compte pas pour ce devoir".
 [[nodiscard]] std::string assignmentLine(const Assignment& assignment, const AssignmentStanding& standing,

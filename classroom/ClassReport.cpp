@@ -361,6 +361,7 @@ ClassReport readClassFolder(const std::filesystem::path& folder, const CalendarD
 {
     ClassReport report;
     report.folder = folder;
+    report.stamp = stampClassFolder(folder);
     std::vector<std::filesystem::path> files;
     std::error_code error;
     for (auto entry = std::filesystem::directory_iterator(folder, error);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "classroom/ClassFolderStamp.h"
 #include "classroom/ClassTally.h"
 
 #include <cstdint>
@@ -41,6 +42,9 @@ struct ClassReport {
     std::string error;                  // French: the folder itself cannot be read
     // The class's newest assignment that can be trusted, ended or not.
     std::optional<Assignment> assignment;
+    // The folder as it was seen before it was read: a later look that sees
+    // it otherwise calls for a new reading.
+    ClassFolderStamp stamp;
 };
 
 struct ClassReadOptions {

@@ -29,6 +29,15 @@ std::string oneDecimal(double value)
     return result;
 }
 
+// For a spreadsheet: always one decimal, cut as on screen.
+std::string csvMark(double mark)
+{
+    std::string text = markFigures(mark, ',');
+    if (text.find(',') == std::string::npos)
+        text += ",0";
+    return text;
+}
+
 std::string_view trendArrow(Trend trend)
 {
     switch (trend) {
@@ -85,7 +94,8 @@ const std::vector<std::string>& classColumns()
 
 const std::vector<std::string>& assignmentColumns()
 {
-    static const std::vector<std::string> columns = {"Devoir : questions", "Devoir : note", "Devoir atteint le"};
+    static const std::vector<std::string> columns = {"Devoir : questions", "Devoir : meilleure note",
+                                                      "Devoir atteint le"};
     return columns;
 }
 
@@ -93,7 +103,7 @@ const std::vector<std::string>& assignmentColumnDescriptions()
 {
     static const std::vector<std::string> descriptions = {
         "Les questions du devoir faites, sur le nombre demandé",
-        "La meilleure note d'une série du devoir, sur la note demandée",
+        "La meilleure note d'une série du devoir, sur 20, et la note demandée",
         "Le jour où le devoir a été atteint ; « en retard » quand l'échéance est dans deux jours au plus",
     };
     return descriptions;
@@ -118,7 +128,7 @@ std::string markText(const KindMark& mark)
 {
     if (!mark.latest)
         return "";
-    return oneDecimal(*mark.latest) + std::string(trendArrow(mark.trend));
+    return markFigures(*mark.latest, ',') + std::string(trendArrow(mark.trend));
 }
 
 std::string durationText(std::int64_t milliseconds)
@@ -148,8 +158,8 @@ void addAssignmentCells(ClassRow& row, const StudentSummary& summary, const Clas
     row.behind = summary.behindOnAssignment;
     row.cells.push_back({std::to_string(standing.questionsDone) + "/" + std::to_string(assignment.questions),
                          static_cast<double>(standing.questionsDone)});
-    row.cells.push_back({(standing.bestMark ? oneDecimal(*standing.bestMark) : std::string("—")) + "/"
-                             + std::to_string(assignment.mark),
+    row.cells.push_back({(standing.bestMark ? markFigures(*standing.bestMark, ',') + "/20" : std::string("—"))
+                             + ", il en faut " + std::to_string(assignment.mark),
                          standing.bestMark.value_or(noMark)});
     const std::string reached = standing.reached() ? frenchDay(standing.reachedDay)
                                 : summary.behindOnAssignment ? std::string("en retard")
@@ -215,7 +225,7 @@ std::string classTableCsv(const ClassReport& report)
                 + frenchDay(summary.lastDay);
         for (int kind = firstScaleKind; kind <= lastScaleKind; ++kind) {
             const KindMark& mark = summary.marks[static_cast<std::size_t>(kind)];
-            text += ';' + (mark.latest ? oneDecimal(*mark.latest) : std::string()) + ';'
+            text += ';' + (mark.latest ? csvMark(*mark.latest) : std::string()) + ';'
                     + std::string(trendWord(mark.trend));
         }
         const std::string unreadable = student.unreadable.empty() || student.skipped.empty()
@@ -227,7 +237,7 @@ std::string classTableCsv(const ClassReport& report)
             const AssignmentStanding standing = summary.assignment.value_or(AssignmentStanding{});
             text += ';' + csvField(report.assignment->title) + ';' + std::to_string(standing.questionsDone) + ';'
                     + std::to_string(report.assignment->questions) + ';'
-                    + (standing.bestMark ? oneDecimal(*standing.bestMark) : std::string()) + ';'
+                    + (standing.bestMark ? csvMark(*standing.bestMark) : std::string()) + ';'
                     + std::to_string(report.assignment->mark) + ';' + (standing.reached() ? "oui" : "non") + ';'
                     + frenchDay(standing.reachedDay) + ';' + (summary.behindOnAssignment ? "oui" : "non");
         }

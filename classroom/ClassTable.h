@@ -32,17 +32,17 @@ struct ClassRow {
 // What each column shows, in a sentence (the headers' tooltips).
 [[nodiscard]] const std::vector<std::string>& classColumnDescriptions();
 // The columns that follow them when the class has an assignment: "Devoir :
-// questions", "Devoir : note", "Devoir atteint le", and their descriptions.
+// questions", "Devoir : meilleure note", "Devoir atteint le", and their descriptions.
 [[nodiscard]] const std::vector<std::string>& assignmentColumns();
 [[nodiscard]] const std::vector<std::string>& assignmentColumnDescriptions();
 
 [[nodiscard]] std::vector<ClassRow> classRows(const ClassReport& report);
 
-// The table for a spreadsheet: UTF-8 with its byte-order mark, ';' between fields, CR LF, marks with a
-// decimal comma and their trend in a column of its own, the time in minutes.
+// The table for a spreadsheet: UTF-8 with its byte-order mark, ';' between fields, CR LF, marks with one
+// decimal after a comma, cut as on screen, and their trend in a column of its own, the time in minutes.
 [[nodiscard]] std::string classTableCsv(const ClassReport& report);
 
-// "15,3 ↑", "8,0 ↓", "12,5 →", "20,0" (one series only), "" (none).
+// "15,3 ↑", "8 ↓", "12,5 →", "20" (one series only), "" (none): cut as markFigures cuts.
 [[nodiscard]] std::string markText(const KindMark& mark);
 // "1 h 05", "25 min" (to the nearest minute), "38 s" under a minute, "0 min".
 [[nodiscard]] std::string durationText(std::int64_t milliseconds);

@@ -186,8 +186,7 @@ void StudentTally::readLine(std::string_view line)
     DegreeTally& tally = degrees[static_cast<std::size_t>(row.scaleKind)][static_cast<std::size_t>(row.degree)];
     ++tally.presses;
     tally.wrong += row.right ? 0 : 1;
-    assignments.press(row.assignment, row.series, row.right,
-                      row.right && row.phase == AnswerPhase::Names && row.degree == lastDegree, day);
+    assignments.press(row.assignment, row.series, row.right, row.phase, row.degree, day);
 }
 
 void StudentTally::finishSeries()

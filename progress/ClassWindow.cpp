@@ -15,8 +15,11 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QShortcut>
 #include <QStandardItemModel>
 #include <QStyle>
 #include <QTableView>
@@ -65,6 +68,7 @@ ClassWindow::ClassWindow(QWidget* parent)
     : QWidget(parent),
       folderLine_(new QLabel),
       table_(new QTableView),
+      columnsMenu_(new QMenu(this)),
       model_(new QStandardItemModel(this)),
       exportButton_(new QPushButton(QStringLiteral("Exporter en CSV…"))),
       assignmentButton_(new QPushButton(QStringLiteral("Devoir…"))),
@@ -105,6 +109,11 @@ ClassWindow::ClassWindow(QWidget* parent)
     table_->verticalHeader()->hide();
     table_->setWordWrap(false);
     table_->setToolTip(QStringLiteral("Double-cliquez sur un élève pour voir ses graphiques"));
+    columnsMenu_->setObjectName(QStringLiteral("classColumnsMenu"));
+    table_->horizontalHeader()->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(table_->horizontalHeader(), &QHeaderView::customContextMenuRequested, this, [this](QPoint at) {
+        columnsMenu_->popup(table_->horizontalHeader()->mapToGlobal(at));
+    });
 
     auto* top = new QHBoxLayout;
     top->addWidget(folderLine_, 1);
@@ -125,6 +134,20 @@ ClassWindow::ClassWindow(QWidget* parent)
     connect(table_, &QTableView::doubleClicked, this, [this](const QModelIndex& index) { openStudent(index.row()); });
     connect(exportButton_, &QPushButton::clicked, this, &ClassWindow::exportTable);
     connect(assignmentButton_, &QPushButton::clicked, this, &ClassWindow::openAssignmentDialog);
+    connect(new QShortcut(QKeySequence::Refresh, this), &QShortcut::activated, this, &ClassWindow::readAgain);
+}
+
+void ClassWindow::followFolder(ClassFolderFollower::Read read, std::chrono::milliseconds lookEvery)
+{
+    follower_ = std::make_unique<ClassFolderFollower>(
+        std::move(read), [this](ClassReport report) { setReport(std::move(report)); }, lookEvery);
+    follower_->shownReport(report_);
+}
+
+void ClassWindow::readAgain()
+{
+    if (follower_)
+        follower_->readAgain();
 }
 
 // The table's columns, with the assignment's at the end when there is one.
@@ -144,11 +167,35 @@ void ClassWindow::setHeaders(bool withAssignment)
     model_->setHorizontalHeaderLabels(headers);
     for (std::size_t column = 0; column < descriptions.size(); ++column)
         model_->horizontalHeaderItem(static_cast<int>(column))->setToolTip(fromUtf8(descriptions[column]));
+    fillColumnsMenu();
+}
+
+// One item per column but the first, ticked while it shows; the view keeps
+// what the teacher hid when the table is read again.
+void ClassWindow::fillColumnsMenu()
+{
+    columnsMenu_->clear();
+    for (int column = 1; column < model_->columnCount(); ++column) {
+        QAction* item = columnsMenu_->addAction(model_->horizontalHeaderItem(column)->text());
+        item->setCheckable(true);
+        item->setChecked(!table_->isColumnHidden(column));
+        connect(item, &QAction::toggled, this, [this, column](bool shown) { table_->setColumnHidden(column, !shown); });
+    }
 }
 
 void ClassWindow::setReport(ClassReport report)
 {
+    // A report read again keeps the teacher's order, chosen row and place in the table.
+    const bool again = model_->rowCount() > 0;
+    const int sortColumn = table_->horizontalHeader()->sortIndicatorSection();
+    const Qt::SortOrder sortOrder = table_->horizontalHeader()->sortIndicatorOrder();
+    const QModelIndexList selected = table_->selectionModel()->selectedRows();
+    const QStringList chosenFiles = selected.isEmpty() ? QStringList() : selected.front().data(filesRole).toStringList();
+    const int scrolled = table_->verticalScrollBar()->value();
+
     report_ = std::move(report);
+    if (follower_)
+        follower_->shownReport(report_);
     if (report_.error.empty())
         folderLine_->setText(QStringLiteral("Dossier de classe : %1 — %2 élèves")
                                  .arg(fromUtf8(report_.folder.string()))
@@ -160,10 +207,9 @@ void ClassWindow::setReport(ClassReport report)
     assignmentLine_->setVisible(report_.assignment.has_value());
     if (report_.assignment) {
         const Assignment& assignment = *report_.assignment;
-        QString line = fromUtf8("Devoir « " + assignment.title + " » (" + scaleKindList(assignment.items) + " ; "
-                                + levelList(assignment.items) + ") : " + std::to_string(assignment.questions)
-                                + " questions, note " + std::to_string(assignment.mark) + " sur 20, jusqu'au "
-                                + frenchDay(assignment.dueDay));
+        QString line = fromUtf8("Devoir « " + assignment.title + " » (" + itemsInWords(assignment.items) + ") : "
+                                + std::to_string(assignment.questions) + " questions, note "
+                                + std::to_string(assignment.mark) + " sur 20, jusqu'au " + frenchDay(assignment.dueDay));
         if (!assignment.endedDay.empty())
             line += QStringLiteral(" (terminé le %1)").arg(fromUtf8(frenchDay(assignment.endedDay)));
         assignmentLine_->setText(line);
@@ -201,8 +247,16 @@ void ClassWindow::setReport(ClassReport report)
         model_->appendRow(items);
     }
     showStrayFiles();
-    table_->sortByColumn(0, Qt::AscendingOrder);
+    if (again && sortColumn >= 0 && sortColumn < model_->columnCount())
+        table_->sortByColumn(sortColumn, sortOrder);
+    else
+        table_->sortByColumn(0, Qt::AscendingOrder);
     table_->resizeColumnsToContents();
+    if (!chosenFiles.isEmpty())
+        for (int row = 0; row < model_->rowCount(); ++row)
+            if (model_->index(row, 0).data(filesRole).toStringList().front() == chosenFiles.front())
+                table_->selectRow(row);
+    table_->verticalScrollBar()->setValue(scrolled);
 }
 
 void ClassWindow::showStrayFiles()
@@ -243,7 +297,11 @@ void ClassWindow::openStudent(int row)
 void ClassWindow::openAssignmentDialog()
 {
     AssignmentDialog dialog(report_.folder, report_.assignment, this);
-    if (dialog.exec() == QDialog::Accepted)
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    if (follower_)
+        follower_->readAgain();
+    else
         setReport(readClassWithCache(report_.folder));
 }
 

@@ -2,12 +2,16 @@
 #pragma once
 
 #include "classroom/ClassReport.h"
+#include "progress/ClassFolderFollower.h"
 
 #include <QWidget>
 
+#include <chrono>
 #include <filesystem>
+#include <memory>
 
 class QLabel;
+class QMenu;
 class QPushButton;
 class QStandardItemModel;
 class QTableView;
@@ -19,7 +23,8 @@ namespace solvane {
 // column, the students without an answer for a week standing out, the
 // unreadable files marked with their reason, the files that are no
 // student's listed apart with their owners. A double click opens that
-// student's charts; the table can be exported as CSV.
+// student's charts; the table can be exported as CSV. Once it follows its
+// folder, the table keeps up with it, and F5 reads it again at once.
 class ClassWindow final : public QWidget {
     Q_OBJECT
 
@@ -27,6 +32,11 @@ public:
     explicit ClassWindow(QWidget* parent = nullptr);
 
     void setReport(ClassReport report);
+    // From the report shown on, follows its folder, each new report read by
+    // `read` on a thread of the follower's.
+    void followFolder(ClassFolderFollower::Read read, std::chrono::milliseconds lookEvery = classFolderLookInterval);
+    // F5: reads the folder again now, when the window follows it.
+    void readAgain();
 
 private:
     void showStrayFiles();
@@ -34,11 +44,14 @@ private:
     void setHeaders(bool withAssignment);
     void openAssignmentDialog();
     void exportTable();
+    void fillColumnsMenu();
 
     ClassReport report_;
+    std::unique_ptr<ClassFolderFollower> follower_;
 
     QLabel* folderLine_;
     QTableView* table_;
+    QMenu* columnsMenu_; // the headers' own: shows or hides each column but the student's name
     QStandardItemModel* model_;
     QPushButton* exportButton_;
     QPushButton* assignmentButton_;

@@ -305,6 +305,7 @@ void ProgressWindow::chooseClassFolder()
     auto* classWindow = new ClassWindow;
     classWindow->setAttribute(Qt::WA_DeleteOnClose);
     classWindow->setReport(readClassWithCache(pathOf(chosen)));
+    classWindow->followFolder(readClassWithCache);
     classWindow->show();
 }
 

@@ -236,6 +236,7 @@ int showClassWindow(const QStringList& arguments)
         std::async(std::launch::async, [folder] { return solvane::readClassWithCache(*folder); });
     solvane::ClassWindow window;
     window.setReport(reading.get());
+    window.followFolder(solvane::readClassWithCache);
     window.show();
     return QApplication::exec();
 }

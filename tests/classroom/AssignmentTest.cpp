@@ -28,6 +28,30 @@ Assignment harmonicMinor()
     return reading.assignment.value_or(Assignment{});
 }
 
+TEST(Assignment, ItsKindsAndLevelsAreSaidAsTheMenuSaysThem)
+{
+    struct Case {
+        const char* kinds;
+        const char* levels;
+        const char* words;
+    };
+    const Case cases[] = {
+        {"mineure-melodique-descendante", "facile, difficile",
+         "Gamme mineure (mélodique descendant), niveaux facile et difficile"},
+        {"majeure", "facile", "Gamme Majeure, niveau facile"},
+        {"mineure-harmonique, majeure", "difficile", "Gamme Majeure et Gamme mineure harmonique, niveau difficile"},
+        {"toutes", "tous",
+         "Gamme Majeure, Gamme mineure harmonique, Gamme mineure (mélodique ascendant) et Gamme mineure "
+         "(mélodique descendant), niveaux facile et difficile"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kinds);
+        const AssignmentReading reading = assignmentFromRequest({"Devoir", c.kinds, c.levels, "10", "14", "2026-12-24"}, givenAt);
+        ASSERT_TRUE(reading.assignment.has_value()) << reading.problem;
+        EXPECT_EQ(itemsInWords(reading.assignment->items), c.words);
+    }
+}
+
 TEST(Assignment, ARequestBecomesTheAssignmentItsTextAndBack)
 {
     const Assignment assignment = harmonicMinor();

@@ -16,9 +16,11 @@ namespace {
 
 const std::string id = "20261217-143005";
 
-// A whole question of the hard harmonic minor on LA: 7 keys and 7 names, the
-// first key wrong `misses` times, each press a second apart from `second`.
-std::string question(const std::string& day, int series, int misses, const std::string& assignment, int& second)
+// A question of the hard harmonic minor on LA: 7 keys and `names` names (all
+// 7 for a whole question), the first key wrong `misses` times, each press a
+// second apart from `second`.
+std::string question(const std::string& day, int series, int misses, const std::string& assignment, int& second,
+                     int names = 7)
 {
     std::string text;
     const auto add = [&](const std::string& phase, int degree, const std::string& expected, const std::string& given) {
@@ -33,7 +35,7 @@ std::string question(const std::string& day, int series, int misses, const std::
         add("clavier", 2, "59", "60");
     for (int degree = 2; degree <= 8; ++degree)
         add("clavier", degree, "60", "60");
-    for (int degree = 2; degree <= 8; ++degree)
+    for (int degree = 2; degree < 2 + names; ++degree)
         add("noms", degree, "SI", "SI");
     return text;
 }
@@ -82,6 +84,75 @@ TEST(ClassAssignment, AStudentsStandingComesFromTheirFileAndSurvivesTheCache)
     const std::optional<StudentTally> kept = StudentTally::fromText(tally.toText());
     ASSERT_TRUE(kept.has_value());
     EXPECT_EQ(summarise(*kept, {2026, 12, 17}, &assignment).assignment, summary.assignment);
+}
+
+TEST(ClassAssignment, ReachedAtExactlyTheMarkAskedAndOnlyWithQuestionsWhoseOctaveWasNamed)
+{
+    // Questions in a row, alike: in series `series`, the first key wrong
+    // `misses` times, `names` of the seven names found.
+    struct Questions {
+        int count;
+        int series;
+        int misses;
+        int names;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Questions> played;
+        int questionsDone;
+        std::string reachedCell;
+    };
+    // Ten whole questions of 14 right presses, 60 wrong ones among them:
+    // 20 × 140 / 200 = 14, the mark asked.
+    const Case cases[] = {
+        {"best mark exactly the mark asked", {{10, 1, 6, 7}}, 10, "15/12/2026"},
+        {"one wrong press more", {{1, 1, 7, 7}, {9, 1, 6, 7}}, 10, ""},
+        {"the tenth question left after its seventh name", {{9, 1, 0, 7}, {1, 1, 0, 6}}, 9, ""},
+        {"questions left after their seventh name, then one whole", {{9, 1, 0, 6}, {1, 2, 0, 7}}, 1, ""},
+    };
+    const Assignment assignment = tenQuestionsFor14("2026-12-24");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TemporaryFolder folder;
+        int second = 0;
+        std::string text = std::string(csvHeader) + "\r\n";
+        for (const Questions& questions : c.played)
+            for (int count = 0; count < questions.count; ++count)
+                text += question("2026-12-15", questions.series, questions.misses, id, second, questions.names);
+        writeBytes(folder.path() / "anne.csv", text);
+        ASSERT_EQ(giveAssignment(folder.path(), assignment), "");
+        const ClassReport report = readClassFolder(folder.path(), {2026, 12, 17}, {});
+        const std::vector<ClassRow> rows = classRows(report);
+        ASSERT_EQ(rows.size(), 1U);
+        const std::size_t first = classColumns().size();
+        ASSERT_EQ(rows[0].cells.size(), first + assignmentColumns().size());
+        EXPECT_EQ(rows[0].cells[first].text, std::to_string(c.questionsDone) + "/10");
+        EXPECT_EQ(rows[0].cells[first + 2].text, c.reachedCell);
+    }
+}
+
+TEST(ClassAssignment, TheTableItsExportAndTheStudentsLineShowOneMark)
+{
+    // 140 right presses of 141: the student's panel shows 19,85.
+    TemporaryFolder folder;
+    int second = 0;
+    std::string anne = std::string(csvHeader) + "\r\n" + question("2026-12-15", 1, 1, id, second);
+    for (int q = 1; q < 10; ++q)
+        anne += question("2026-12-15", 1, 0, id, second);
+    writeBytes(folder.path() / "anne.csv", anne);
+    const Assignment assignment = tenQuestionsFor14("2026-12-24");
+    ASSERT_EQ(giveAssignment(folder.path(), assignment), "");
+    const ClassReport report = readClassFolder(folder.path(), {2026, 12, 17}, {});
+    const std::vector<ClassRow> rows = classRows(report);
+    ASSERT_EQ(rows.size(), 1U);
+    EXPECT_EQ(rows[0].cells[3].text, "") << "no major scale";
+    EXPECT_EQ(rows[0].cells[4].text, "19,8") << "the harmonic minor's last mark";
+    EXPECT_EQ(rows[0].cells[classColumns().size() + 1].text, "19,8/20, il en faut 14");
+    EXPECT_NE(classTableCsv(report).find(";15/12/2026;;;19,8;;"), std::string::npos) << classTableCsv(report);
+    EXPECT_NE(classTableCsv(report).find(";Mineur harmonique;10;10;19,8;14;oui;15/12/2026;non\r\n"), std::string::npos);
+    ASSERT_TRUE(report.students.front().summary.assignment.has_value());
+    EXPECT_NE(assignmentLine(assignment, *report.students.front().summary.assignment, ',').find("meilleure note 19,8/20, il en faut 14"),
+              std::string::npos);
 }
 
 TEST(ClassAssignment, AStudentNotThereNearTheDueDayStandsOut)
@@ -137,10 +208,11 @@ TEST(ClassAssignment, TheTableAndItsExportGainTheAssignmentsColumns)
     const std::size_t first = classColumns().size();
     ASSERT_EQ(rows[0].cells.size(), first + assignmentColumns().size());
     EXPECT_EQ(rows[0].cells[first].text, "10/10");
-    EXPECT_EQ(rows[0].cells[first + 1].text, "20,0/14");
+    EXPECT_EQ(rows[0].cells[first + 1].text, "20/20, il en faut 14");
     EXPECT_EQ(rows[0].cells[first + 2].text, "15/12/2026");
     EXPECT_FALSE(rows[0].behind);
     EXPECT_EQ(rows[1].cells[first].text, "1/10");
+    EXPECT_EQ(rows[1].cells[first + 1].text, "17,5/20, il en faut 14");
     EXPECT_EQ(rows[1].cells[first + 2].text, "en retard");
     EXPECT_TRUE(rows[1].behind);
     ASSERT_EQ(rows[2].cells.size(), first + assignmentColumns().size());

@@ -76,7 +76,7 @@ TEST_F(AssignmentWindow, OpensItsItemsShowsWhereTheStudentStandsAndCountsTheQues
     ASSERT_TRUE(box()->isVisible());
     EXPECT_EQ(box()->text(), QStringLiteral("Devoir : Mineur harmonique\n0/2 questions, note –/14\njusqu'au 24/12/2026"));
     EXPECT_EQ(box()->accessibleName(), QStringLiteral("Devoir « Mineur harmonique » : 0/2 questions, pas encore de "
-                                                      "note (il faut 14), jusqu'au 24/12/2026"));
+                                                      "note, il en faut 14, jusqu'au 24/12/2026"));
     // Nothing the Parts place is under it.
     for (QWidget* placed : window().findChildren<QWidget*>()) {
         if (placed == box() || !placed->isVisible() || placed->parentWidget() != &window()
@@ -178,6 +178,44 @@ TEST_F(ReachedAssignmentWindow, LeavesTheStartWhereItIs)
     settle();
     EXPECT_EQ(state().scaleKind, 1);
     EXPECT_FALSE(state().hardLevel);
+}
+
+TEST_F(AssignmentWindow, ReachedAtExactlyTheMarkAsked)
+{
+    engine().chooseScaleKind(2);
+    engine().chooseLevel(true);
+    // Two questions of 14 right presses and 12 wrong ones: 20 × 28 / 40 = 14, the mark asked.
+    for (int question = 1; question <= 2; ++question) {
+        click(questionButton());
+        if (question == 1)
+            for (int wrong = 0; wrong < 12; ++wrong)
+                pressKey(expectedKey(state().tonicNote, 2, 2) + 1);
+        findAllKeys();
+        nameAllDegrees();
+    }
+    EXPECT_EQ(box()->text(), QStringLiteral("Devoir : Mineur harmonique\n2/2 questions, note 14/14\natteint le 17/12/2026"));
+    EXPECT_EQ(box()->accessibleName(), QStringLiteral("Devoir « Mineur harmonique » atteint le 17/12/2026 : 2/2 questions, "
+                                                      "meilleure note 14/20, il en faut 14"));
+}
+
+TEST_F(AssignmentWindow, AQuestionLeftAfterItsSeventhNameIsNotDone)
+{
+    engine().chooseScaleKind(2);
+    engine().chooseLevel(true);
+    click(questionButton());
+    findAllKeys();
+    for (int degree = 2; degree <= 7; ++degree)
+        pressName(expectedName(state().tonicIndex, state().scaleKind, degree));
+    // Leaving for another kind ends the series, and the question with it.
+    engine().chooseScaleKind(1);
+    settle();
+    EXPECT_EQ(box()->text().section(QLatin1Char('\n'), 1, 1), QStringLiteral("0/2 questions, note –/14"));
+
+    engine().chooseScaleKind(2);
+    click(questionButton());
+    findAllKeys();
+    nameAllDegrees();
+    EXPECT_EQ(box()->text().section(QLatin1Char('\n'), 1, 1), QStringLiteral("1/2 questions, note 20/14"));
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QTest>
 #include <QDir>
 #include <QImage>
@@ -26,6 +27,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QDeadlineTimer>
+
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <functional>
 #include <utility>
 
 namespace solvane::test {
@@ -62,12 +69,24 @@ protected:
         QApplication::processEvents();
     }
 
+    // The window follows its folder, each reading counted.
+    void follow(std::chrono::milliseconds lookEvery)
+    {
+        window.followFolder(
+            [this](const std::filesystem::path& read) {
+                ++readings;
+                return readClassFolder(read, today, {});
+            },
+            lookEvery);
+    }
+
     [[nodiscard]] QString cell(int row, int column) const { return model()->index(row, column).data().toString(); }
     [[nodiscard]] QAbstractItemModel* model() const { return table()->model(); }
     [[nodiscard]] QTableView* table() const { return window.findChild<QTableView*>(QStringLiteral("classTable")); }
 
     TemporaryFolder root;
     std::filesystem::path folder = root.path() / "classe";
+    std::atomic<int> readings = 0;
     ClassWindow window;
 };
 
@@ -79,7 +98,7 @@ TEST_F(ClassWindowTest, OneRowPerStudentWithTheFiguresInWords)
 
     ASSERT_EQ(model()->rowCount(), 3);
     const QStringList anne = {QStringLiteral("anne"), QStringLiteral("2"), QStringLiteral("16/12/2026"), QString(),
-                              QStringLiteral("16,7 ↑"), QString(), QString(), QStringLiteral("18 min"),
+                              QStringLiteral("16,6 ↑"), QString(), QString(), QStringLiteral("18 min"),
                               QStringLiteral("7e degré du mineur harmonique")};
     for (int column = 0; column < anne.size(); ++column)
         EXPECT_EQ(cell(0, column), anne[column]) << "column " << column;
@@ -104,6 +123,81 @@ TEST_F(ClassWindowTest, SortsByAnyColumnByItsValue)
     EXPECT_EQ(cell(2, 0), QStringLiteral("zoe"));
     table()->sortByColumn(7, Qt::AscendingOrder); // this week
     EXPECT_EQ(cell(2, 0), QStringLiteral("anne"));
+}
+
+// Lets the window's thread run until `done` holds, for at most 20 seconds.
+bool runUntil(const std::function<bool()>& done)
+{
+    QDeadlineTimer limit(std::chrono::seconds(20));
+    while (!done() && !limit.hasExpired())
+        QTest::qWait(10);
+    return done();
+}
+
+TEST_F(ClassWindowTest, FollowsItsFolderKeepingTheTeachersOrderAndChoice)
+{
+    follow(std::chrono::milliseconds(20));
+    table()->sortByColumn(0, Qt::DescendingOrder);
+    table()->selectRow(1); // bruno
+    ASSERT_EQ(cell(1, 0), QStringLiteral("bruno"));
+
+    // A student who answers for the first time, another who goes on.
+    writeBytes(folder / "camille.csv", std::string(csvHeader) + "\r\n" + pressLine("2026-12-17T09:00:00.000", 1, 2, true));
+    ASSERT_TRUE(runUntil([this] { return model()->rowCount() == 4; })) << "a new student's file is seen";
+    EXPECT_EQ(cell(0, 0), QStringLiteral("zoe")) << "the teacher's order stays";
+    EXPECT_EQ(cell(3, 0), QStringLiteral("anne"));
+    ASSERT_EQ(table()->selectionModel()->selectedRows().size(), 1);
+    EXPECT_EQ(table()->selectionModel()->selectedRows().front().data().toString(), QStringLiteral("bruno"));
+
+    std::ofstream(folder / "bruno.csv", std::ios::app | std::ios::binary)
+        << pressLine("2026-12-17T09:10:00.000", 2, 2, true);
+    ASSERT_TRUE(runUntil([this] { return cell(2, 1) == QStringLiteral("2"); })) << "a file that grew is read again";
+    EXPECT_EQ(cell(2, 0), QStringLiteral("bruno"));
+    EXPECT_EQ(cell(2, 2), QStringLiteral("17/12/2026"));
+
+    // Nothing changed: looked at, not read again.
+    const int before = readings;
+    QTest::qWait(200);
+    EXPECT_EQ(readings, before);
+}
+
+TEST_F(ClassWindowTest, F5ReadsTheFolderAgainAtOnce)
+{
+    follow(std::chrono::hours(1));
+    QTest::keyClick(&window, Qt::Key_F5);
+    ASSERT_TRUE(runUntil([this] { return readings == 1; })) << "read though nothing changed";
+    writeBytes(folder / "camille.csv", std::string(csvHeader) + "\r\n" + pressLine("2026-12-17T09:00:00.000", 1, 2, true));
+    QTest::keyClick(table(), Qt::Key_F5);
+    ASSERT_TRUE(runUntil([this] { return model()->rowCount() == 4; }));
+    EXPECT_EQ(readings, 2);
+}
+
+TEST_F(ClassWindowTest, TheTeacherHidesColumnsThatStayHiddenWhenTheTableIsReadAgain)
+{
+    auto* menu = window.findChild<QMenu*>(QStringLiteral("classColumnsMenu"));
+    ASSERT_NE(menu, nullptr);
+    QStringList items;
+    for (QAction* item : menu->actions())
+        items << item->text();
+    EXPECT_EQ(items.front(), QStringLiteral("Séries")) << "the student's name always shows";
+    EXPECT_EQ(items.size(), model()->columnCount() - 1);
+    const auto item = [menu](const QString& text) {
+        for (QAction* found : menu->actions())
+            if (found->text() == text)
+                return found;
+        return static_cast<QAction*>(nullptr);
+    };
+    ASSERT_NE(item(QStringLiteral("Point faible")), nullptr);
+    item(QStringLiteral("Point faible"))->trigger();
+    EXPECT_TRUE(table()->isColumnHidden(8));
+
+    writeBytes(folder / "camille.csv", std::string(csvHeader) + "\r\n" + pressLine("2026-12-17T09:00:00.000", 1, 2, true));
+    window.setReport(readClassFolder(folder, today, {}));
+    ASSERT_EQ(model()->rowCount(), 4);
+    EXPECT_TRUE(table()->isColumnHidden(8));
+    EXPECT_FALSE(item(QStringLiteral("Point faible"))->isChecked());
+    item(QStringLiteral("Point faible"))->trigger();
+    EXPECT_FALSE(table()->isColumnHidden(8));
 }
 
 // The time answered this week, as the table shows it: a short practice never

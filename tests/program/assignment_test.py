@@ -173,7 +173,7 @@ def run(program_path, progress_path, work):
             wait_until_idle(trace, program)
         time.sleep(EXACT_SECONDS)
         wait_for("the question counted", lambda: named("Devoir « Mineur harmonique » : 1/10 questions, meilleure "
-                                                       "note 20/20 (il faut 14)"), program)
+                                                       "note 20/20, il en faut 14"), program)
         click(window_id, QUIT_BUTTON)
         code = wait_for_exit(program)
         if code != 0:

@@ -99,9 +99,9 @@ TEST_F(ClassFolderAccounts, TheTeachersTableHoldsBothStudentsFigures)
     ASSERT_EQ(teacherRun.exitCode, 0) << teacherRun.output;
     const std::string text = readBytes(table);
     // One series each, on the day of the virtual clock; bruno's one wrong key
-    // of fifteen answers gives 20 × 14 / 15.
+    // of fifteen answers gives 20 × 14 / 15 = 18,66…, cut as his panel cuts it.
     EXPECT_NE(text.find("\r\n" + anne + ";" + anne + ";1;14/12/2026;20,0;;"), std::string::npos) << text;
-    EXPECT_NE(text.find("\r\n" + bruno + ";" + bruno + ";1;14/12/2026;18,7;;"), std::string::npos) << text;
+    EXPECT_NE(text.find("\r\n" + bruno + ";" + bruno + ";1;14/12/2026;18,6;;"), std::string::npos) << text;
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 3) << text;
 }
 
