@@ -93,6 +93,25 @@ scaleOnStaff(ScaleKind kind, NoteName tonic, Clef clef, ScaleDirection direction
     return best;
 }
 
+std::vector<std::optional<Alteration>> accidentalsToWrite(std::optional<KeySignature> signature,
+                                                         std::span<const SpelledNote> notes)
+{
+    // The alteration in force on each line and space (counted from C0): the
+    // signature's, then the last accidental written there.
+    std::map<int, Alteration> inForce;
+    std::vector<std::optional<Alteration>> accidentals;
+    for (const SpelledNote& note : notes) {
+        const Alteration alteration = note.name.alteration();
+        const auto known = inForce.find(note.staffStep());
+        const Alteration before = known != inForce.end() ? known->second
+                                  : signature          ? signature->alterationOf(note.name.letter())
+                                                       : Alteration::Natural;
+        accidentals.push_back(alteration != before ? std::optional(alteration) : std::nullopt);
+        inForce[note.staffStep()] = alteration;
+    }
+    return accidentals;
+}
+
 StaffLayout engraveNotes(Clef clef, std::optional<KeySignature> signature, std::span<const SpelledNote> notes,
                          const GlyphMetrics& metrics)
 {
@@ -117,27 +136,19 @@ StaffLayout engraveNotes(Clef clef, std::optional<KeySignature> signature, std::
         cursor += afterSignature - betweenSigns;
     }
 
-    // The alteration in force on each step: the signature's, then the last
-    // accidental written there in the measure.
-    std::map<int, Alteration> inForce;
+    const std::vector<std::optional<Alteration>> accidentals = accidentalsToWrite(signature, notes);
     const GlyphBox& headBox = metrics.box(Glyph::WholeNote);
-    for (const SpelledNote& note : notes) {
+    for (std::size_t index = 0; index < notes.size(); ++index) {
+        const SpelledNote& note = notes[index];
         WrittenNote written{note, {}, {}, {}};
         const StaffStep step = staffStepOf(note, clef);
         const std::vector<StaffStep> ledgerSteps = ledgerLinesFor(step);
         const double ledgerReach = ledgerSteps.empty() ? 0.0 : metrics.ledgerLineExtension;
-
-        const Alteration alteration = note.name.alteration();
-        const auto known = inForce.find(step.value);
-        const Alteration before = known != inForce.end() ? known->second
-                                  : signature          ? signature->alterationOf(note.name.letter())
-                                                       : Alteration::Natural;
-        if (alteration != before) {
-            const Glyph sign = accidentalGlyph(alteration);
+        if (const std::optional<Alteration> accidental = accidentals[index]) {
+            const Glyph sign = accidentalGlyph(*accidental);
             const GlyphBox& box = metrics.box(sign);
             written.accidental = PlacedGlyph{sign, cursor - box.left, step};
             cursor = written.accidental->x + box.right + accidentalToHead;
-            inForce[step.value] = alteration;
         }
         written.head = {Glyph::WholeNote, cursor + ledgerReach - headBox.left, step};
         const double headLeft = written.head.x + headBox.left;

@@ -49,6 +49,13 @@ inline constexpr StaffStep topLine{8};
 [[nodiscard]] std::optional<std::array<SpelledNote, degreesPerScale>>
 scaleOnStaff(ScaleKind kind, NoteName tonic, Clef clef, ScaleDirection direction);
 
+// The accidental each note is written with, in one measure after the key
+// signature, when there is one (none writes every altered note with its
+// accidental): an accidental holds for the rest of the measure on its line
+// or space, as in print, and a natural cancels a sign in force.
+[[nodiscard]] std::vector<std::optional<Alteration>> accidentalsToWrite(std::optional<KeySignature> signature,
+                                                                        std::span<const SpelledNote> notes);
+
 // A glyph and where its origin stands: x in staff spaces from the staff's
 // left end, and a step of the staff.
 struct PlacedGlyph {
@@ -81,8 +88,7 @@ struct StaffLayout {
 };
 
 // The notes written in one measure after the clef and the signature, when
-// there is one (none writes every altered note with its accidental). An
-// accidental holds for the rest of the measure on its step, as in print.
+// there is one, with the accidentals above.
 [[nodiscard]] StaffLayout engraveNotes(Clef clef, std::optional<KeySignature> signature,
                                        std::span<const SpelledNote> notes, const GlyphMetrics& metrics);
 

@@ -45,7 +45,8 @@ int alterationOfSign(Glyph sign)
 std::string frenchName(int letterIndex, int alteration)
 {
     static constexpr std::array<const char*, 5> signs{"bb", "b", "", "#", "x"};
-    return std::string(letters.at(static_cast<std::size_t>(letterIndex))) + signs.at(static_cast<std::size_t>(alteration + 2));
+    return std::string(letters.at(static_cast<std::size_t>(letterIndex)))
+           + signs.at(static_cast<std::size_t>(alteration + 2));
 }
 
 std::string letterAt(const StaffLayout& layout, StaffStep step)

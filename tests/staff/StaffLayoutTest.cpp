@@ -143,7 +143,8 @@ TEST(StaffLayout, EveryScaleReadsBackAsTheExerciseAnswers)
         EXPECT_EQ((read.front().key - tonicKey) % 12, 0);
         for (int degree = firstAnsweredDegree; degree <= lastDegree; ++degree) {
             const testing::ReadNote& note = read[static_cast<std::size_t>(degree - 1)];
-            EXPECT_EQ(note.name, noteNames[static_cast<std::size_t>(expectedName(scale.tonicIndex, scale.scaleKind, degree))])
+            const int expected = expectedName(scale.tonicIndex, scale.scaleKind, degree);
+            EXPECT_EQ(note.name, noteNames[static_cast<std::size_t>(expected)])
                 << "degré " << degree;
             EXPECT_EQ(note.key - read.front().key, expectedKey(tonicKey, scale.scaleKind, degree) - tonicKey)
                 << "degré " << degree;
