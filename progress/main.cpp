@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QProcess>
 
 #include <filesystem>
@@ -50,7 +51,8 @@ public:
                          QStringLiteral("titre"))
         , worksheet_(QStringLiteral("fiche"),
                      QStringLiteral("Écrit une fiche de gammes, sans fenêtre, avec --gammes, --niveaux, --cle, "
-                                    "--armure et --questions : le corrigé en MusicXML (.musicxml)."),
+                                    "--armure et --questions : à faire en PDF (.pdf), corrigé à la fin, ou le "
+                                    "corrigé en MusicXML (.musicxml)."),
                      QStringLiteral("fichier"))
         , clef_(QStringLiteral("cle"), QStringLiteral("Avec --fiche : la clé des portées, sol ou fa (sol sans elle)."),
                 QStringLiteral("sol|fa"))
@@ -261,6 +263,11 @@ int writeWorksheetFile(const CommandLine& line)
     return 0;
 }
 
+bool paintsWorksheet(const CommandLine& line)
+{
+    return solvane::worksheetFormatOf(line.worksheetFile().toStdString()) == solvane::WorksheetFormat::Pdf;
+}
+
 // `--classe [DOSSIER]`: the class folder's table in a window.
 int showClassWindow(const QStringList& arguments)
 {
@@ -287,8 +294,12 @@ std::optional<int> answerOnTerminal(const CommandLine& line)
     }
     if (line.asksForAssignmentWork())
         return runAssignmentCommand(line);
-    if (line.asksForWorksheet())
+    if (line.asksForWorksheet()) {
+        // A PDF is painted with fonts, which need Qt's graphical application.
+        if (paintsWorksheet(line) && qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr)
+            return std::nullopt;
         return writeWorksheetFile(line);
+    }
     if (line.asksForExport() && !line.asksForClass()) {
         std::cerr << "solvane-progres : --exporter ne s'emploie qu'avec --classe\n";
         return 2;
@@ -304,10 +315,24 @@ int unreadable(const CommandLine& line)
     return commandLineError;
 }
 
+// `--fiche FICHIER.pdf …`: painted by Qt's graphical application on its
+// offscreen platform, so that no screen is needed.
+int paintWorksheet(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication painter(argc, argv);
+    solvane::installFrenchToolkitTexts(painter);
+    CommandLine line;
+    if (!line.read(QGuiApplication::arguments()))
+        return unreadable(line);
+    return writeWorksheetFile(line);
+}
+
 // What needs no window (the help, a command line that cannot be read, the
-// class table's export) is done before the window's application is made, so
-// that it needs no display. Nothing when a window is needed.
-std::optional<int> runWithoutWindow(int argc, char** argv)
+// class table's export, a worksheet's answer key) is done before the window's
+// application is made, so that it needs no display. Nothing when a window is
+// needed, or a worksheet to paint (paintsPdf then says so).
+std::optional<int> runWithoutWindow(int argc, char** argv, bool& paintsPdf)
 {
     QCoreApplication terminal(argc, argv);
     solvane::installFrenchToolkitTexts(terminal);
@@ -320,6 +345,10 @@ std::optional<int> runWithoutWindow(int argc, char** argv)
         return unreadable(line);
     if (const std::optional<int> done = answerOnTerminal(line))
         return done;
+    if (line.asksForWorksheet()) {
+        paintsPdf = true;
+        return std::nullopt;
+    }
     if (!windowCanShow(arguments)) {
         std::cerr << "solvane-progres : aucun écran n'est disponible (ni DISPLAY ni WAYLAND_DISPLAY) pour montrer "
                      "la fenêtre ; sans écran, « solvane-progres --classe DOSSIER --exporter FICHIER » écrit le "
@@ -333,8 +362,11 @@ std::optional<int> runWithoutWindow(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
-    if (const std::optional<int> done = runWithoutWindow(argc, argv))
+    bool paintsPdf = false;
+    if (const std::optional<int> done = runWithoutWindow(argc, argv, paintsPdf))
         return *done;
+    if (paintsPdf)
+        return paintWorksheet(argc, argv);
 
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("solvane-progres"));

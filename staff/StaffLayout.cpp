@@ -34,7 +34,7 @@ constexpr double afterClef = 1.0;         // from the clef to the signature or f
 constexpr double betweenSigns = 0.15;     // between two signs of a signature
 constexpr double afterSignature = 1.2;    // from the signature to the first note
 constexpr double accidentalToHead = 0.25; // from an accidental to its note (or its ledger line)
-constexpr double betweenNotes = 1.2;      // from one note's right end to what comes next
+constexpr double betweenNotes = 2.0;      // from one note's right end to what comes next
 constexpr double endMargin = 1.0;         // after the last note
 
 int ledgerLineCount(StaffStep step)

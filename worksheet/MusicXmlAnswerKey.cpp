@@ -3,8 +3,6 @@
 
 #include <QXmlStreamWriter>
 
-#include <stdexcept>
-
 namespace solvane {
 
 namespace {
@@ -37,20 +35,12 @@ QString accidentalOf(Alteration alteration)
     return {};
 }
 
-// The key signature the scale is written with; none for the form with accidentals.
-std::optional<KeySignature> signatureOf(const Worksheet& worksheet, const WorksheetScale& scale)
-{
-    if (worksheet.form == ScaleForm::WithAccidentals)
-        return std::nullopt;
-    return KeySignature::ofScale(scale.kind, scale.tonic);
-}
-
 void writeAttributes(QXmlStreamWriter& xml, const Worksheet& worksheet, const WorksheetScale& scale, bool first)
 {
     xml.writeStartElement(QStringLiteral("attributes"));
     if (first)
         xml.writeTextElement(QStringLiteral("divisions"), QString::number(divisionsPerQuarter));
-    const std::optional<KeySignature> signature = signatureOf(worksheet, scale);
+    const std::optional<KeySignature> signature = keySignatureFor(worksheet, scale);
     xml.writeStartElement(QStringLiteral("key"));
     xml.writeTextElement(QStringLiteral("fifths"), QString::number(signature ? signature->fifths() : 0));
     if (worksheet.form == ScaleForm::WithKeySignature)
@@ -75,11 +65,9 @@ void writeAttributes(QXmlStreamWriter& xml, const Worksheet& worksheet, const Wo
 
 void writeScale(QXmlStreamWriter& xml, const Worksheet& worksheet, const WorksheetScale& scale, int number)
 {
-    const auto notes = scaleOnStaff(scale.kind, scale.tonic, worksheet.clef, ScaleDirection::Ascending);
-    if (!notes)
-        throw std::logic_error("a worksheet's scale cannot be spelled: " + worksheetTitle(scale));
+    const std::array<SpelledNote, degreesPerScale> notes = worksheetNotes(worksheet, scale);
     const std::vector<std::optional<Alteration>> accidentals =
-        accidentalsToWrite(signatureOf(worksheet, scale), *notes);
+        accidentalsToWrite(keySignatureFor(worksheet, scale), notes);
 
     xml.writeStartElement(QStringLiteral("measure"));
     xml.writeAttribute(QStringLiteral("number"), QString::number(number));
@@ -94,8 +82,8 @@ void writeScale(QXmlStreamWriter& xml, const Worksheet& worksheet, const Workshe
     xml.writeTextElement(QStringLiteral("words"), text(worksheetTitle(scale)));
     xml.writeEndElement();
     xml.writeEndElement();
-    for (std::size_t index = 0; index < notes->size(); ++index) {
-        const SpelledNote& note = (*notes)[index];
+    for (std::size_t index = 0; index < notes.size(); ++index) {
+        const SpelledNote& note = notes[index];
         xml.writeStartElement(QStringLiteral("note"));
         xml.writeStartElement(QStringLiteral("pitch"));
         xml.writeTextElement(QStringLiteral("step"), stepOf(note.name.letter()));

@@ -8,6 +8,7 @@
 #include <cctype>
 #include <charconv>
 #include <iterator>
+#include <stdexcept>
 
 namespace solvane {
 
@@ -39,6 +40,22 @@ bool endsWithIgnoringCase(std::string_view text, std::string_view end)
 std::string worksheetTitle(const WorksheetScale& scale)
 {
     return "Gamme de " + noteNameAsSaid(frenchWrittenName(scale.tonic)) + " " + std::string(kindTitle(scale.kind));
+}
+
+std::optional<KeySignature> keySignatureFor(const Worksheet& worksheet, const WorksheetScale& scale)
+{
+    if (worksheet.form == ScaleForm::WithAccidentals)
+        return std::nullopt;
+    return KeySignature::ofScale(scale.kind, scale.tonic);
+}
+
+std::array<SpelledNote, degreesPerScale> worksheetNotes(const Worksheet& worksheet, const WorksheetScale& scale)
+{
+    // Every scale the exercise asks is spelled with two signs at most.
+    const auto notes = scaleOnStaff(scale.kind, scale.tonic, worksheet.clef, ScaleDirection::Ascending);
+    if (!notes)
+        throw std::logic_error("a worksheet's scale cannot be spelled: " + worksheetTitle(scale));
+    return *notes;
 }
 
 WorksheetReading worksheetFromRequest(const WorksheetRequest& request, std::mt19937& random)
@@ -86,6 +103,8 @@ WorksheetReading worksheetFromRequest(const WorksheetRequest& request, std::mt19
 
 std::optional<WorksheetFormat> worksheetFormatOf(std::string_view fileName)
 {
+    if (endsWithIgnoringCase(fileName, ".pdf"))
+        return WorksheetFormat::Pdf;
     if (endsWithIgnoringCase(fileName, ".musicxml"))
         return WorksheetFormat::MusicXml;
     return std::nullopt;

@@ -28,6 +28,15 @@ struct Worksheet {
     ScaleForm form = ScaleForm::WithAccidentals;
 };
 
+// The key signature a scale is written with on the worksheet: its key's, or
+// none for the form with accidentals.
+[[nodiscard]] std::optional<KeySignature> keySignatureFor(const Worksheet& worksheet, const WorksheetScale& scale);
+
+// The scale's notes as the worksheet writes them, from the tonic up to its
+// octave in the octave a teacher chooses.
+[[nodiscard]] std::array<SpelledNote, degreesPerScale> worksheetNotes(const Worksheet& worksheet,
+                                                                      const WorksheetScale& scale);
+
 // What the teacher asks, in the words of the [exercice] settings: the kinds
 // ("mineure-harmonique, majeure", "toutes"), the levels ("facile",
 // "tous"), the clef ("sol" or "fa", "sol" when empty), how many scales
@@ -50,8 +59,8 @@ struct WorksheetReading {
 };
 [[nodiscard]] WorksheetReading worksheetFromRequest(const WorksheetRequest& request, std::mt19937& random);
 
-// The worksheet's file types, by the file name's end (".musicxml").
-enum class WorksheetFormat : std::uint8_t { MusicXml };
+// The worksheet's file types, by the file name's end (".pdf", ".musicxml").
+enum class WorksheetFormat : std::uint8_t { Pdf, MusicXml };
 [[nodiscard]] std::optional<WorksheetFormat> worksheetFormatOf(std::string_view fileName);
 
 } // namespace solvane

@@ -3,6 +3,7 @@
 
 #include "toolkit/FileNames.h"
 #include "worksheet/MusicXmlAnswerKey.h"
+#include "worksheet/WorksheetPdf.h"
 
 #include <QSaveFile>
 
@@ -14,12 +15,26 @@ std::string writeWorksheet(const std::filesystem::path& file, const Worksheet& w
     const std::optional<WorksheetFormat> format = worksheetFormatOf(name.toStdString());
     const std::string quoted = "« " + name.toStdString() + " »";
     if (!format)
-        return "le nom de la fiche doit finir par .musicxml : " + quoted;
+        return "le nom de la fiche doit finir par .pdf ou .musicxml : " + quoted;
+    std::optional<MusicFont> font;
+    if (format == WorksheetFormat::Pdf) {
+        auto loaded = loadMusicFont(installedMusicFontFolder());
+        if (auto* problem = std::get_if<std::string>(&loaded))
+            return *problem;
+        font = std::get<MusicFont>(std::move(loaded));
+    }
     QSaveFile output(name);
     if (!output.open(QIODevice::WriteOnly))
         return "impossible d'écrire la fiche " + quoted + " : " + output.errorString().toStdString();
-    const QByteArray content = musicXmlAnswerKey(worksheet);
-    if (output.write(content) != content.size() || !output.commit())
+    if (font) {
+        paintWorksheetPdf(output, worksheet, *font);
+    } else {
+        const QByteArray content = musicXmlAnswerKey(worksheet);
+        output.write(content);
+    }
+    // A write that failed on the way leaves the save file in error, and the
+    // commit then keeps the old file.
+    if (!output.commit())
         return "impossible d'écrire la fiche " + quoted + " : " + output.errorString().toStdString();
     return {};
 }

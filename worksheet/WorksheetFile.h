@@ -9,9 +9,10 @@
 namespace solvane {
 
 // Writes the worksheet whole or not at all (a temporary file beside it
-// takes the place of the old one once complete), as a MusicXML answer key
-// for a name ending in ".musicxml". The French reason it could not be
-// written, or nothing.
+// takes the place of the old one once complete): a PDF worksheet for a name
+// ending in ".pdf", with the installed music font, which needs Qt's
+// graphical application; a MusicXML answer key for one ending in
+// ".musicxml". The French reason it could not be written, or nothing.
 [[nodiscard]] std::string writeWorksheet(const std::filesystem::path& file, const Worksheet& worksheet);
 
 } // namespace solvane

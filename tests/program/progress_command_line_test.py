@@ -13,6 +13,11 @@ Usage: progress_command_line_test.py PROGRAM [help|no-display|worksheet-musescor
               MuseScore 3 (Debian's musescore3, headless) to PDF without an
               error, and the notes MuseScore reads in it (its own MusicXML
               export) are ours
+  worksheet-pdf
+              the PDF worksheet of all 60 scales is A4, holds its title, the name
+              and date lines, each scale's name, and its answer pages, with the
+              music font in it; a small one has a page for the scales and one
+              for the answers
   worksheet-refused
               a worksheet whose words are not understood or whose file cannot
               be written is refused in French with status 2, leaving no file
@@ -81,8 +86,11 @@ def check_no_display(program, home):
 
 
 def environment(home):
-    """Without a display, as a teacher's terminal; MuseScore on Qt's offscreen platform."""
-    return dict(without_display(home), QT_QPA_PLATFORM="offscreen", XDG_RUNTIME_DIR=home)
+    """Without a display, as a teacher's terminal, with the session's own runtime folder; MuseScore on Qt's
+    offscreen platform."""
+    runtime = os.path.join(home, "run")
+    os.makedirs(runtime, mode=0o700, exist_ok=True)
+    return dict(without_display(home), QT_QPA_PLATFORM="offscreen", XDG_RUNTIME_DIR=runtime)
 
 
 def notes_of(file):
@@ -138,6 +146,53 @@ def check_worksheet_musescore(program, home):
     return failures
 
 
+def pdf_facts(pdf):
+    info = subprocess.run(["pdfinfo", pdf], capture_output=True, timeout=30).stdout.decode()
+    facts = dict(line.split(":", 1) for line in info.splitlines() if ":" in line)
+    text = subprocess.run(["pdftotext", "-layout", pdf, "-"], capture_output=True, timeout=30).stdout.decode()
+    fonts = subprocess.run(["pdffonts", pdf], capture_output=True, timeout=30).stdout.decode()
+    return facts, text, fonts
+
+
+def check_worksheet_pdf(program, home):
+    failures = []
+    # The names a theory book gives these scales, in the worksheet's order (easy tonics, then hard).
+    major_easy = ["MI bémol", "SI bémol", "FA", "DO", "SOL", "RE", "LA"]
+    harmonic_hard = ["LA bémol", "MI bémol", "SI bémol", "FA", "DO dièse", "SOL dièse", "RE dièse", "LA dièse"]
+    cases = [
+        ("major, easy", ["--gammes", "majeure", "--niveaux", "facile"], 2,
+         ["Gamme de %s majeure" % name for name in major_easy]),
+        ("harmonic minor, hard, bass clef, key signature",
+         ["--gammes", "mineure-harmonique", "--niveaux", "difficile", "--cle", "fa", "--armure"], 2,
+         ["Gamme de %s mineure harmonique" % name for name in harmonic_hard]),
+        ("all 60", ["--gammes", "toutes", "--niveaux", "tous"], None,
+         ["Gamme de FA dièse mineure mélodique ascendante", "Gamme de LA dièse mineure mélodique descendante",
+          "Gamme de DO bémol majeure"]),
+    ]
+    for what, options, pages, names in cases:
+        pdf = os.path.join(home, "fiche.pdf")
+        done = subprocess.run([program, "--fiche", pdf, *options], env=environment(home), capture_output=True,
+                              timeout=120)
+        if done.returncode != 0:
+            failures.append("%s: status %d, %r" % (what, done.returncode, done.stderr))
+            continue
+        facts, text, fonts = pdf_facts(pdf)
+        count = int(facts.get("Pages", "0"))
+        if pages is not None and count != pages:
+            failures.append("%s: %d pages, not %d" % (what, count, pages))
+        if pages is None and count < 4:
+            failures.append("%s: only %d pages for 60 scales and their answers" % (what, count))
+        if "(A4)" not in facts.get("Page size", ""):
+            failures.append("%s: not A4: %r" % (what, facts.get("Page size")))
+        for words in ["Fiche de gammes", "Nom :", "Date :", "Corrigé", *names]:
+            found = text.count(words)
+            if found < (1 if words in ("Fiche de gammes", "Nom :", "Date :", "Corrigé") else 2):
+                failures.append("%s: %r %d times in the text" % (what, words, found))
+        if "Bravura" not in fonts:
+            failures.append("%s: the music font is not in the PDF: %r" % (what, fonts))
+    return failures
+
+
 def check_worksheet_refused(program, home):
     failures = []
     env = environment(home)
@@ -157,6 +212,8 @@ def check_worksheet_refused(program, home):
         ("another file type", [], ["--fiche", os.path.join(home, "fiche.txt"), *asked], ".musicxml", None),
         ("a missing folder", [], ["--fiche", os.path.join(home, "absent", "f.musicxml"), *asked],
          "impossible d'écrire la fiche", None),
+        ("a PDF in a missing folder", [], ["--fiche", os.path.join(home, "absent", "f.pdf"), *asked],
+         "impossible d'écrire la fiche", None),
         ("a folder it may not write", NOBODY, ["--fiche", os.path.join(locked, "f.musicxml"), *asked],
          "impossible d'écrire la fiche", None),
     ]
@@ -170,7 +227,7 @@ def check_worksheet_refused(program, home):
         if old_file is not None and open(old_file).read() != "ancienne fiche":
             failures.append("%s: the old file was changed" % what)
     left = sorted(os.listdir(home)) + sorted(os.listdir(locked))
-    if left != ["ancienne.musicxml", "verrouille"]:
+    if left != ["ancienne.musicxml", "run", "verrouille"]:
         failures.append("files left behind: %r" % left)
     return failures
 
@@ -180,7 +237,7 @@ def main():
     case = sys.argv[2] if len(sys.argv) > 2 else "help"
     with tempfile.TemporaryDirectory(prefix="solvane-progress-line-") as home:
         failures = {"help": check_help, "no-display": check_no_display, "worksheet-musescore": check_worksheet_musescore,
-                    "worksheet-refused": check_worksheet_refused}[case](program, home)
+                    "worksheet-pdf": check_worksheet_pdf, "worksheet-refused": check_worksheet_refused}[case](program, home)
     for failure in failures:
         print("FAILED:", failure)
     if not failures:
