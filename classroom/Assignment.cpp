@@ -97,19 +97,10 @@ AssignmentReading assignmentFromRequest(const AssignmentRequest& request, const 
     assignment.title = request.title;
     if (!usableTitle(assignment.title))
         return failure("le titre doit tenir sur une ligne, de 1 à " + std::to_string(longestTitle) + " octets");
-    const ItemListReading kinds = readScaleKindList(request.kinds);
-    if (!kinds.problems.empty())
-        return failure(kinds.problems.front());
-    if (!kinds.opensAny())
-        return failure("aucun type de gamme n'est donné (majeure, mineure-harmonique, mineure-melodique-ascendante, "
-                       "mineure-melodique-descendante ou toutes)");
-    const ItemListReading levels = readLevelList(request.levels);
-    if (!levels.problems.empty())
-        return failure(levels.problems.front());
-    if (!levels.opensAny())
-        return failure("aucun niveau n'est donné (facile, difficile ou tous)");
-    std::copy(kinds.opened.begin() + firstScaleKind, kinds.opened.end(), assignment.items.kinds.begin() + firstScaleKind);
-    std::copy(levels.opened.begin(), levels.opened.end(), assignment.items.levels.begin());
+    const RequestedItems items = readRequestedItems(request.kinds, request.levels);
+    if (!items.items)
+        return failure(items.problem);
+    assignment.items = *items.items;
     const auto questions = wholeNumber(request.questions, 1, mostQuestions);
     if (!questions)
         return failure("le nombre de questions doit être un entier de 1 à " + std::to_string(mostQuestions) + " : « "

@@ -191,6 +191,26 @@ ItemListReading readLevelList(std::string_view text)
         "niveau");
 }
 
+RequestedItems readRequestedItems(std::string_view kinds, std::string_view levels)
+{
+    const auto failure = [](std::string problem) { return RequestedItems{std::nullopt, std::move(problem)}; };
+    const ItemListReading kindsRead = readScaleKindList(kinds);
+    if (!kindsRead.problems.empty())
+        return failure(kindsRead.problems.front());
+    if (!kindsRead.opensAny())
+        return failure("aucun type de gamme n'est donné (majeure, mineure-harmonique, mineure-melodique-ascendante, "
+                       "mineure-melodique-descendante ou toutes)");
+    const ItemListReading levelsRead = readLevelList(levels);
+    if (!levelsRead.problems.empty())
+        return failure(levelsRead.problems.front());
+    if (!levelsRead.opensAny())
+        return failure("aucun niveau n'est donné (facile, difficile ou tous)");
+    OpenedItems items;
+    std::copy(kindsRead.opened.begin() + firstScaleKind, kindsRead.opened.end(), items.kinds.begin() + firstScaleKind);
+    std::copy(levelsRead.opened.begin(), levelsRead.opened.end(), items.levels.begin());
+    return {items, {}};
+}
+
 std::string scaleKindList(const OpenedItems& opened)
 {
     return listOf(opened.kinds, kindWords);

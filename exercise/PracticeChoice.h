@@ -78,6 +78,14 @@ struct ItemListReading {
 };
 [[nodiscard]] ItemListReading readScaleKindList(std::string_view text);
 [[nodiscard]] ItemListReading readLevelList(std::string_view text);
+// The kinds and levels a teacher asks for (an assignment, a worksheet): both
+// lists must be understood whole and open something; otherwise nothing, and
+// the French sentence saying what is wrong.
+struct RequestedItems {
+    std::optional<OpenedItems> items;
+    std::string problem;
+};
+[[nodiscard]] RequestedItems readRequestedItems(std::string_view kinds, std::string_view levels);
 // The same lists written back, in the words above ("majeure, mineure-harmonique").
 [[nodiscard]] std::string scaleKindList(const OpenedItems& opened);
 [[nodiscard]] std::string levelList(const OpenedItems& opened);

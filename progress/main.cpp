@@ -13,10 +13,12 @@
 #include "progress/ProgressWindow.h"
 #include "toolkit/FileNames.h"
 #include "toolkit/FrenchToolkit.h"
+#include "worksheet/WorksheetFile.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QProcess>
 
 #include <filesystem>
@@ -24,6 +26,7 @@
 #include <future>
 #include <iostream>
 #include <optional>
+#include <random>
 #include <vector>
 
 namespace {
@@ -47,13 +50,26 @@ public:
                                         "--gammes, --niveaux, --questions, --note et --echeance ; il remplace le "
                                         "devoir en cours."),
                          QStringLiteral("titre"))
+        , worksheet_(QStringLiteral("fiche"),
+                     QStringLiteral("Écrit une fiche de gammes, sans fenêtre, avec --gammes, --niveaux, --cle, "
+                                    "--armure et --questions : à faire en PDF (.pdf), corrigé à la fin, ou le "
+                                    "corrigé en MusicXML (.musicxml)."),
+                     QStringLiteral("fichier"))
+        , clef_(QStringLiteral("cle"), QStringLiteral("Avec --fiche : la clé des portées, sol ou fa (sol sans elle)."),
+                QStringLiteral("sol|fa"))
+        , keySignature_(QStringLiteral("armure"),
+                        QStringLiteral("Avec --fiche : écrit les gammes avec l'armure de leur tonalité."))
         , kinds_(QStringLiteral("gammes"),
-                 QStringLiteral("Les gammes du devoir : majeure, mineure-harmonique, mineure-melodique-ascendante, "
-                                "mineure-melodique-descendante, séparées par des virgules, ou toutes."),
+                 QStringLiteral("Les gammes du devoir ou de la fiche : majeure, mineure-harmonique, "
+                                "mineure-melodique-ascendante, mineure-melodique-descendante, séparées par des "
+                                "virgules, ou toutes."),
                  QStringLiteral("liste"))
-        , levels_(QStringLiteral("niveaux"), QStringLiteral("Les niveaux du devoir : facile, difficile ou tous."),
+        , levels_(QStringLiteral("niveaux"),
+                  QStringLiteral("Les niveaux du devoir ou de la fiche : facile, difficile ou tous."),
                   QStringLiteral("liste"))
-        , questions_(QStringLiteral("questions"), QStringLiteral("Le nombre de questions du devoir."),
+        , questions_(QStringLiteral("questions"),
+                     QStringLiteral("Le nombre de questions du devoir ; avec --fiche, le nombre de gammes tirées au "
+                                    "hasard (toutes sans lui)."),
                      QStringLiteral("N"))
         , mark_(QStringLiteral("note"), QStringLiteral("La note sur 20 à atteindre."), QStringLiteral("M"))
         , dueDay_(QStringLiteral("echeance"), QStringLiteral("Le dernier jour du devoir."),
@@ -68,7 +84,8 @@ public:
         parser_.addOption(class_);
         parser_.addOption(export_);
         for (const QCommandLineOption* option :
-             {&newAssignment_, &kinds_, &levels_, &questions_, &mark_, &dueDay_, &endAssignment_})
+             {&newAssignment_, &kinds_, &levels_, &questions_, &mark_, &dueDay_, &endAssignment_, &worksheet_, &clef_,
+              &keySignature_})
             parser_.addOption(*option);
         parser_.addPositionalArgument(QStringLiteral("fichiers"),
                                       QStringLiteral("Historiques (.sqlite) ou exports (.csv) d'élèves, un par élève ; "
@@ -90,6 +107,13 @@ public:
         return parser_.isSet(newAssignment_) || parser_.isSet(endAssignment_);
     }
     [[nodiscard]] bool asksToEndAssignment() const { return parser_.isSet(endAssignment_); }
+    [[nodiscard]] bool asksForWorksheet() const { return parser_.isSet(worksheet_); }
+    [[nodiscard]] QString worksheetFile() const { return parser_.value(worksheet_); }
+    [[nodiscard]] solvane::WorksheetRequest worksheetRequest() const
+    {
+        const auto value = [this](const QCommandLineOption& option) { return parser_.value(option).toStdString(); };
+        return {value(kinds_), value(levels_), value(clef_), value(questions_), parser_.isSet(keySignature_)};
+    }
     [[nodiscard]] solvane::AssignmentRequest assignmentRequest() const
     {
         const auto value = [this](const QCommandLineOption& option) { return parser_.value(option).toStdString(); };
@@ -102,6 +126,9 @@ private:
     QCommandLineOption class_;
     QCommandLineOption export_;
     QCommandLineOption newAssignment_;
+    QCommandLineOption worksheet_;
+    QCommandLineOption clef_;
+    QCommandLineOption keySignature_;
     QCommandLineOption kinds_;
     QCommandLineOption levels_;
     QCommandLineOption questions_;
@@ -225,6 +252,32 @@ int runAssignmentCommand(const CommandLine& line)
     return 0;
 }
 
+// `--fiche FICHIER --gammes LISTE --niveaux LISTE …`, on the terminal: a
+// word not understood or a file that cannot be written is said, status 2.
+int writeWorksheetFile(const CommandLine& line)
+{
+    std::mt19937 random{std::random_device{}()};
+    const solvane::WorksheetReading request = solvane::worksheetFromRequest(line.worksheetRequest(), random);
+    if (!request.worksheet) {
+        std::cerr << "solvane-progres : " << request.problem << '\n';
+        return 2;
+    }
+    const QString file = line.worksheetFile();
+    if (const std::string failure = solvane::writeWorksheet(solvane::pathOf(file), *request.worksheet);
+        !failure.empty()) {
+        std::cerr << "solvane-progres : " << failure << '\n';
+        return 2;
+    }
+    std::cout << "Fiche « " << file.toStdString() << " » écrite : " << request.worksheet->scales.size()
+              << (request.worksheet->scales.size() > 1 ? " gammes.\n" : " gamme.\n");
+    return 0;
+}
+
+bool paintsWorksheet(const CommandLine& line)
+{
+    return solvane::worksheetFormatOf(line.worksheetFile().toStdString()) == solvane::WorksheetFormat::Pdf;
+}
+
 // `--classe [DOSSIER]`: the class folder's table in a window.
 int showClassWindow(const QStringList& arguments)
 {
@@ -242,7 +295,8 @@ int showClassWindow(const QStringList& arguments)
 }
 
 // What is answered on the terminal without a window: the help, the class's
-// assignment, and the class table's export. Nothing when a window is needed.
+// assignment, a worksheet, and the class table's export. Nothing when a
+// window is needed.
 std::optional<int> answerOnTerminal(const CommandLine& line)
 {
     if (line.asksForHelp()) {
@@ -251,6 +305,12 @@ std::optional<int> answerOnTerminal(const CommandLine& line)
     }
     if (line.asksForAssignmentWork())
         return runAssignmentCommand(line);
+    if (line.asksForWorksheet()) {
+        // A PDF is painted with fonts, which need Qt's graphical application.
+        if (paintsWorksheet(line) && qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr)
+            return std::nullopt;
+        return writeWorksheetFile(line);
+    }
     if (line.asksForExport() && !line.asksForClass()) {
         std::cerr << "solvane-progres : --exporter ne s'emploie qu'avec --classe\n";
         return 2;
@@ -266,10 +326,24 @@ int unreadable(const CommandLine& line)
     return commandLineError;
 }
 
+// `--fiche FICHIER.pdf …`: painted by Qt's graphical application on its
+// offscreen platform, so that no screen is needed.
+int paintWorksheet(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication painter(argc, argv);
+    solvane::installFrenchToolkitTexts(painter);
+    CommandLine line;
+    if (!line.read(QGuiApplication::arguments()))
+        return unreadable(line);
+    return writeWorksheetFile(line);
+}
+
 // What needs no window (the help, a command line that cannot be read, the
-// class table's export) is done before the window's application is made, so
-// that it needs no display. Nothing when a window is needed.
-std::optional<int> runWithoutWindow(int argc, char** argv)
+// class table's export, a worksheet's answer key) is done before the window's
+// application is made, so that it needs no display. Nothing when a window is
+// needed, or a worksheet to paint (paintsPdf then says so).
+std::optional<int> runWithoutWindow(int argc, char** argv, bool& paintsPdf)
 {
     QCoreApplication terminal(argc, argv);
     solvane::installFrenchToolkitTexts(terminal);
@@ -282,6 +356,10 @@ std::optional<int> runWithoutWindow(int argc, char** argv)
         return unreadable(line);
     if (const std::optional<int> done = answerOnTerminal(line))
         return done;
+    if (line.asksForWorksheet()) {
+        paintsPdf = true;
+        return std::nullopt;
+    }
     if (!windowCanShow(arguments)) {
         std::cerr << "solvane-progres : aucun écran n'est disponible (ni DISPLAY ni WAYLAND_DISPLAY) pour montrer "
                      "la fenêtre ; sans écran, « solvane-progres --classe DOSSIER --exporter FICHIER » écrit le "
@@ -295,8 +373,11 @@ std::optional<int> runWithoutWindow(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
-    if (const std::optional<int> done = runWithoutWindow(argc, argv))
+    bool paintsPdf = false;
+    if (const std::optional<int> done = runWithoutWindow(argc, argv, paintsPdf))
         return *done;
+    if (paintsPdf)
+        return paintWorksheet(argc, argv);
 
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("solvane-progres"));

@@ -16,6 +16,7 @@ packages=(
   locales
   qt6-translations-l10n
   lintian appstream desktop-file-utils man-db
+  musescore3 poppler-utils
 )
 
 source "$(dirname "${BASH_SOURCE[0]}")/packages.sh"

@@ -19,6 +19,9 @@ readonly package_files=(
   usr/share/man/man1/solvane-progres.1.gz
   usr/share/doc/solvane/copyright
   usr/share/doc/solvane/changelog.gz
+  usr/share/solvane/fonts/bravura/bravura.otf
+  usr/share/solvane/fonts/bravura/metadata.json
+  usr/share/solvane/fonts/bravura/LICENSE.txt
 )
 # man's width on a terminal, and the one lintian formats with.
 readonly man_widths=(80 120)

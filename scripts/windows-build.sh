@@ -188,6 +188,8 @@ gather_licences() {
   windows_text "$rtmidi_source/debian/copyright" "$licences/RtMidi-copyright.txt"
   windows_text /usr/share/doc/gcc-mingw-w64-x86-64-posix-runtime/copyright "$licences/GCC-runtime-copyright.txt"
   windows_text /usr/share/doc/mingw-w64-x86-64-dev/copyright "$licences/MinGW-w64-copyright.txt"
+  # The music font's licence stays beside the font too (share\solvane\fonts\bravura).
+  windows_text "$root/assets/fonts/bravura/LICENSE.txt" "$licences/Bravura-OFL.txt"
   windows_text /dev/stdin "$licences/Sources.txt" <<TEXT
 Construction de gammes $version : licences et sources
 
