@@ -4,6 +4,7 @@
 #include "forms/ComputerKeys.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QFontInfo>
 #include <QIcon>
 #include <QKeyEvent>
@@ -191,6 +192,10 @@ void SpokenAlert::announce(const QString& text)
 {
     hide();
     text_ = text;
+    // A screen reader keeps the names it has read: told of the new one, it
+    // says this press, not the last one nor the empty name read before the first.
+    QAccessibleEvent renamed(this, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&renamed);
     show();
 }
 

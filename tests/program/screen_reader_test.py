@@ -7,9 +7,10 @@ once the keys are found, the name grid tells the framed name when it takes the
 focus and on each move of the arrow keys (case question-start). In a revision
 series, each wrong press is an alert that names what was pressed, and the
 prompt and the explanations say the names as they are said ("SI bémol"), not
-as written ("SIb") (case spoken-names).
+as written ("SIb") (case spoken-names). A reader that keeps what it read hears
+each wrong press as its own, the first one too (case wrong-presses).
 
-Usage: screen_reader_test.py PROGRAM [question-start|spoken-names]
+Usage: screen_reader_test.py PROGRAM [question-start|spoken-names|wrong-presses]
 
 Starts a private display (Xvfb), a private D-Bus session and its
 accessibility bus. Needs Xvfb, xdotool, dbus-launch (dbus-x11), at-spi2-core
@@ -276,7 +277,7 @@ def run_spoken_names(program_path, work):
             wait_until_idle(trace, program)
             tonic = notes_played(trace)[0]
             keyboard = next(node for node, _ in walk(window) if node.name == "Clavier")
-            arrow = re.search(r"Flèche de la tonique : (.*), octave \d\.$", keyboard.description)
+            arrow = re.search(r"Flèche de la tonique : (.*?), octave \d\.", keyboard.description)
             if arrow is None:
                 raise Failure("the keyboard's description %r does not name the tonic" % keyboard.description)
             tonic_name = arrow.group(1)
@@ -332,7 +333,122 @@ def run_spoken_names(program_path, work):
         stop(program, log)
 
 
-CASES = {"question-start": run_question_start, "spoken-names": run_spoken_names}
+def read_everything(window):
+    """Reads the name of every object under the window, as a screen reader
+    that keeps what it read (Orca) does when it learns a window."""
+    return [node.name for node, _ in walk(window)]
+
+
+def name_changes_heard(pyatspi, main_context):
+    """A reader keeps its copies of names up to date from these events; it
+    hears them, as Orca does, for the copies to be renewed."""
+    return Heard(pyatspi, main_context, "object:property-change:accessible-name")
+
+
+def keeping_what_is_read(run):
+    """Runs run() as a screen reader runs, within the accessibility library's
+    own event loop: only then does the library keep the names it has read (as
+    Orca's do), and a name is read again only when an event says it changed."""
+    from gi.repository import Atspi, GLib
+
+    outcome = []
+
+    def within_the_loop():
+        try:
+            run()
+        except BaseException as failure:  # handed to the caller, out of the loop
+            outcome.append(failure)
+        finally:
+            Atspi.event_quit()
+        return False
+
+    GLib.idle_add(within_the_loop)
+    Atspi.event_main()
+    if outcome:
+        raise outcome[0]
+
+
+def as_a_reader_that_keeps(check):
+    """A case that starts the program, runs check(pyatspi, context, program,
+    trace, window, question) as a reader that keeps what it read, having read
+    the whole window first and hearing of changed names, and quits."""
+    def run(program_path, work):
+        from gi.repository import GLib
+
+        pyatspi, program, log, trace, _, window, question = open_program(program_path, work)
+
+        def reading():
+            context = GLib.MainContext.default()
+            read_everything(window)
+            renamed = name_changes_heard(pyatspi, context)
+            try:
+                check(pyatspi, context, program, trace, window, question)
+            finally:
+                renamed.close()
+
+        try:
+            keeping_what_is_read(reading)
+            quit_program(window, program)
+        finally:
+            stop(program, log)
+    return run
+
+
+def ask_question(question, trace, program, window):
+    """Presses the question button; once the tonic has sounded, returns it and the keyboard."""
+    press(question)
+    wait_for("the tonic", lambda: notes_played(trace) or None, program)
+    wait_until_idle(trace, program)
+    return notes_played(trace)[0], next(node for node, _ in walk(window) if node.name == "Clavier")
+
+
+def find_the_keys(keyboard, tonic, trace, program, window):
+    """Presses the seven keys of the major scale; returns the tonic's name index and the grid."""
+    for step in MAJOR_STEPS:
+        press(keyboard.getChildAtIndex(tonic + step - 53))
+        wait_until_idle(trace, program)
+    tonic_index = name_index(re.search(r"Flèche de la tonique : (.*?), octave \d\.",
+                                       keyboard.description).group(1))
+    return tonic_index, next(node for node, _ in walk(window) if node.name == "Noms des notes")
+
+
+def check_wrong_presses(pyatspi, context, program, trace, window, question):
+    """Two different wrong keys and a wrong name: each alert says its own
+    press, the first one too."""
+    heard = alerts_heard(pyatspi, context)
+    try:
+        problems = []
+        tonic, keyboard = ask_question(question, trace, program, window)
+        read_everything(window)
+        heard.take()
+        # Both are wrong for the second degree of a major scale.
+        for key in (tonic, tonic + 1):
+            press(keyboard.getChildAtIndex(key - 53))
+            told = wait_for("the wrong key's alert", lambda: heard.take() or None, program)
+            wait_until_idle(trace, program)
+            told += heard.take()
+            verdict = "Faux : %s." % key_name(key)
+            if told != [verdict]:
+                problems.append("after the wrong key %s the reader heard %r" % (key_name(key), told))
+        tonic_index, grid = find_the_keys(keyboard, tonic, trace, program, window)
+        read_everything(window)
+        heard.take()
+        wrong_name = spoken_name(tonic_index + 7 if tonic_index + 7 <= 35 else tonic_index - 7)
+        press(next(grid.getChildAtIndex(i) for i in range(grid.childCount)
+                   if grid.getChildAtIndex(i).name == wrong_name))
+        told = wait_for("the wrong name's alert", lambda: heard.take() or None, program)
+        wait_until_idle(trace, program)
+        told += heard.take()
+        if told != ["Faux : %s." % wrong_name]:
+            problems.append("after the wrong name %s the reader heard %r" % (wrong_name, told))
+        if problems:
+            raise Failure("; ".join(problems))
+    finally:
+        heard.close()
+
+
+CASES = {"question-start": run_question_start, "spoken-names": run_spoken_names,
+         "wrong-presses": as_a_reader_that_keeps(check_wrong_presses)}
 
 
 def main():
