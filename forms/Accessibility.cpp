@@ -6,6 +6,7 @@
 #include "exercise/PictureGeometry.h"
 #include "forms/MainWindow.h"
 #include "forms/NameGrid.h"
+#include "forms/ReaderPressEvent.h"
 #include "forms/SpokenNames.h"
 #include "forms/TheoryPage.h"
 #include "forms/Widgets.h"
@@ -16,6 +17,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QPushButton>
 
 #include <vector>
 
@@ -430,13 +432,19 @@ public:
     {
         return item_ && item_->isEnabled() ? QStringList{pressAction()} : QStringList{};
     }
-    // Chooses the item as a click does: its act, then the menu closes.
+    // Chooses the item as a click does, once the act under way has returned:
+    // its act, then the menu closes.
     void doAction(const QString& action) override
     {
         if (action != pressAction() || menu() == nullptr || !item_->isEnabled())
             return;
-        item_->trigger();
-        menu()->hide();
+        QCoreApplication::postEvent(item_, new ReaderPressEvent([item = item_] {
+            QMenu* owner = item ? qobject_cast<SettingsMenu*>(item->parent()) : nullptr;
+            if (owner == nullptr || !item->isEnabled())
+                return;
+            item->trigger();
+            owner->hide();
+        }));
     }
     QStringList keyBindingsForAction(const QString&) const override { return {}; }
 
@@ -444,6 +452,52 @@ private:
     [[nodiscard]] QMenu* menu() const { return item_ ? qobject_cast<SettingsMenu*>(item_->parent()) : nullptr; }
 
     QPointer<QAction> item_;
+};
+
+// A push button, pressed for a screen reader as a click presses it: once the
+// act under way has returned (Qt's own would click it at once, inside the act).
+class PushButtonAccessible : public QAccessibleWidget {
+public:
+    explicit PushButtonAccessible(QPushButton* button)
+        : QAccessibleWidget(button, QAccessible::Button)
+    {
+    }
+
+    QString text(QAccessible::Text kind) const override
+    {
+        QString text = QAccessibleWidget::text(kind);
+        if (kind == QAccessible::Name && text.isEmpty())
+            text = QString(button()->text()).remove(QLatin1Char('&'));
+        return text;
+    }
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.pressed = button()->isDown();
+        return state;
+    }
+    QStringList actionNames() const override
+    {
+        QStringList names = QAccessibleWidget::actionNames();
+        if (button()->isEnabled())
+            names.prepend(pressAction());
+        return names;
+    }
+    void doAction(const QString& action) override
+    {
+        if (action != pressAction()) {
+            QAccessibleWidget::doAction(action);
+            return;
+        }
+        if (button()->isEnabled())
+            QCoreApplication::postEvent(button(), new ReaderPressEvent([pressed = QPointer<QPushButton>(button())] {
+                if (pressed)
+                    pressed->click();
+            }));
+    }
+
+private:
+    [[nodiscard]] QPushButton* button() const { return static_cast<QPushButton*>(widget()); }
 };
 
 bool isClass(const QString& className, const QMetaObject& meta)
@@ -468,6 +522,8 @@ QAccessibleInterface* accessibleControl(const QString& className, QObject* objec
         return new KeyboardAccessible(widget);
     if (isClass(className, NameGrid::staticMetaObject))
         return new NameGridAccessible(static_cast<NameGrid*>(widget));
+    if (isClass(className, QPushButton::staticMetaObject))
+        return new PushButtonAccessible(static_cast<QPushButton*>(widget));
     if (isClass(className, FlatGlyphButton::staticMetaObject))
         return new QAccessibleWidget(widget, QAccessible::Graphic);
     if (isClass(className, AlertLabel::staticMetaObject))

@@ -372,6 +372,50 @@ TEST_F(Accessibility, APressWhileAJudgementRunsWaitsForIt)
     EXPECT_EQ(state().wrongCount, 0);
 }
 
+// The window answers a screen reader while the octave's figure and scale
+// play. A press the reader asks for then is input like a click: it comes once
+// the octave's act has returned, when the names are asked.
+TEST_F(Accessibility, AButtonOrItemPressedByAReaderDuringASoundWaitsForTheActUnderWay)
+{
+    // A menu item, then two buttons; the last takes the window away.
+    const char* const presses[] = {"resetMarksItem", "settingsButton", "theoryButton"};
+    for (const char* const pressed : presses) {
+        SCOPED_TRACE(pressed);
+        click(questionButton());
+        ASSERT_TRUE(inPhase(Phase::Keys));
+        for (int degree = 2; degree <= 7; ++degree)
+            pressKey(expectedKey(state().tonicNote, state().scaleKind, degree));
+        struct Moment {
+            int handlersRunning;
+            bool namesAsked;
+        };
+        std::vector<Moment> pressedAt;
+        QObject* control = window().findChild<QObject*>(QString::fromLatin1(pressed));
+        ASSERT_NE(control, nullptr);
+        const auto record = [&] { pressedAt.push_back({program->gate.handlerDepth(), grid()->isVisible()}); };
+        auto* item = qobject_cast<QAction*>(control);
+        const QMetaObject::Connection watch
+            = item != nullptr ? QObject::connect(item, &QAction::triggered, record)
+                              : QObject::connect(qobject_cast<QPushButton*>(control), &QPushButton::pressed, record);
+        // During the success figure, before the scale.
+        whenTimeReaches(clock.elapsedMs() + 700, [&] {
+            QAccessibleActionInterface* action = QAccessible::queryAccessibleInterface(control)->actionInterface();
+            ASSERT_NE(action, nullptr);
+            action->doAction(QAccessibleActionInterface::pressAction());
+        });
+        pressKey(expectedKey(state().tonicNote, state().scaleKind, 8));
+        settle();
+        clock.setWaitHook({});
+        QObject::disconnect(watch);
+        ASSERT_EQ(pressedAt.size(), 1U);
+        EXPECT_EQ(pressedAt[0].handlersRunning, 0) << "the press came inside the octave's act";
+        EXPECT_TRUE(pressedAt[0].namesAsked);
+        settingsMenu()->hide();
+        nameAllDegrees();
+    }
+    EXPECT_TRUE(program->theoryPage.isVisible()) << "the last press showed the theory page";
+}
+
 TEST_F(Accessibility, ExactStaysReadableForItsWholeTime)
 {
     startQuestionOnDo();

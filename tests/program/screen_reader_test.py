@@ -8,9 +8,10 @@ focus and on each move of the arrow keys (case question-start). In a revision
 series, each wrong press is an alert that names what was pressed, and the
 prompt and the explanations say the names as they are said ("SI bémol"), not
 as written ("SIb") (case spoken-names). A reader that keeps what it read hears
-each wrong press as its own, the first one too (case wrong-presses).
+each wrong press as its own, the first one too (case wrong-presses). The program
+answers the reader while the octave's sounds play (case bus-during-scale).
 
-Usage: screen_reader_test.py PROGRAM [question-start|spoken-names|wrong-presses]
+Usage: screen_reader_test.py PROGRAM [question-start|spoken-names|wrong-presses|bus-during-scale]
 
 Starts a private display (Xvfb), a private D-Bus session and its
 accessibility bus. Needs Xvfb, xdotool, dbus-launch (dbus-x11), at-spi2-core
@@ -21,6 +22,7 @@ import os
 import re
 import shutil
 import sys
+import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from program_entry_test import (ACCESSIBILITY_BUS_LAUNCHER, MAJOR_STEPS, PICTURE_KEYS, WAIT_SECONDS,  # noqa: E402
@@ -447,8 +449,62 @@ def check_wrong_presses(pyatspi, context, program, trace, window, question):
         heard.close()
 
 
+# What a screen reader may wait for an answer at most. Answering takes a few
+# milliseconds; the bound leaves room for a machine busy with other work.
+ANSWER_BOUND_SECONDS = 0.5
+
+
+def run_bus_during_scale(program_path, work):
+    """Once the octave is found, the success figure and the whole scale play
+    for about three seconds: the program answers the reader all along. Calls
+    are made one after the other from the octave's press until the scale has
+    ended, each timed; the slowest is printed."""
+    import pyatspi  # noqa: F401
+    from gi.repository import Atspi
+
+    pyatspi, program, log, trace, _, window, question = open_program(program_path, work)
+    try:
+        tonic, keyboard = ask_question(question, trace, program, window)
+        for step in MAJOR_STEPS[:-1]:
+            press(keyboard.getChildAtIndex(tonic + step - 53))
+            wait_until_idle(trace, program)
+        octave = keyboard.getChildAtIndex(tonic + 12 - 53)
+        played_before = len(notes_played(trace))
+        # The scale: the tonic and the seven keys, then the figure, then the scale.
+        press(octave)
+        timings = []
+        while len(notes_played(trace)) < played_before + 1 + 8 or not wait_quiet(trace, 0.6):
+            if program.poll() is not None:
+                raise Failure("the program ended (exit code %d)" % program.returncode)
+            played = len(notes_played(trace)) - played_before
+            started = time.monotonic()
+            Atspi.Accessible.clear_cache(keyboard)
+            keyboard.get_name()
+            timings.append((time.monotonic() - started, played))
+            time.sleep(0.05)
+        # The calls made from the octave's sound on, with a note still to come.
+        played_in_all = len(notes_played(trace)) - played_before
+        during = sorted(seconds for seconds, played in timings if 1 <= played < played_in_all)
+        if during:
+            print("bus calls while the octave's sounds played: %d, slowest %.0f ms, median %.0f ms"
+                  % (len(during), 1000 * during[-1], 1000 * during[len(during) // 2]))
+        slowest = during[-1] if during else 0
+        if slowest > ANSWER_BOUND_SECONDS:
+            raise Failure("a call made while the octave's sounds played waited %.2f s" % slowest)
+        if len(during) < 10:
+            raise Failure("only %d calls were made while the sounds played: %r" % (len(during), timings))
+        quit_program(window, program)
+    finally:
+        stop(program, log)
+
+
+def wait_quiet(trace, seconds):
+    """Whether the trace has not grown for so long."""
+    return time.time() - os.path.getmtime(trace) > seconds
+
+
 CASES = {"question-start": run_question_start, "spoken-names": run_spoken_names,
-         "wrong-presses": as_a_reader_that_keeps(check_wrong_presses)}
+         "wrong-presses": as_a_reader_that_keeps(check_wrong_presses), "bus-during-scale": run_bus_during_scale}
 
 
 def main():
