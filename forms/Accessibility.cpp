@@ -300,8 +300,10 @@ public:
 
 class SpokenAlertAccessible : public QAccessibleWidget {
 public:
+    // A notification is news that waits its turn, an alert news that does not.
     explicit SpokenAlertAccessible(SpokenAlert* alert)
-        : QAccessibleWidget(alert, QAccessible::AlertMessage)
+        : QAccessibleWidget(alert, alert->urgency() == SpokenAlert::Urgency::Polite ? QAccessible::Notification
+                                                                                     : QAccessible::AlertMessage)
     {
     }
 

@@ -23,6 +23,7 @@
 #include <QLoggingCategory>
 #include <QMenu>
 #include <QPushButton>
+#include <QRegularExpression>
 
 #include <exception>
 #include <optional>
@@ -148,6 +149,8 @@ void MainWindow::createComponents()
     explanationLine_->hide();
     wrongPressAlert_ = new SpokenAlert(this);
     wrongPressAlert_->setObjectName(QStringLiteral("wrongPressAlert"));
+    figuresNotice_ = new SpokenAlert(this, SpokenAlert::Urgency::Polite);
+    figuresNotice_->setObjectName(QStringLiteral("figuresNotice"));
 
     createPanel();
 
@@ -473,6 +476,7 @@ void MainWindow::clearQuestionArea()
     hideControl(*nameGrid_);
     nameGrid_->setAccessibleDescription(QString());
     wrongPressAlert_->withdraw();
+    figuresNotice_->withdraw();
     degreeArrows_[1]->hide();
     degreeArrows_[1]->setAccessibleName(QString());
     hideControl(*keyboardPicture_);
@@ -614,6 +618,19 @@ void MainWindow::showExplanation(std::string_view sentence)
 void MainWindow::tellWrongPress(AnswerPhase phase, int given)
 {
     wrongPressAlert_->announce(spokenWrongPress(phase, given));
+}
+
+// The panel's lines as they show, one after the other; the mark is out of 20.
+void MainWindow::tellQuestionFigures()
+{
+    QStringList figures;
+    for (const PanelLine line : {PanelLine::Questions, PanelLine::Right, PanelLine::Wrong, PanelLine::Mark})
+        figures << panelLines_[static_cast<std::size_t>(line)]->caption().simplified().replace(
+            QRegularExpression(QStringLiteral(":(?=\\S)")), QStringLiteral(": "));
+    QString& mark = figures.back();
+    if (!mark.isEmpty() && mark.back().isDigit())
+        mark += QStringLiteral(" sur 20");
+    figuresNotice_->announce(figures.join(QStringLiteral(", ")) + QLatin1Char('.'));
 }
 
 void MainWindow::closeWindow()

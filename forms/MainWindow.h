@@ -77,6 +77,7 @@ public:
     void setReplayButtonShown(bool shown) override;
     void showExplanation(std::string_view sentence) override;
     void tellWrongPress(AnswerPhase phase, int given) override;
+    void tellQuestionFigures() override;
     void closeWindow() override;
 
 protected:
@@ -119,6 +120,8 @@ private:
     TextLabel* explanationLine_ = nullptr;
     // The verdict of a wrong press, for screen readers; nothing shows.
     SpokenAlert* wrongPressAlert_ = nullptr;
+    // The panel's figures at the end of a question, for screen readers.
+    SpokenAlert* figuresNotice_ = nullptr;
     std::array<TextLabel*, 6> panelLines_{}; // by PanelLine
     // The class assignment; hidden when there is none.
     TextLabel* assignmentBox_ = nullptr;

@@ -179,8 +179,9 @@ void FlatGlyphButton::leaveEvent(QEvent*)
     update();
 }
 
-SpokenAlert::SpokenAlert(QWidget* parent)
+SpokenAlert::SpokenAlert(QWidget* parent, Urgency urgency)
     : QWidget(parent)
+    , urgency_(urgency)
 {
     // A place of its own that a screen reader can point at, where it covers nothing.
     setGeometry(0, 0, 1, 1);

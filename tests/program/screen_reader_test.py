@@ -9,9 +9,10 @@ series, each wrong press is an alert that names what was pressed, and the
 prompt and the explanations say the names as they are said ("SI bémol"), not
 as written ("SIb") (case spoken-names). A reader that keeps what it read hears
 each wrong press as its own, the first one too (case wrong-presses). The program
-answers the reader while the octave's sounds play (case bus-during-scale).
+answers the reader while the octave's sounds play (case bus-during-scale). The
+panel's figures are told once, politely, at a question's end (case question-end).
 
-Usage: screen_reader_test.py PROGRAM [question-start|spoken-names|wrong-presses|bus-during-scale]
+Usage: screen_reader_test.py PROGRAM [question-start|spoken-names|wrong-presses|bus-during-scale|question-end]
 
 Starts a private display (Xvfb), a private D-Bus session and its
 accessibility bus. Needs Xvfb, xdotool, dbus-launch (dbus-x11), at-spi2-core
@@ -25,7 +26,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from program_entry_test import (ACCESSIBILITY_BUS_LAUNCHER, MAJOR_STEPS, PICTURE_KEYS, WAIT_SECONDS,  # noqa: E402
+from program_entry_test import (ACCESSIBILITY_BUS_LAUNCHER, MAJOR_NAME_OFFSETS, MAJOR_STEPS, PICTURE_KEYS, WAIT_SECONDS,  # noqa: E402
                                 Failure, box, main_window, notes_played, press_keys, press_return,
                                 run_on_private_display, start_program, stop, wait_for, wait_until_idle,
                                 xdotool)
@@ -449,6 +450,44 @@ def check_wrong_presses(pyatspi, context, program, trace, window, question):
         heard.close()
 
 
+def notices_heard(pyatspi, main_context):
+    """The texts of the notifications that showed, in order: news that a
+    reader says after what it is saying."""
+    return Heard(pyatspi, main_context, "object:state-changed:showing",
+                 lambda source: source.getRoleName() == "notification")
+
+
+def check_question_end(pyatspi, context, program, trace, window, question):
+    """A question with one wrong key, answered through the reader: once its
+    last name is found, the panel's figures are told once, politely."""
+    heard = notices_heard(pyatspi, context)
+    alerts = alerts_heard(pyatspi, context)
+    try:
+        tonic, keyboard = ask_question(question, trace, program, window)
+        press(keyboard.getChildAtIndex(tonic - 53))
+        wait_until_idle(trace, program)
+        tonic_index, grid = find_the_keys(keyboard, tonic, trace, program, window)
+        names = {grid.getChildAtIndex(i).name: grid.getChildAtIndex(i) for i in range(grid.childCount)}
+        for offset in MAJOR_NAME_OFFSETS:
+            if heard.take():
+                raise Failure("the figures were told before the question's last name")
+            press(names[spoken_name(tonic_index + offset)])
+            wait_until_idle(trace, program)
+        told = heard.take()
+        # 7 keys and 7 names right, 1 key wrong: 20 x 14 / 15 = 18.66...
+        mark = next(node.name for node, _ in walk(window) if re.match(r"(Note|Moyenne) +:", node.name))
+        expected = "Questions: 1, Justes : 14, Fausses : 1, %s sur 20." % re.sub(r" *: *", " : ", mark)
+        if told != [expected]:
+            raise Failure("at the question's end the reader heard %r, not %r once" % (told, [expected]))
+        if not mark.replace(" ", "").endswith(":18,66") and not mark.replace(" ", "").endswith(":18.66"):
+            raise Failure("the panel's mark reads %r, not 18,66" % mark)
+        if any(text == expected for text in alerts.take()):
+            raise Failure("the figures came as an alert, which cuts the reader short")
+    finally:
+        alerts.close()
+        heard.close()
+
+
 # What a screen reader may wait for an answer at most. Answering takes a few
 # milliseconds; the bound leaves room for a machine busy with other work.
 ANSWER_BOUND_SECONDS = 0.5
@@ -504,7 +543,8 @@ def wait_quiet(trace, seconds):
 
 
 CASES = {"question-start": run_question_start, "spoken-names": run_spoken_names,
-         "wrong-presses": as_a_reader_that_keeps(check_wrong_presses), "bus-during-scale": run_bus_during_scale}
+         "wrong-presses": as_a_reader_that_keeps(check_wrong_presses), "bus-during-scale": run_bus_during_scale,
+         "question-end": as_a_reader_that_keeps(check_question_end)}
 
 
 def main():
