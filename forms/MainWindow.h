@@ -92,6 +92,8 @@ private:
     void createMenu();
     void openSettingsMenu();
     void showTheoryPage();
+    // The keys of the computer keyboard, for the student who presses F1.
+    void showKeysHelp();
     void hideControl(QWidget& control);
     [[nodiscard]] bool focusIsFree() const;
     void describeQuestion();

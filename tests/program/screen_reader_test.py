@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 """The built program read by a real screen-reader client (pyatspi, as Orca
 reads it) at the start of a question: the window, its keys and its menu are
-named, and no hidden control names a note that the student has not found;
+named, the name grid is a table of signs by letters, and no hidden control
+names a note that the student has not found;
 once the keys are found, the name grid tells the framed name when it takes the
 focus and on each move of the arrow keys (case question-start). In a revision
 series, each wrong press is an alert that names what was pressed, and the
@@ -109,8 +110,11 @@ def check_question_start(window, pyatspi):
         keys = [keyboard.getChildAtIndex(index).name for index in range(keyboard.childCount)]
         if len(keys) != 24 or keys[5] != "LA dièse ou SI bémol, octave 1" or keys[0] != "FA, octave 1":
             problems.append("the keys are named %r" % keys)
-        if tonic and not keyboard.description.endswith(tonic[0] + "."):
-            problems.append("the keyboard's description %r does not end with the tonic" % keyboard.description)
+        if tonic and tonic[0] + ". Au clavier de l'ordinateur, en AZERTY : " not in keyboard.description:
+            problems.append("the keyboard's description %r does not tell the tonic, then the keys"
+                            % keyboard.description)
+
+    problems += check_grid_table(nodes)
 
     menu = next((node for node in nodes if node.getRoleName() == "popup menu"), None)
     if menu is None or menu.name != "Paramètres":
@@ -119,6 +123,34 @@ def check_question_start(window, pyatspi):
         items = [menu.getChildAtIndex(index).name for index in range(menu.childCount)]
         if items.count("Séparateur") != 2 or any(set(item) == {"-"} for item in items):
             problems.append("the menu reads %r" % items)
+    return problems
+
+
+# The grid's rows by sign from the top, its columns by letter along the fifths,
+# and a few of its names where they stand.
+GRID_ROWS = ["double dièse", "dièse", "naturel", "bémol", "double bémol"]
+GRID_COLUMNS = ["FA", "DO", "SOL", "RE", "LA", "MI", "SI"]
+GRID_PLACES = {(0, 0): "FA double dièse", (1, 4): "LA dièse", (2, 1): "DO", (3, 6): "SI bémol",
+               (4, 3): "RE double bémol"}
+
+
+def check_grid_table(nodes):
+    """The name grid read as a table: a reader says a name's row and column."""
+    grid = next((node for node in nodes if node.name == "Noms des notes"), None)
+    if grid is None or grid.getRoleName() != "table":
+        return ["the name grid is not a table: %r" % (grid.getRoleName() if grid else None)]
+    table = grid.queryTable()
+    problems = []
+    rows = [table.getRowDescription(row) for row in range(table.nRows)]
+    columns = [table.getColumnDescription(column) for column in range(table.nColumns)]
+    if rows != GRID_ROWS or columns != GRID_COLUMNS:
+        problems.append("the grid's rows read %r and its columns %r" % (rows, columns))
+    for (row, column), name in GRID_PLACES.items():
+        cell = table.getAccessibleAt(row, column)
+        index = cell.getIndexInParent() if cell else -1
+        place = (table.getRowAtIndex(index), table.getColumnAtIndex(index)) if cell else None
+        if cell is None or cell.name != name or cell.getRoleName() != "table cell" or place != (row, column):
+            problems.append("the grid's cell (%d, %d) reads %r at %r" % (row, column, cell and cell.name, place))
     return problems
 
 
