@@ -91,8 +91,8 @@ private:
 
 // Another clock whose waits are cut into short slices, between which the
 // waiting thread does something else: the window answers a screen reader while
-// a note sounds. A wait ends when it would have ended: its last slice, no
-// longer than one, is waited whole by the other clock.
+// a note sounds. A wait ends when it would have ended: its last stretch,
+// shorter than two slices, is waited whole by the other clock.
 class SlicedWaitClock final : public Clock {
 public:
     SlicedWaitClock(Clock& clock, std::chrono::microseconds slice, std::function<void()> betweenSlices);
@@ -106,7 +106,7 @@ public:
     void spinOnce() override { clock_.spinOnce(); }
 
 private:
-    // Waits slice by slice until no more than one slice is left.
+    // Waits slice by slice until less than two slices are left.
     void waitSlicesBefore(std::int64_t deadlineUs);
 
     Clock& clock_;
