@@ -8,11 +8,20 @@
 
 namespace solvane {
 
+namespace {
+
+// How long a screen reader's call may wait while a note sounds: a reader
+// that hears nothing for long says the program is hung.
+constexpr std::chrono::milliseconds accessibilityAnswerSlice{10};
+
+} // namespace
+
 Program::Program(Clock& clock, MidiOutputs& outputs, MidiPlayer::NoDeviceNotice noDeviceNotice,
                  MainWindow::ErrorReporter reportError, Settings settings)
-    : midi(clock, outputs, std::move(noDeviceNotice), settings.midiTracePath)
+    : waits(clock, accessibilityAnswerSlice, [this] { gate.answerAccessibilityBus(); })
+    , midi(waits, outputs, std::move(noDeviceNotice), settings.midiTracePath)
     , mainWindow(gate, std::move(reportError))
-    , engine(clock, midi, mainWindow, LocaleFormats::user(), std::move(settings.resultsLog), settings.answerListener,
+    , engine(waits, midi, mainWindow, LocaleFormats::user(), std::move(settings.resultsLog), settings.answerListener,
              std::move(settings.revision))
 {
     mainWindow.openMenuItems(settings.opened);

@@ -7,6 +7,7 @@
 #include "forms/MainWindow.h"
 #include "forms/TheoryPage.h"
 #include "midi/MidiPlayer.h"
+#include "platform/Clock.h"
 
 #include <optional>
 #include <string>
@@ -14,7 +15,6 @@
 namespace solvane {
 
 class AnswerListener;
-class Clock;
 class MidiOutputs;
 
 // The program's parts in the order they come up: the MIDI output first (its
@@ -45,6 +45,9 @@ public:
     int run();
     void shutdown();
 
+    // The waits of notes and pauses, during which the window still answers
+    // screen readers.
+    SlicedWaitClock waits;
     MidiPlayer midi;
     InputGate gate;
     MainWindow mainWindow;

@@ -405,6 +405,7 @@ void ExerciseEngine::finishQuestion()
     view_.setReplayButtonShown(true);
     view_.setQuestionButtonShown(true);
     phaseEnded();
+    view_.tellQuestionFigures();
     view_.processPendingMessages();
     pauseAnswering(exactShownMs);
     view_.setExactShown(false);

@@ -49,6 +49,9 @@ public:
     // A wrong press, told to those who do not see the panel: the key (a MIDI
     // note) or the name (an index 1..35) pressed. Nothing changes on screen.
     virtual void tellWrongPress(AnswerPhase phase, int given) = 0;
+    // Every name of the question is found and the panel shows its figures:
+    // told, once, to those who do not see the panel.
+    virtual void tellQuestionFigures() = 0;
     // The series is over: the program ends.
     virtual void closeWindow() = 0;
 };

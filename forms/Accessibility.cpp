@@ -6,6 +6,7 @@
 #include "exercise/PictureGeometry.h"
 #include "forms/MainWindow.h"
 #include "forms/NameGrid.h"
+#include "forms/ReaderPressEvent.h"
 #include "forms/SpokenNames.h"
 #include "forms/TheoryPage.h"
 #include "forms/Widgets.h"
@@ -16,7 +17,9 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QPushButton>
 
+#include <array>
 #include <vector>
 
 namespace solvane {
@@ -62,6 +65,9 @@ public:
     }
     // The item that has the keyboard focus inside the control, or -1.
     [[nodiscard]] virtual int focusedItem() const { return -1; }
+    // Where the item stands when the items form a table, or -1.
+    [[nodiscard]] virtual int itemRow(int /*item*/) const { return -1; }
+    [[nodiscard]] virtual int itemColumn(int /*item*/) const { return -1; }
 
     // Presses the item as a click in its middle does. The press is posted as
     // a click is, so that it waits, as a click does, for the judgement under way.
@@ -93,8 +99,11 @@ private:
     mutable std::vector<QAccessible::Id> itemIds_;
 };
 
-// One item of a picture control; a screen reader can press it.
-class PictureItemAccessible : public QAccessibleInterface, public QAccessibleActionInterface {
+// One item of a picture control; a screen reader can press it. Where the
+// items form a table, it is a cell that knows its row and column.
+class PictureItemAccessible : public QAccessibleInterface,
+                              public QAccessibleActionInterface,
+                              public QAccessibleTableCellInterface {
 public:
     PictureItemAccessible(const PictureItemsAccessible& owner, int item)
         : owner_(owner)
@@ -128,7 +137,11 @@ public:
 
     void* interface_cast(QAccessible::InterfaceType type) override
     {
-        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this) : nullptr;
+        if (type == QAccessible::ActionInterface)
+            return static_cast<QAccessibleActionInterface*>(this);
+        if (type == QAccessible::TableCellInterface && owner_.itemRow(item_) >= 0)
+            return static_cast<QAccessibleTableCellInterface*>(this);
+        return nullptr;
     }
     QStringList actionNames() const override { return {pressAction()}; }
     void doAction(const QString& action) override
@@ -138,6 +151,16 @@ public:
             owner_.pressItem(item_);
     }
     QStringList keyBindingsForAction(const QString&) const override { return {}; }
+
+    bool isSelected() const override { return owner_.itemState(item_).selected; }
+    // The rows and columns are told by their descriptions.
+    QList<QAccessibleInterface*> columnHeaderCells() const override { return {}; }
+    QList<QAccessibleInterface*> rowHeaderCells() const override { return {}; }
+    int columnIndex() const override { return owner_.itemColumn(item_); }
+    int rowIndex() const override { return owner_.itemRow(item_); }
+    int columnExtent() const override { return 1; }
+    int rowExtent() const override { return 1; }
+    QAccessibleInterface* table() const override { return parent(); }
 
 private:
     const PictureItemsAccessible& owner_;
@@ -220,17 +243,27 @@ public:
     }
 };
 
-// The name grid: a list of its 35 names in reading order; the highlighted
-// name is the focused and selected item while the grid has the focus.
-class NameGridAccessible : public PictureItemsAccessible {
+// The name grid: a table of its 35 names as it shows them, a row for each
+// sign (double sharps at the top, double flats at the bottom), a column for
+// each letter (FA to SI along the fifths), so that a screen reader says the
+// row and the column of a name. The highlighted name is the focused and
+// selected cell while the grid has the focus.
+class NameGridAccessible : public PictureItemsAccessible, public QAccessibleTableInterface {
 public:
     explicit NameGridAccessible(NameGrid* grid)
-        : PictureItemsAccessible(grid, QAccessible::List)
+        : PictureItemsAccessible(grid, QAccessible::Table)
     {
     }
 
+    void* interface_cast(QAccessible::InterfaceType type) override
+    {
+        if (type == QAccessible::TableInterface)
+            return static_cast<QAccessibleTableInterface*>(this);
+        return PictureItemsAccessible::interface_cast(type);
+    }
+
     int itemCount() const override { return NameGrid::cellCount; }
-    QAccessible::Role itemRole() const override { return QAccessible::ListItem; }
+    QAccessible::Role itemRole() const override { return QAccessible::Cell; }
 
     QString itemText(int item, QAccessible::Text kind) const override
     {
@@ -264,6 +297,56 @@ public:
         const auto* grid = static_cast<const NameGrid*>(widget());
         return grid->hasFocus() ? grid->highlightedCell() : -1;
     }
+
+    int itemRow(int item) const override { return item / letterCount; }
+    int itemColumn(int item) const override { return item % letterCount; }
+
+    QAccessibleInterface* caption() const override { return nullptr; }
+    QAccessibleInterface* summary() const override { return nullptr; }
+    QAccessibleInterface* cellAt(int row, int column) const override
+    {
+        if (row < 0 || row >= rowCount() || column < 0 || column >= columnCount())
+            return nullptr;
+        return child(row * letterCount + column);
+    }
+    int selectedCellCount() const override { return focusedItem() < 0 ? 0 : 1; }
+    QList<QAccessibleInterface*> selectedCells() const override
+    {
+        const int focused = focusedItem();
+        return focused < 0 ? QList<QAccessibleInterface*>{} : QList<QAccessibleInterface*>{child(focused)};
+    }
+    // A column by its letter as said, a row by its sign.
+    QString columnDescription(int column) const override
+    {
+        if (column < 0 || column >= columnCount())
+            return {};
+        return itemText(naturalRow * letterCount + column, QAccessible::Name);
+    }
+    QString rowDescription(int row) const override
+    {
+        static const std::array<const char*, 5> signs{"double dièse", "dièse", "naturel", "bémol", "double bémol"};
+        return row < 0 || row >= rowCount() ? QString() : QString::fromUtf8(signs[static_cast<std::size_t>(row)]);
+    }
+    int columnCount() const override { return letterCount; }
+    int rowCount() const override { return NameGrid::cellCount / letterCount; }
+    // A name is chosen, not a row or a column.
+    int selectedColumnCount() const override { return 0; }
+    int selectedRowCount() const override { return 0; }
+    QList<int> selectedColumns() const override { return {}; }
+    QList<int> selectedRows() const override { return {}; }
+    bool isColumnSelected(int) const override { return false; }
+    bool isRowSelected(int) const override { return false; }
+    bool selectRow(int) override { return false; }
+    bool selectColumn(int) override { return false; }
+    bool unselectRow(int) override { return false; }
+    bool unselectColumn(int) override { return false; }
+    // The names never change.
+    void modelChange(QAccessibleTableModelChangeEvent*) override {}
+
+private:
+    static constexpr int letterCount = 7;
+    // The naturals' row, whose names are the letters alone.
+    static constexpr int naturalRow = 2;
 };
 
 // A label of the window, read with its names as they are said ("SI bémol"),
@@ -298,8 +381,10 @@ public:
 
 class SpokenAlertAccessible : public QAccessibleWidget {
 public:
+    // A notification is news that waits its turn, an alert news that does not.
     explicit SpokenAlertAccessible(SpokenAlert* alert)
-        : QAccessibleWidget(alert, QAccessible::AlertMessage)
+        : QAccessibleWidget(alert, alert->urgency() == SpokenAlert::Urgency::Polite ? QAccessible::Notification
+                                                                                     : QAccessible::AlertMessage)
     {
     }
 
@@ -430,13 +515,19 @@ public:
     {
         return item_ && item_->isEnabled() ? QStringList{pressAction()} : QStringList{};
     }
-    // Chooses the item as a click does: its act, then the menu closes.
+    // Chooses the item as a click does, once the act under way has returned:
+    // its act, then the menu closes.
     void doAction(const QString& action) override
     {
         if (action != pressAction() || menu() == nullptr || !item_->isEnabled())
             return;
-        item_->trigger();
-        menu()->hide();
+        QCoreApplication::postEvent(item_, new ReaderPressEvent([item = item_] {
+            QMenu* owner = item ? qobject_cast<SettingsMenu*>(item->parent()) : nullptr;
+            if (owner == nullptr || !item->isEnabled())
+                return;
+            item->trigger();
+            owner->hide();
+        }));
     }
     QStringList keyBindingsForAction(const QString&) const override { return {}; }
 
@@ -444,6 +535,52 @@ private:
     [[nodiscard]] QMenu* menu() const { return item_ ? qobject_cast<SettingsMenu*>(item_->parent()) : nullptr; }
 
     QPointer<QAction> item_;
+};
+
+// A push button, pressed for a screen reader as a click presses it: once the
+// act under way has returned (Qt's own would click it at once, inside the act).
+class PushButtonAccessible : public QAccessibleWidget {
+public:
+    explicit PushButtonAccessible(QPushButton* button)
+        : QAccessibleWidget(button, QAccessible::Button)
+    {
+    }
+
+    QString text(QAccessible::Text kind) const override
+    {
+        QString text = QAccessibleWidget::text(kind);
+        if (kind == QAccessible::Name && text.isEmpty())
+            text = QString(button()->text()).remove(QLatin1Char('&'));
+        return text;
+    }
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.pressed = button()->isDown();
+        return state;
+    }
+    QStringList actionNames() const override
+    {
+        QStringList names = QAccessibleWidget::actionNames();
+        if (button()->isEnabled())
+            names.prepend(pressAction());
+        return names;
+    }
+    void doAction(const QString& action) override
+    {
+        if (action != pressAction()) {
+            QAccessibleWidget::doAction(action);
+            return;
+        }
+        if (button()->isEnabled())
+            QCoreApplication::postEvent(button(), new ReaderPressEvent([pressed = QPointer<QPushButton>(button())] {
+                if (pressed)
+                    pressed->click();
+            }));
+    }
+
+private:
+    [[nodiscard]] QPushButton* button() const { return static_cast<QPushButton*>(widget()); }
 };
 
 bool isClass(const QString& className, const QMetaObject& meta)
@@ -468,6 +605,8 @@ QAccessibleInterface* accessibleControl(const QString& className, QObject* objec
         return new KeyboardAccessible(widget);
     if (isClass(className, NameGrid::staticMetaObject))
         return new NameGridAccessible(static_cast<NameGrid*>(widget));
+    if (isClass(className, QPushButton::staticMetaObject))
+        return new PushButtonAccessible(static_cast<QPushButton*>(widget));
     if (isClass(className, FlatGlyphButton::staticMetaObject))
         return new QAccessibleWidget(widget, QAccessible::Graphic);
     if (isClass(className, AlertLabel::staticMetaObject))

@@ -2,11 +2,15 @@
 #include "forms/InputGate.h"
 
 #include "forms/PlayedNoteEvent.h"
+#include "forms/ReaderPressEvent.h"
 #include "forms/SessionEndEvent.h"
 
 #include <QAbstractEventDispatcher>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QWidget>
+
+#include <algorithm>
 
 namespace solvane {
 
@@ -24,7 +28,8 @@ bool isUserInput(QEvent::Type type)
     case QEvent::ShortcutOverride:
         return true;
     default:
-        return type == PlayedNoteEvent::eventType() || type == SessionEndEvent::eventType();
+        return type == PlayedNoteEvent::eventType() || type == SessionEndEvent::eventType()
+               || type == ReaderPressEvent::eventType();
     }
 }
 
@@ -36,6 +41,13 @@ bool canStillReceive(QObject* target, const QEvent& event)
     const auto* widget = qobject_cast<QWidget*>(target);
     return widget == nullptr || event.type() == SessionEndEvent::eventType()
            || (widget->isVisible() && widget->isEnabled());
+}
+
+bool insideModalBox(QObject* target)
+{
+    const auto* widget = qobject_cast<QWidget*>(target);
+    const QWidget* box = QApplication::activeModalWidget();
+    return widget != nullptr && box != nullptr && widget->window() == box;
 }
 
 } // namespace
@@ -74,10 +86,33 @@ void InputGate::processPendingMessages()
     --holding_;
 }
 
+void InputGate::answerAccessibilityBus()
+{
+    for (const QPointer<QObject>& busObject : busObjects_)
+        if (busObject)
+            QCoreApplication::sendPostedEvents(busObject, QEvent::MetaCall);
+}
+
 bool InputGate::eventFilter(QObject* watched, QEvent* event)
 {
-    if (holding_ > 0 && isUserInput(event->type())) {
+    const QEvent::Type type = event->type();
+    // Qt's bridge to the accessibility bus is a D-Bus object that takes its
+    // calls itself; they come to it as posted calls.
+    if (type == QEvent::MetaCall && watched->inherits("QDBusVirtualObject")
+        && std::find(busObjects_.begin(), busObjects_.end(), watched) == busObjects_.end())
+        busObjects_.emplace_back(watched);
+    // A screen reader's press may come while an act runs without pending
+    // messages being processed (the bus is answered during a sound): it
+    // waits for the act's end all the same, unless it presses in the message
+    // box that the act waits on.
+    const bool readerPress = type == ReaderPressEvent::eventType();
+    const bool pressWaits = readerPress && handlerDepth_ > 0 && !insideModalBox(watched);
+    if (isUserInput(type) && (holding_ > 0 || pressWaits)) {
         heldBack_.push_back({watched, std::unique_ptr<QEvent>(event->clone())});
+        return true;
+    }
+    if (readerPress) {
+        static_cast<const ReaderPressEvent*>(event)->press();
         return true;
     }
     return QObject::eventFilter(watched, event);

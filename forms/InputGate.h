@@ -7,6 +7,7 @@
 
 #include <deque>
 #include <memory>
+#include <vector>
 
 namespace solvane {
 
@@ -33,6 +34,10 @@ public:
 
     // Repaints and runs pending events other than user input, which is held back.
     void processPendingMessages();
+    // Answers the accessibility bus's calls that wait, and nothing else: no
+    // repaint, no input, no other event. For the waits of a sound, during
+    // which a screen reader would otherwise give the program up for hung.
+    void answerAccessibilityBus();
 
     // How many handlers are running, one inside the other (1 at most when input is held back).
     [[nodiscard]] int handlerDepth() const { return handlerDepth_; }
@@ -50,6 +55,9 @@ private:
     void scheduleRelease();
     void releaseHeldBack();
 
+    // The objects that the accessibility bus's calls are posted to, as seen
+    // when the first calls came.
+    std::vector<QPointer<QObject>> busObjects_;
     int handlerDepth_ = 0;
     int holding_ = 0;
     bool releasing_ = false;

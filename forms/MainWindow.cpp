@@ -9,6 +9,7 @@
 #include "forms/Accessibility.h"
 #include "forms/ComputerKeys.h"
 #include "forms/InputGate.h"
+#include "forms/KeysHelp.h"
 #include "forms/PlayedNoteEvent.h"
 #include "forms/SessionEndEvent.h"
 #include "forms/NameGrid.h"
@@ -22,7 +23,10 @@
 #include <QKeyEvent>
 #include <QLoggingCategory>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QShortcut>
 
 #include <exception>
 #include <optional>
@@ -148,6 +152,8 @@ void MainWindow::createComponents()
     explanationLine_->hide();
     wrongPressAlert_ = new SpokenAlert(this);
     wrongPressAlert_->setObjectName(QStringLiteral("wrongPressAlert"));
+    figuresNotice_ = new SpokenAlert(this, SpokenAlert::Urgency::Polite);
+    figuresNotice_->setObjectName(QStringLiteral("figuresNotice"));
 
     createPanel();
 
@@ -201,6 +207,9 @@ void MainWindow::createComponents()
         button->setObjectName(numbered("answerButton", degree));
         button->setGeometry(answerButtonLefts[slot], answerRowTop, answerButtonWidths[slot], answerButtonHeight);
         button->setFont(answerFont);
+        // They only show the answers: a click still focuses one, as before,
+        // but Tab passes them by; screen readers read them all the same.
+        button->setFocusPolicy(Qt::ClickFocus);
         answerButtons_[slot] = button;
     }
 
@@ -213,15 +222,16 @@ void MainWindow::createComponents()
 
     // The buttons in their order, the keyboard and the grid where they stand
     // on the screen, above and below the answer row.
-    std::vector<QWidget*> tabOrder{questionButton_, replayButton_, quitButton_, keyboardPicture_};
-    tabOrder.insert(tabOrder.end(), answerButtons_.begin() + 1, answerButtons_.end());
-    tabOrder.insert(tabOrder.end(), {nameGrid_, theoryButton_, settingsButton_});
+    const std::vector<QWidget*> tabOrder{questionButton_, replayButton_, quitButton_,     keyboardPicture_,
+                                         nameGrid_,       theoryButton_, settingsButton_};
     for (std::size_t stop = 1; stop < tabOrder.size(); ++stop)
         QWidget::setTabOrder(tabOrder[stop - 1], tabOrder[stop]);
     questionButton_->setFocus();
 
     connect(settingsButton_, &QPushButton::clicked, this, [this] { runAct([this] { openSettingsMenu(); }); });
     connect(theoryButton_, &QPushButton::clicked, this, [this] { runAct([this] { showTheoryPage(); }); });
+    auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    connect(help, &QShortcut::activated, this, [this] { runAct([this] { showKeysHelp(); }); });
 }
 
 void MainWindow::createPanel()
@@ -419,6 +429,16 @@ void MainWindow::openSettingsMenu()
     settingsMenu_->popup(QPoint(x() + settingsButton_->x(), y() + settingsButton_->y() - menuLift));
 }
 
+// The help opens beside the window, which goes on answering, and closes with
+// its button or Escape.
+void MainWindow::showKeysHelp()
+{
+    auto* help = new QMessageBox(QMessageBox::NoIcon, keysHelpTitle(), keysHelpText(), QMessageBox::Ok, this);
+    help->setObjectName(QStringLiteral("keysHelp"));
+    help->setAttribute(Qt::WA_DeleteOnClose);
+    help->open();
+}
+
 void MainWindow::showTheoryPage()
 {
     if (theoryPage_ != nullptr)
@@ -473,6 +493,7 @@ void MainWindow::clearQuestionArea()
     hideControl(*nameGrid_);
     nameGrid_->setAccessibleDescription(QString());
     wrongPressAlert_->withdraw();
+    figuresNotice_->withdraw();
     degreeArrows_[1]->hide();
     degreeArrows_[1]->setAccessibleName(QString());
     hideControl(*keyboardPicture_);
@@ -526,7 +547,7 @@ void MainWindow::describeQuestion()
     for (const TextLabel* line : instructionLines_)
         if (!line->caption().isEmpty())
             parts << spokenSentence(line->caption().trimmed());
-    parts << degreeArrows_[1]->accessibleName() + QLatin1Char('.');
+    parts << degreeArrows_[1]->accessibleName() + QLatin1Char('.') << keyboardKeysSentence();
     keyboardPicture_->setAccessibleDescription(parts.join(QLatin1Char(' ')));
 }
 
@@ -534,7 +555,7 @@ void MainWindow::showNamePrompt(std::string_view text)
 {
     namePrompt_->setCaption(fromUtf8(text));
     namePrompt_->show();
-    nameGrid_->setAccessibleDescription(spokenSentence(namePrompt_->caption()));
+    nameGrid_->setAccessibleDescription(spokenSentence(namePrompt_->caption()) + QLatin1Char(' ') + gridKeysSentence());
 }
 
 void MainWindow::showNameGrid()
@@ -619,6 +640,19 @@ void MainWindow::showExplanation(std::string_view sentence)
 void MainWindow::tellWrongPress(AnswerPhase phase, int given)
 {
     wrongPressAlert_->announce(spokenWrongPress(phase, given));
+}
+
+// The panel's lines as they show, one after the other; the mark is out of 20.
+void MainWindow::tellQuestionFigures()
+{
+    QStringList figures;
+    for (const PanelLine line : {PanelLine::Questions, PanelLine::Right, PanelLine::Wrong, PanelLine::Mark})
+        figures << panelLines_[static_cast<std::size_t>(line)]->caption().simplified().replace(
+            QRegularExpression(QStringLiteral(":(?=\\S)")), QStringLiteral(": "));
+    QString& mark = figures.back();
+    if (!mark.isEmpty() && mark.back().isDigit())
+        mark += QStringLiteral(" sur 20");
+    figuresNotice_->announce(figures.join(QStringLiteral(", ")) + QLatin1Char('.'));
 }
 
 void MainWindow::closeWindow()

@@ -80,6 +80,7 @@ public:
     void setReplayButtonShown(bool shown) override;
     void showExplanation(std::string_view sentence) override;
     void tellWrongPress(AnswerPhase phase, int given) override;
+    void tellQuestionFigures() override;
     void closeWindow() override;
 
 protected:
@@ -94,6 +95,8 @@ private:
     void createMenu();
     void openSettingsMenu();
     void showTheoryPage();
+    // The keys of the computer keyboard, for the student who presses F1.
+    void showKeysHelp();
     void hideControl(QWidget& control);
     [[nodiscard]] bool focusIsFree() const;
     void describeQuestion();
@@ -122,6 +125,8 @@ private:
     TextLabel* explanationLine_ = nullptr;
     // The verdict of a wrong press, for screen readers; nothing shows.
     SpokenAlert* wrongPressAlert_ = nullptr;
+    // The panel's figures at the end of a question, for screen readers.
+    SpokenAlert* figuresNotice_ = nullptr;
     std::array<TextLabel*, 6> panelLines_{}; // by PanelLine
     // The class assignment; hidden when there is none.
     TextLabel* assignmentBox_ = nullptr;

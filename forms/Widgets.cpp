@@ -4,6 +4,7 @@
 #include "forms/ComputerKeys.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QFontInfo>
 #include <QIcon>
 #include <QKeyEvent>
@@ -178,8 +179,9 @@ void FlatGlyphButton::leaveEvent(QEvent*)
     update();
 }
 
-SpokenAlert::SpokenAlert(QWidget* parent)
+SpokenAlert::SpokenAlert(QWidget* parent, Urgency urgency)
     : QWidget(parent)
+    , urgency_(urgency)
 {
     // A place of its own that a screen reader can point at, where it covers nothing.
     setGeometry(0, 0, 1, 1);
@@ -191,6 +193,10 @@ void SpokenAlert::announce(const QString& text)
 {
     hide();
     text_ = text;
+    // A screen reader keeps the names it has read: told of the new one, it
+    // says this press, not the last one nor the empty name read before the first.
+    QAccessibleEvent renamed(this, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&renamed);
     show();
 }
 

@@ -117,19 +117,24 @@ public:
 
 // An alert that only screen readers perceive: it paints nothing and takes no
 // click, so the window looks the same with it. Each announcement shows it
-// anew with its text, which screen readers present as news.
+// anew with its text, which screen readers present as news: at once, cutting
+// short what they say, or politely, after it.
 class SpokenAlert : public QWidget {
     Q_OBJECT
 public:
-    explicit SpokenAlert(QWidget* parent);
+    enum class Urgency { AtOnce, Polite };
+
+    explicit SpokenAlert(QWidget* parent, Urgency urgency = Urgency::AtOnce);
 
     void announce(const QString& text);
     // Nothing to tell any more: a screen reader no longer finds it.
     void withdraw();
     [[nodiscard]] const QString& text() const { return text_; }
+    [[nodiscard]] Urgency urgency() const { return urgency_; }
 
 private:
     QString text_;
+    Urgency urgency_;
 };
 
 // Lets Return, Enter and Space press the focused push button among the

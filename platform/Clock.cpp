@@ -3,6 +3,7 @@
 
 #include <ctime>
 #include <thread>
+#include <utility>
 
 #if defined(__linux__)
 #include <sys/prctl.h>
@@ -74,6 +75,11 @@ void RealClock::sleepUntilUs(std::int64_t deadlineUs)
         std::this_thread::yield();
 }
 
+void RealClock::dozeUntilUs(std::int64_t deadlineUs)
+{
+    std::this_thread::sleep_until(start_ + std::chrono::microseconds(deadlineUs));
+}
+
 void RealClock::spinOnce()
 {
     std::this_thread::yield();
@@ -123,6 +129,13 @@ void VirtualClock::sleepUntilUs(std::int64_t deadlineUs)
     moveTo(deadlineUs > nowUs_ ? deadlineUs : nowUs_);
 }
 
+// A doze is a part of a wait: the hook comes once, at the wait's end, as it
+// would had the wait not been cut.
+void VirtualClock::dozeUntilUs(std::int64_t deadlineUs)
+{
+    nowUs_ = deadlineUs > nowUs_ ? deadlineUs : nowUs_;
+}
+
 void VirtualClock::spinOnce()
 {
     moveTo(nowUs_ + 1000);
@@ -143,6 +156,40 @@ void VirtualClock::moveTo(std::int64_t us)
     nowUs_ = us;
     if (waitHook_)
         waitHook_(elapsedMs());
+}
+
+SlicedWaitClock::SlicedWaitClock(Clock& clock, std::chrono::microseconds slice, std::function<void()> betweenSlices)
+    : clock_(clock)
+    , sliceUs_(slice.count())
+    , betweenSlices_(std::move(betweenSlices))
+{
+}
+
+void SlicedWaitClock::sleepFor(std::chrono::milliseconds duration)
+{
+    sleepUntilUs(elapsedUs() + duration.count() * 1000);
+}
+
+void SlicedWaitClock::sleepUntilUs(std::int64_t deadlineUs)
+{
+    waitSlicesBefore(deadlineUs);
+    clock_.sleepUntilUs(deadlineUs);
+}
+
+void SlicedWaitClock::dozeUntilUs(std::int64_t deadlineUs)
+{
+    waitSlicesBefore(deadlineUs);
+    clock_.dozeUntilUs(deadlineUs);
+}
+
+// Nothing runs in the wait's last slice: what runs between slices has a
+// whole slice to end in before the wait must.
+void SlicedWaitClock::waitSlicesBefore(std::int64_t deadlineUs)
+{
+    for (std::int64_t nowUs = elapsedUs(); deadlineUs - nowUs >= 2 * sliceUs_; nowUs = elapsedUs()) {
+        clock_.dozeUntilUs(nowUs + sliceUs_);
+        betweenSlices_();
+    }
 }
 
 } // namespace solvane

@@ -39,6 +39,9 @@ public:
     // Blocks until elapsedUs() reaches the deadline; lets a run of waits keep to
     // a grid instead of adding up each wait's lateness.
     virtual void sleepUntilUs(std::int64_t deadlineUs) = 0;
+    // Blocks until about the deadline, maybe a scheduling tick late: for the
+    // parts of a wait that another part ends precisely.
+    virtual void dozeUntilUs(std::int64_t deadlineUs) = 0;
     // One turn of a busy wait on the clock (a wait that polls the time of day).
     virtual void spinOnce() = 0;
 };
@@ -51,6 +54,7 @@ public:
     [[nodiscard]] LocalDateTime localNow() const override;
     void sleepFor(std::chrono::milliseconds duration) override;
     void sleepUntilUs(std::int64_t deadlineUs) override;
+    void dozeUntilUs(std::int64_t deadlineUs) override;
     void spinOnce() override;
 
 private:
@@ -68,6 +72,7 @@ public:
     [[nodiscard]] LocalDateTime localNow() const override;
     void sleepFor(std::chrono::milliseconds duration) override;
     void sleepUntilUs(std::int64_t deadlineUs) override;
+    void dozeUntilUs(std::int64_t deadlineUs) override;
     // A busy wait moves virtual time on by one millisecond a turn.
     void spinOnce() override;
 
@@ -82,6 +87,31 @@ private:
     LocalDateTime start_;
     std::int64_t nowUs_ = 0;
     std::function<void(std::int64_t)> waitHook_;
+};
+
+// Another clock whose waits are cut into short slices, between which the
+// waiting thread does something else: the window answers a screen reader while
+// a note sounds. A wait ends when it would have ended: its last stretch,
+// shorter than two slices, is waited whole by the other clock.
+class SlicedWaitClock final : public Clock {
+public:
+    SlicedWaitClock(Clock& clock, std::chrono::microseconds slice, std::function<void()> betweenSlices);
+
+    [[nodiscard]] std::int64_t elapsedMs() const override { return clock_.elapsedMs(); }
+    [[nodiscard]] std::int64_t elapsedUs() const override { return clock_.elapsedUs(); }
+    [[nodiscard]] LocalDateTime localNow() const override { return clock_.localNow(); }
+    void sleepFor(std::chrono::milliseconds duration) override;
+    void sleepUntilUs(std::int64_t deadlineUs) override;
+    void dozeUntilUs(std::int64_t deadlineUs) override;
+    void spinOnce() override { clock_.spinOnce(); }
+
+private:
+    // Waits slice by slice until less than two slices are left.
+    void waitSlicesBefore(std::int64_t deadlineUs);
+
+    Clock& clock_;
+    std::int64_t sliceUs_;
+    std::function<void()> betweenSlices_;
 };
 
 } // namespace solvane

@@ -203,6 +203,29 @@ TEST_F(EngineSeries, DrivesAWholeQuestionAndWritesTheSeriesLine)
     EXPECT_EQ(listener.finished[0].grade, 17.5L);
 }
 
+// The figures are told once a question, when its last name is found, with
+// the panel as it then shows; nothing before it, nor the next question's
+// start, tells them.
+TEST_F(EngineSeries, TheQuestionsFiguresAreToldOnceWhenItsLastNameIsFound)
+{
+    askQuestionOnDo();
+    for (const int key : {62, 64, 65, 67, 69, 71, 72})
+        engine().pressKey(key);
+    for (const int name : {18, 20, 15, 17, 19, 21})
+        engine().pressName(name);
+    engine().pressName(17);
+    EXPECT_TRUE(view.figuresTold.empty());
+    engine().pressName(16);
+    ASSERT_EQ(view.figuresTold.size(), 1u);
+    EXPECT_EQ(view.figuresTold[0], view.panel);
+    EXPECT_EQ(view.line(PanelLine::Right), "Justes : 14");
+    EXPECT_EQ(view.line(PanelLine::Wrong), "Fausses : 1");
+    engine().replay();
+    engine().askQuestion();
+    engine().pressKey(53);
+    EXPECT_EQ(view.figuresTold.size(), 1u);
+}
+
 TEST_F(EngineSeries, KeysOutsideTheKeyboardPhaseOnlySound)
 {
     engine();

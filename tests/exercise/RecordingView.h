@@ -54,6 +54,7 @@ public:
     void setReplayButtonShown(bool shown) override { replayButtonShown = shown; }
     void showExplanation(std::string_view sentence) override { explanation = sentence; }
     void tellWrongPress(AnswerPhase phase, int given) override { wrongPressesTold.emplace_back(phase, given); }
+    void tellQuestionFigures() override { figuresTold.push_back(panel); }
     void closeWindow() override { closed = true; }
 
     [[nodiscard]] const std::string& line(PanelLine which) const { return panel[static_cast<std::size_t>(which)]; }
@@ -76,6 +77,8 @@ public:
     bool replayButtonShown = false;
     std::string explanation;
     std::vector<std::pair<AnswerPhase, int>> wrongPressesTold;
+    // The panel's lines each time the question's figures were told.
+    std::vector<std::array<std::string, 6>> figuresTold;
     bool closed = false;
 };
 

@@ -2,7 +2,11 @@
 #include "KeyboardFixture.h"
 
 #include <QAccessible>
+#include <QMessageBox>
 #include <QPlainTextEdit>
+
+#include <algorithm>
+#include <functional>
 
 namespace solvane::testing {
 namespace {
@@ -43,7 +47,7 @@ TEST_F(Accessibility, ControlsOnShowAtStartHaveFrenchNamesAndRoles)
         {"settingsButton", QAccessible::Button, "Paramètres"},
         {"theoryButton", QAccessible::Button, "Explications"},
         {"keyboardPicture", QAccessible::Grouping, "Clavier"},
-        {"nameGrid", QAccessible::List, "Noms des notes"},
+        {"nameGrid", QAccessible::Table, "Noms des notes"},
         {"exactLabel", QAccessible::AlertMessage, "EXACT"},
         {"titleStrip", QAccessible::StaticText, " Programme de construction de gammes sur le clavier "},
         {"scaleLabel", QAccessible::StaticText, "Gamme Majeure"},
@@ -167,12 +171,72 @@ TEST_F(Accessibility, TheGridListsItsThirtyFiveNamesInReadingOrder)
     EXPECT_EQ(childNames(nameGrid), expected);
     for (int index = 0; index < nameGrid->childCount(); ++index) {
         QAccessibleInterface* name = nameGrid->child(index);
-        EXPECT_EQ(name->role(), QAccessible::ListItem) << index;
+        EXPECT_EQ(name->role(), QAccessible::Cell) << index;
         const QPoint centre = name->rect().center();
         EXPECT_EQ(nameGrid->childAt(centre.x(), centre.y()), name) << index;
     }
-    EXPECT_EQ(nameGrid->text(QAccessible::Description),
-              QStringLiteral("La gamme commence sur un DO. Trouvez les autres notes."));
+    EXPECT_TRUE(nameGrid->text(QAccessible::Description)
+                    .startsWith(QStringLiteral("La gamme commence sur un DO. Trouvez les autres notes. ")));
+    EXPECT_TRUE(nameGrid->text(QAccessible::Description)
+                    .contains(QStringLiteral("Les flèches déplacent le cadre, Entrée ou Espace choisit le nom")))
+        << "the keys of the grid";
+}
+
+// A reader says a name's row (its sign) and column (its letter), as the
+// grid shows them: signs from double sharp at the top to double flat, letters
+// along the fifths.
+TEST_F(Accessibility, TheGridIsATableOfSignsByLetters)
+{
+    startQuestionOnDo();
+    findAllKeys();
+    QAccessibleInterface* nameGrid = interfaceOf(grid());
+    QAccessibleTableInterface* table = nameGrid->tableInterface();
+    ASSERT_NE(table, nullptr);
+    ASSERT_EQ(table->rowCount(), 5);
+    ASSERT_EQ(table->columnCount(), 7);
+    const QStringList letters{"FA", "DO", "SOL", "RE", "LA", "MI", "SI"};
+    const QStringList signs{"double dièse", "dièse", "naturel", "bémol", "double bémol"};
+    for (int column = 0; column < 7; ++column)
+        EXPECT_EQ(table->columnDescription(column), letters[column]) << column;
+    for (int row = 0; row < 5; ++row)
+        EXPECT_EQ(table->rowDescription(row), signs[row]) << row;
+    struct Cell {
+        int row;
+        int column;
+        const char* name;
+    };
+    const Cell cells[] = {{0, 0, "FA double dièse"}, {1, 1, "DO dièse"},  {2, 2, "SOL"},
+                          {2, 4, "LA"},              {3, 6, "SI bémol"},  {3, 5, "MI bémol"},
+                          {4, 1, "DO double bémol"}, {4, 6, "SI double bémol"}, {1, 3, "RE dièse"}};
+    for (const Cell& expected : cells) {
+        QAccessibleInterface* cell = table->cellAt(expected.row, expected.column);
+        ASSERT_NE(cell, nullptr) << expected.name;
+        EXPECT_EQ(cell->text(QAccessible::Name), QString::fromUtf8(expected.name));
+        EXPECT_EQ(cell->role(), QAccessible::Cell) << expected.name;
+        QAccessibleTableCellInterface* place = cell->tableCellInterface();
+        ASSERT_NE(place, nullptr) << expected.name;
+        EXPECT_EQ(place->rowIndex(), expected.row) << expected.name;
+        EXPECT_EQ(place->columnIndex(), expected.column) << expected.name;
+        EXPECT_EQ(place->table(), nameGrid) << expected.name;
+        // Where the reader points on the screen is where a click chooses it.
+        const QPoint centre = cell->rect().center();
+        EXPECT_EQ(nameGrid->childAt(centre.x(), centre.y()), cell) << expected.name;
+    }
+    EXPECT_EQ(table->cellAt(5, 0), nullptr);
+    EXPECT_EQ(table->cellAt(0, 7), nullptr);
+}
+
+// The answer places only show the answers: out of the Tab order (see the
+// keyboard's tests), they are still read.
+TEST_F(Accessibility, TheAnswerPlacesAreReadButNotTabStops)
+{
+    startQuestionOnDo();
+    findAllKeys();
+    for (int degree = 1; degree <= 8; ++degree) {
+        QAccessibleInterface* place = interfaceOf(answerButton(degree));
+        EXPECT_FALSE(place->state().invisible) << degree;
+        EXPECT_FALSE(place->text(QAccessible::Name).isEmpty()) << degree;
+    }
 }
 
 TEST_F(Accessibility, TheGridsFocusedItemFollowsTheHighlight)
@@ -195,10 +259,18 @@ TEST_F(Accessibility, TheGridsFocusedItemFollowsTheHighlight)
 TEST_F(Accessibility, AQuestionIsDescribedOnTheKeyboardItsArrowsAndItsAnswers)
 {
     startQuestionOnDo();
-    EXPECT_EQ(interfaceOf(keyboard())->text(QAccessible::Description),
-              QStringLiteral("Cliquez sur les touches qui correspondent à la Gamme Majeure qui commence à la "
-                             "flèche. Commencez par le bas mais ne cliquez pas la première note . Flèche de la "
-                             "tonique : DO, octave 1."));
+    const QString description = interfaceOf(keyboard())->text(QAccessible::Description);
+    EXPECT_TRUE(description.startsWith(
+        QStringLiteral("Cliquez sur les touches qui correspondent à la Gamme Majeure qui commence à la "
+                       "flèche. Commencez par le bas mais ne cliquez pas la première note . Flèche de la "
+                       "tonique : DO, octave 1. ")))
+        << description.toStdString();
+    // Then the keys of the computer keyboard, as an AZERTY keyboard shows them.
+    for (const char* keys : {"octave 1, touches blanches W X C V B N virgule, touches noires S D F H J",
+                             "octave 2, touches blanches A Z E R T Y U, touches noires é, guillemet, apostrophe, "
+                             "tiret, è",
+                             "F1"})
+        EXPECT_TRUE(description.contains(QString::fromUtf8(keys))) << keys;
     EXPECT_EQ(nameOf(instructionLine(1)), QStringLiteral("Cliquez sur les touches qui correspondent"));
     QAccessibleInterface* tonicArrow = interfaceOf(arrow(1));
     EXPECT_EQ(tonicArrow->role(), QAccessible::Graphic);
@@ -225,7 +297,7 @@ TEST_F(Accessibility, TheNamePromptSaysTheTonicAsItIsSaidAndShowsItAsWritten)
     const QString spoken = QStringLiteral("La gamme commence sur un SI bémol. Trouvez les autres notes.");
     EXPECT_EQ(label("namePrompt")->text(), QStringLiteral("La gamme commence sur un SIb. Trouvez les autres notes."));
     EXPECT_EQ(nameOf(label("namePrompt")), spoken);
-    EXPECT_EQ(interfaceOf(grid())->text(QAccessible::Description), spoken);
+    EXPECT_TRUE(interfaceOf(grid())->text(QAccessible::Description).startsWith(spoken + QLatin1Char(' ')));
 }
 
 // A wrong press is told at once, as an alert naming what was pressed; the
@@ -370,6 +442,86 @@ TEST_F(Accessibility, APressWhileAJudgementRunsWaitsForIt)
     clock.setWaitHook({});
     EXPECT_EQ(state().degree, 4);
     EXPECT_EQ(state().wrongCount, 0);
+}
+
+// The window answers a screen reader while the octave's figure and scale
+// play. A press the reader asks for then is input like a click: it comes once
+// the octave's act has returned, when the names are asked.
+TEST_F(Accessibility, AButtonOrItemPressedByAReaderDuringASoundWaitsForTheActUnderWay)
+{
+    // A menu item, then two buttons; the last takes the window away.
+    const char* const presses[] = {"resetMarksItem", "settingsButton", "theoryButton"};
+    for (const char* const pressed : presses) {
+        SCOPED_TRACE(pressed);
+        click(questionButton());
+        ASSERT_TRUE(inPhase(Phase::Keys));
+        for (int degree = 2; degree <= 7; ++degree)
+            pressKey(expectedKey(state().tonicNote, state().scaleKind, degree));
+        struct Moment {
+            int handlersRunning;
+            bool namesAsked;
+        };
+        std::vector<Moment> pressedAt;
+        QObject* control = window().findChild<QObject*>(QString::fromLatin1(pressed));
+        ASSERT_NE(control, nullptr);
+        const auto record = [&] { pressedAt.push_back({program->gate.handlerDepth(), grid()->isVisible()}); };
+        auto* item = qobject_cast<QAction*>(control);
+        const QMetaObject::Connection watch
+            = item != nullptr ? QObject::connect(item, &QAction::triggered, record)
+                              : QObject::connect(qobject_cast<QPushButton*>(control), &QPushButton::pressed, record);
+        // During the success figure, before the scale.
+        whenTimeReaches(clock.elapsedMs() + 700, [&] {
+            QAccessibleActionInterface* action = QAccessible::queryAccessibleInterface(control)->actionInterface();
+            ASSERT_NE(action, nullptr);
+            action->doAction(QAccessibleActionInterface::pressAction());
+        });
+        pressKey(expectedKey(state().tonicNote, state().scaleKind, 8));
+        settle();
+        clock.setWaitHook({});
+        QObject::disconnect(watch);
+        ASSERT_EQ(pressedAt.size(), 1U);
+        EXPECT_EQ(pressedAt[0].handlersRunning, 0) << "the press came inside the octave's act";
+        EXPECT_TRUE(pressedAt[0].namesAsked);
+        settingsMenu()->hide();
+        nameAllDegrees();
+    }
+    EXPECT_TRUE(program->theoryPage.isVisible()) << "the last press showed the theory page";
+}
+
+// F1 opens the help of the keys, in French: the picture's keys as the
+// README's table places them on AZERTY and QWERTY keyboards, then the grid's.
+TEST_F(Accessibility, FOneOpensTheHelpOfTheKeys)
+{
+    activate(window());
+    QTest::keyClick(focused(), Qt::Key_F1);
+    settle();
+    auto* help = window().findChild<QMessageBox*>(QStringLiteral("keysHelp"));
+    ASSERT_NE(help, nullptr);
+    EXPECT_TRUE(help->isVisible());
+    const QStringList lines = help->text().split(QLatin1Char('\n'));
+    struct Row {
+        const char* keys;
+        const char* azerty;
+        const char* qwerty;
+    };
+    const Row rows[] = {
+        {"Octave 2, touches noires", "é \" ' - è", "2 3 4 6 7"},
+        {"Octave 2, touches blanches", "A Z E R T Y U", "Q W E R T Y U"},
+        {"Octave 1, touches noires", "S D F H J", "S D F H J"},
+        {"Octave 1, touches blanches", "W X C V B N ,", "Z X C V B N M"},
+    };
+    for (const Row& row : rows) {
+        const auto line = std::find_if(lines.begin(), lines.end(), [&](const QString& text) {
+            return text.startsWith(QString::fromUtf8(row.keys));
+        });
+        ASSERT_NE(line, lines.end()) << row.keys;
+        EXPECT_TRUE(line->contains(QString::fromUtf8(row.azerty) + QStringLiteral(" en AZERTY"))) << row.keys;
+        EXPECT_TRUE(line->contains(QString::fromUtf8(row.qwerty) + QStringLiteral(" en QWERTY"))) << row.keys;
+    }
+    EXPECT_TRUE(help->text().contains(QStringLiteral("les flèches déplacent le cadre rouge, Entrée ou Espace")));
+    help->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(window().findChild<QMessageBox*>(QStringLiteral("keysHelp")), nullptr) << "gone once closed";
 }
 
 TEST_F(Accessibility, ExactStaysReadableForItsWholeTime)

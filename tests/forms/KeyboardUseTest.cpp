@@ -171,10 +171,8 @@ TEST_F(Focus, TabVisitsTheVisibleControlsInTheirOrder)
     click(questionButton());
     findAllKeys();
     quitButton()->setFocus();
-    EXPECT_EQ(tabRound(13), (QStringList{"keyboardPicture", "answerButton1", "answerButton2", "answerButton3",
-                                         "answerButton4", "answerButton5", "answerButton6", "answerButton7",
-                                         "answerButton8", "nameGrid", "theoryButton", "settingsButton", "quitButton"}))
-        << "in the name phase";
+    EXPECT_EQ(tabRound(5), (QStringList{"keyboardPicture", "nameGrid", "theoryButton", "settingsButton", "quitButton"}))
+        << "in the name phase: the answer places only show the answers";
 }
 
 TEST_F(Focus, HidingTheFocusedReplayButtonLeavesTheFocusOffTheOtherButtons)

@@ -276,6 +276,42 @@ TEST_F(NotePrimitivesTest, LatenessOfOneWaitDoesNotAddUpOverAMelody)
     EXPECT_EQ(outputs.messages(), expected);
 }
 
+// The waits of the notes cut into slices, between which the window answers a
+// screen reader: each note keeps its time, no stretch of a note longer than a
+// slice goes unanswered, and nothing runs in a note's last slice, which is
+// waited whole so that the note ends on time.
+TEST_F(NotePrimitivesTest, SlicedWaitsKeepTheNotesTimesAndAnswerEverySlice)
+{
+    constexpr std::int64_t sliceMs = 10;
+    std::vector<std::int64_t> answeredAt;
+    SlicedWaitClock waits(clock, milliseconds(sliceMs), [&] { answeredAt.push_back(clock.elapsedMs()); });
+    midi = std::make_unique<MidiPlayer>(waits, outputs, [](std::string_view) {});
+    outputs.clearEvents();
+    clock.advance(startOffset);
+    midi->playMelody("606264", 100);
+    midi->playNote(67, 25);
+    midi->playNote(69, 10);
+
+    const std::vector<RecordedMessage> expected{on(1000, 60), off(1100, 60), on(1100, 62), off(1200, 62),
+                                                on(1200, 64), off(1300, 64), on(1300, 67), off(1325, 67),
+                                                on(1325, 69), off(1335, 69)};
+    ASSERT_EQ(outputs.messages(), expected);
+    for (std::size_t note = 0; note < expected.size(); note += 2) {
+        const std::int64_t startMs = expected[note].timeMs;
+        const std::int64_t endMs = expected[note + 1].timeMs;
+        std::int64_t lastMs = startMs;
+        for (const std::int64_t atMs : answeredAt) {
+            if (atMs <= startMs || atMs >= endMs)
+                continue;
+            EXPECT_LE(atMs - lastMs, sliceMs) << "a stretch unanswered before " << atMs;
+            EXPECT_GE(endMs - atMs, sliceMs) << "answered at " << atMs << " in the last slice of the note ending at "
+                                             << endMs;
+            lastMs = atMs;
+        }
+        EXPECT_LE(endMs - lastMs, 2 * sliceMs) << "the note ending at " << endMs << " was answered last at " << lastMs;
+    }
+}
+
 TEST_F(NotePrimitivesTest, RefusingPortKeepsTheTiming)
 {
     openAndSettle();

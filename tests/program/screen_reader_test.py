@@ -2,14 +2,18 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 """The built program read by a real screen-reader client (pyatspi, as Orca
 reads it) at the start of a question: the window, its keys and its menu are
-named, and no hidden control names a note that the student has not found;
+named, the name grid is a table of signs by letters, and no hidden control
+names a note that the student has not found;
 once the keys are found, the name grid tells the framed name when it takes the
 focus and on each move of the arrow keys (case question-start). In a revision
 series, each wrong press is an alert that names what was pressed, and the
 prompt and the explanations say the names as they are said ("SI bémol"), not
-as written ("SIb") (case spoken-names).
+as written ("SIb") (case spoken-names). A reader that keeps what it read hears
+each wrong press as its own, the first one too (case wrong-presses). The program
+answers the reader while the octave's sounds play (case bus-during-scale). The
+panel's figures are told once, politely, at a question's end (case question-end).
 
-Usage: screen_reader_test.py PROGRAM [question-start|spoken-names]
+Usage: screen_reader_test.py PROGRAM [question-start|spoken-names|wrong-presses|bus-during-scale|question-end]
 
 Starts a private display (Xvfb), a private D-Bus session and its
 accessibility bus. Needs Xvfb, xdotool, dbus-launch (dbus-x11), at-spi2-core
@@ -20,9 +24,10 @@ import os
 import re
 import shutil
 import sys
+import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from program_entry_test import (ACCESSIBILITY_BUS_LAUNCHER, MAJOR_STEPS, PICTURE_KEYS, WAIT_SECONDS,  # noqa: E402
+from program_entry_test import (ACCESSIBILITY_BUS_LAUNCHER, MAJOR_NAME_OFFSETS, MAJOR_STEPS, PICTURE_KEYS, WAIT_SECONDS,  # noqa: E402
                                 Failure, box, main_window, notes_played, press_keys, press_return,
                                 run_on_private_display, start_program, stop, wait_for, wait_until_idle,
                                 xdotool)
@@ -105,8 +110,11 @@ def check_question_start(window, pyatspi):
         keys = [keyboard.getChildAtIndex(index).name for index in range(keyboard.childCount)]
         if len(keys) != 24 or keys[5] != "LA dièse ou SI bémol, octave 1" or keys[0] != "FA, octave 1":
             problems.append("the keys are named %r" % keys)
-        if tonic and not keyboard.description.endswith(tonic[0] + "."):
-            problems.append("the keyboard's description %r does not end with the tonic" % keyboard.description)
+        if tonic and tonic[0] + ". Au clavier de l'ordinateur, en AZERTY : " not in keyboard.description:
+            problems.append("the keyboard's description %r does not tell the tonic, then the keys"
+                            % keyboard.description)
+
+    problems += check_grid_table(nodes)
 
     menu = next((node for node in nodes if node.getRoleName() == "popup menu"), None)
     if menu is None or menu.name != "Paramètres":
@@ -115,6 +123,34 @@ def check_question_start(window, pyatspi):
         items = [menu.getChildAtIndex(index).name for index in range(menu.childCount)]
         if items.count("Séparateur") != 2 or any(set(item) == {"-"} for item in items):
             problems.append("the menu reads %r" % items)
+    return problems
+
+
+# The grid's rows by sign from the top, its columns by letter along the fifths,
+# and a few of its names where they stand.
+GRID_ROWS = ["double dièse", "dièse", "naturel", "bémol", "double bémol"]
+GRID_COLUMNS = ["FA", "DO", "SOL", "RE", "LA", "MI", "SI"]
+GRID_PLACES = {(0, 0): "FA double dièse", (1, 4): "LA dièse", (2, 1): "DO", (3, 6): "SI bémol",
+               (4, 3): "RE double bémol"}
+
+
+def check_grid_table(nodes):
+    """The name grid read as a table: a reader says a name's row and column."""
+    grid = next((node for node in nodes if node.name == "Noms des notes"), None)
+    if grid is None or grid.getRoleName() != "table":
+        return ["the name grid is not a table: %r" % (grid.getRoleName() if grid else None)]
+    table = grid.queryTable()
+    problems = []
+    rows = [table.getRowDescription(row) for row in range(table.nRows)]
+    columns = [table.getColumnDescription(column) for column in range(table.nColumns)]
+    if rows != GRID_ROWS or columns != GRID_COLUMNS:
+        problems.append("the grid's rows read %r and its columns %r" % (rows, columns))
+    for (row, column), name in GRID_PLACES.items():
+        cell = table.getAccessibleAt(row, column)
+        index = cell.getIndexInParent() if cell else -1
+        place = (table.getRowAtIndex(index), table.getColumnAtIndex(index)) if cell else None
+        if cell is None or cell.name != name or cell.getRoleName() != "table cell" or place != (row, column):
+            problems.append("the grid's cell (%d, %d) reads %r at %r" % (row, column, cell and cell.name, place))
     return problems
 
 
@@ -276,7 +312,7 @@ def run_spoken_names(program_path, work):
             wait_until_idle(trace, program)
             tonic = notes_played(trace)[0]
             keyboard = next(node for node, _ in walk(window) if node.name == "Clavier")
-            arrow = re.search(r"Flèche de la tonique : (.*), octave \d\.$", keyboard.description)
+            arrow = re.search(r"Flèche de la tonique : (.*?), octave \d\.", keyboard.description)
             if arrow is None:
                 raise Failure("the keyboard's description %r does not name the tonic" % keyboard.description)
             tonic_name = arrow.group(1)
@@ -332,7 +368,215 @@ def run_spoken_names(program_path, work):
         stop(program, log)
 
 
-CASES = {"question-start": run_question_start, "spoken-names": run_spoken_names}
+def read_everything(window):
+    """Reads the name of every object under the window, as a screen reader
+    that keeps what it read (Orca) does when it learns a window."""
+    return [node.name for node, _ in walk(window)]
+
+
+def name_changes_heard(pyatspi, main_context):
+    """A reader keeps its copies of names up to date from these events; it
+    hears them, as Orca does, for the copies to be renewed."""
+    return Heard(pyatspi, main_context, "object:property-change:accessible-name")
+
+
+def keeping_what_is_read(run):
+    """Runs run() as a screen reader runs, within the accessibility library's
+    own event loop: only then does the library keep the names it has read (as
+    Orca's do), and a name is read again only when an event says it changed."""
+    from gi.repository import Atspi, GLib
+
+    outcome = []
+
+    def within_the_loop():
+        try:
+            run()
+        except BaseException as failure:  # handed to the caller, out of the loop
+            outcome.append(failure)
+        finally:
+            Atspi.event_quit()
+        return False
+
+    GLib.idle_add(within_the_loop)
+    Atspi.event_main()
+    if outcome:
+        raise outcome[0]
+
+
+def as_a_reader_that_keeps(check):
+    """A case that starts the program, runs check(pyatspi, context, program,
+    trace, window, question) as a reader that keeps what it read, having read
+    the whole window first and hearing of changed names, and quits."""
+    def run(program_path, work):
+        from gi.repository import GLib
+
+        pyatspi, program, log, trace, _, window, question = open_program(program_path, work)
+
+        def reading():
+            context = GLib.MainContext.default()
+            read_everything(window)
+            renamed = name_changes_heard(pyatspi, context)
+            try:
+                check(pyatspi, context, program, trace, window, question)
+            finally:
+                renamed.close()
+
+        try:
+            keeping_what_is_read(reading)
+            quit_program(window, program)
+        finally:
+            stop(program, log)
+    return run
+
+
+def ask_question(question, trace, program, window):
+    """Presses the question button; once the tonic has sounded, returns it and the keyboard."""
+    press(question)
+    wait_for("the tonic", lambda: notes_played(trace) or None, program)
+    wait_until_idle(trace, program)
+    return notes_played(trace)[0], next(node for node, _ in walk(window) if node.name == "Clavier")
+
+
+def find_the_keys(keyboard, tonic, trace, program, window):
+    """Presses the seven keys of the major scale; returns the tonic's name index and the grid."""
+    for step in MAJOR_STEPS:
+        press(keyboard.getChildAtIndex(tonic + step - 53))
+        wait_until_idle(trace, program)
+    tonic_index = name_index(re.search(r"Flèche de la tonique : (.*?), octave \d\.",
+                                       keyboard.description).group(1))
+    return tonic_index, next(node for node, _ in walk(window) if node.name == "Noms des notes")
+
+
+def check_wrong_presses(pyatspi, context, program, trace, window, question):
+    """Two different wrong keys and a wrong name: each alert says its own
+    press, the first one too."""
+    heard = alerts_heard(pyatspi, context)
+    try:
+        problems = []
+        tonic, keyboard = ask_question(question, trace, program, window)
+        read_everything(window)
+        heard.take()
+        # Both are wrong for the second degree of a major scale.
+        for key in (tonic, tonic + 1):
+            press(keyboard.getChildAtIndex(key - 53))
+            told = wait_for("the wrong key's alert", lambda: heard.take() or None, program)
+            wait_until_idle(trace, program)
+            told += heard.take()
+            verdict = "Faux : %s." % key_name(key)
+            if told != [verdict]:
+                problems.append("after the wrong key %s the reader heard %r" % (key_name(key), told))
+        tonic_index, grid = find_the_keys(keyboard, tonic, trace, program, window)
+        read_everything(window)
+        heard.take()
+        wrong_name = spoken_name(tonic_index + 7 if tonic_index + 7 <= 35 else tonic_index - 7)
+        press(next(grid.getChildAtIndex(i) for i in range(grid.childCount)
+                   if grid.getChildAtIndex(i).name == wrong_name))
+        told = wait_for("the wrong name's alert", lambda: heard.take() or None, program)
+        wait_until_idle(trace, program)
+        told += heard.take()
+        if told != ["Faux : %s." % wrong_name]:
+            problems.append("after the wrong name %s the reader heard %r" % (wrong_name, told))
+        if problems:
+            raise Failure("; ".join(problems))
+    finally:
+        heard.close()
+
+
+def notices_heard(pyatspi, main_context):
+    """The texts of the notifications that showed, in order: news that a
+    reader says after what it is saying."""
+    return Heard(pyatspi, main_context, "object:state-changed:showing",
+                 lambda source: source.getRoleName() == "notification")
+
+
+def check_question_end(pyatspi, context, program, trace, window, question):
+    """A question with one wrong key, answered through the reader: once its
+    last name is found, the panel's figures are told once, politely."""
+    heard = notices_heard(pyatspi, context)
+    alerts = alerts_heard(pyatspi, context)
+    try:
+        tonic, keyboard = ask_question(question, trace, program, window)
+        press(keyboard.getChildAtIndex(tonic - 53))
+        wait_until_idle(trace, program)
+        tonic_index, grid = find_the_keys(keyboard, tonic, trace, program, window)
+        names = {grid.getChildAtIndex(i).name: grid.getChildAtIndex(i) for i in range(grid.childCount)}
+        for offset in MAJOR_NAME_OFFSETS:
+            if heard.take():
+                raise Failure("the figures were told before the question's last name")
+            press(names[spoken_name(tonic_index + offset)])
+            wait_until_idle(trace, program)
+        told = heard.take()
+        # 7 keys and 7 names right, 1 key wrong: 20 x 14 / 15 = 18.66...
+        mark = next(node.name for node, _ in walk(window) if re.match(r"(Note|Moyenne) +:", node.name))
+        expected = "Questions: 1, Justes : 14, Fausses : 1, %s sur 20." % re.sub(r" *: *", " : ", mark)
+        if told != [expected]:
+            raise Failure("at the question's end the reader heard %r, not %r once" % (told, [expected]))
+        if not mark.replace(" ", "").endswith(":18,66") and not mark.replace(" ", "").endswith(":18.66"):
+            raise Failure("the panel's mark reads %r, not 18,66" % mark)
+        if any(text == expected for text in alerts.take()):
+            raise Failure("the figures came as an alert, which cuts the reader short")
+    finally:
+        alerts.close()
+        heard.close()
+
+
+# What a screen reader may wait for an answer at most. Answering takes a few
+# milliseconds; the bound leaves room for a machine busy with other work.
+ANSWER_BOUND_SECONDS = 0.5
+
+
+def run_bus_during_scale(program_path, work):
+    """Once the octave is found, the success figure and the whole scale play
+    for about three seconds: the program answers the reader all along. Calls
+    are made one after the other from the octave's press until the scale has
+    ended, each timed; the slowest is printed."""
+    import pyatspi  # noqa: F401
+    from gi.repository import Atspi
+
+    pyatspi, program, log, trace, _, window, question = open_program(program_path, work)
+    try:
+        tonic, keyboard = ask_question(question, trace, program, window)
+        for step in MAJOR_STEPS[:-1]:
+            press(keyboard.getChildAtIndex(tonic + step - 53))
+            wait_until_idle(trace, program)
+        octave = keyboard.getChildAtIndex(tonic + 12 - 53)
+        played_before = len(notes_played(trace))
+        # The scale: the tonic and the seven keys, then the figure, then the scale.
+        press(octave)
+        timings = []
+        while len(notes_played(trace)) < played_before + 1 + 8 or not wait_quiet(trace, 0.6):
+            if program.poll() is not None:
+                raise Failure("the program ended (exit code %d)" % program.returncode)
+            played = len(notes_played(trace)) - played_before
+            started = time.monotonic()
+            Atspi.Accessible.clear_cache(keyboard)
+            keyboard.get_name()
+            timings.append((time.monotonic() - started, played))
+            time.sleep(0.05)
+        # The calls made from the octave's sound on, with a note still to come.
+        played_in_all = len(notes_played(trace)) - played_before
+        during = sorted(seconds for seconds, played in timings if 1 <= played < played_in_all)
+        if during:
+            print("bus calls while the octave's sounds played: %d, slowest %.0f ms, median %.0f ms"
+                  % (len(during), 1000 * during[-1], 1000 * during[len(during) // 2]))
+        slowest = during[-1] if during else 0
+        if slowest > ANSWER_BOUND_SECONDS:
+            raise Failure("a call made while the octave's sounds played waited %.2f s" % slowest)
+        if len(during) < 10:
+            raise Failure("only %d calls were made while the sounds played: %r" % (len(during), timings))
+        quit_program(window, program)
+    finally:
+        stop(program, log)
+
+
+def wait_quiet(trace, seconds):
+    """Whether the trace has not grown for so long."""
+    return time.time() - os.path.getmtime(trace) > seconds
+
+
+CASES = {"question-start": run_question_start, "spoken-names": run_spoken_names,
+         "wrong-presses": as_a_reader_that_keeps(check_wrong_presses), "bus-during-scale": run_bus_during_scale,
+         "question-end": as_a_reader_that_keeps(check_question_end)}
 
 
 def main():
