@@ -123,7 +123,7 @@ void StudentAssignment::showStanding()
                             news);
 }
 
-void StudentAssignment::seriesStarted(int scaleKind, bool hardLevel)
+void StudentAssignment::seriesStarted(ScaleKind scaleKind, bool hardLevel)
 {
     --liveSeries_;
     if (next_ != nullptr)

@@ -107,7 +107,7 @@ AssignmentReading assignmentFromRequest(const AssignmentRequest& request, const 
         return failure(levels.problems.front());
     if (!levels.opensAny())
         return failure("aucun niveau n'est donné (facile, difficile ou tous)");
-    std::copy(kinds.opened.begin() + firstScaleKind, kinds.opened.end(), assignment.items.kinds.begin() + firstScaleKind);
+    std::copy(kinds.opened.begin(), kinds.opened.end(), assignment.items.kinds.begin());
     std::copy(levels.opened.begin(), levels.opened.end(), assignment.items.levels.begin());
     const auto questions = wholeNumber(request.questions, 1, mostQuestions);
     if (!questions)
@@ -143,7 +143,7 @@ AssignmentReading readAssignment(std::string_view text)
         return failure("gammes absentes ou illisibles");
     if (!levels.problems.empty() || !levels.opensAny())
         return failure("niveaux absents ou illisibles");
-    std::copy(kinds.opened.begin() + firstScaleKind, kinds.opened.end(), assignment.items.kinds.begin() + firstScaleKind);
+    std::copy(kinds.opened.begin(), kinds.opened.end(), assignment.items.kinds.begin());
     std::copy(levels.opened.begin(), levels.opened.end(), assignment.items.levels.begin());
     const auto questions = wholeNumber(value("questions"), 1, mostQuestions);
     if (!questions)

@@ -21,8 +21,8 @@ namespace {
 
 constexpr int degreesAnswered = lastDegree - firstAnsweredDegree + 1;
 
-// By scale kind 1..4 and degree 2..8; the kind's steps are its scale template.
-constexpr std::array<std::array<int, degreesAnswered>, 4> nameOffsets{{
+// By scale kind and degree 2..8; the kind's steps are its scale template.
+constexpr std::array<std::array<int, degreesAnswered>, scaleKindCount> nameOffsets{{
     {2, 4, -1, 1, 3, 5, 0},
     {2, -3, -1, 1, -4, 5, 0},
     {2, -3, -1, 1, 3, 5, 0},
@@ -45,12 +45,6 @@ constexpr int majorHardLastFlat = 12; // LAb
 constexpr int minorHardLastFlat = 15; // FA
 constexpr int fifthsToSharpKeys = 7;
 
-void checkScaleKind(int scaleKind)
-{
-    if (scaleKind < firstScaleKind || scaleKind > lastScaleKind)
-        throw std::out_of_range("scale kind " + std::to_string(scaleKind) + " outside 1..4");
-}
-
 void checkDegree(int degree)
 {
     if (degree < firstAnsweredDegree || degree > lastDegree)
@@ -59,19 +53,18 @@ void checkDegree(int degree)
 
 } // namespace
 
-int stepOf(int scaleKind, int degree)
+int stepOf(ScaleKind kind, int degree)
 {
-    const std::string_view key = scaleKey(scaleKind);
+    const std::string_view key = scaleKey(kind);
     checkDegree(degree);
     // A template's offsets count from the tonic, degree 1.
     return scaleOffsets(key)[static_cast<std::size_t>(degree - 1)];
 }
 
-int nameOffsetOf(int scaleKind, int degree)
+int nameOffsetOf(ScaleKind kind, int degree)
 {
-    checkScaleKind(scaleKind);
     checkDegree(degree);
-    return nameOffsets[static_cast<std::size_t>(scaleKind - 1)][static_cast<std::size_t>(degree - firstAnsweredDegree)];
+    return nameOffsets[positionOf(kind)][static_cast<std::size_t>(degree - firstAnsweredDegree)];
 }
 
 int pitchOfIndex(int index)
@@ -81,43 +74,39 @@ int pitchOfIndex(int index)
     return lowestKeyboardNote + remainder;
 }
 
-int expectedKey(int tonicNote, int scaleKind, int degree)
+int expectedKey(int tonicNote, ScaleKind kind, int degree)
 {
-    return tonicNote + stepOf(scaleKind, degree);
+    return tonicNote + stepOf(kind, degree);
 }
 
-int expectedName(int tonicIndex, int scaleKind, int degree)
+int expectedName(int tonicIndex, ScaleKind kind, int degree)
 {
-    return tonicIndex + nameOffsetOf(scaleKind, degree);
+    return tonicIndex + nameOffsetOf(kind, degree);
 }
 
-std::string_view scaleCaption(int scaleKind)
+std::string_view scaleCaption(ScaleKind kind)
 {
-    static constexpr std::array<std::string_view, 5> captions{
-        "",
+    static constexpr std::array<std::string_view, scaleKindCount> captions{
         "Gamme Majeure",
         "Gamme mineure harmonique",
         "Gamme mineure (mélodique ascendant)",
         "Gamme mineure (mélodique descendant)",
     };
-    checkScaleKind(scaleKind);
-    return captions[static_cast<std::size_t>(scaleKind)];
+    return captions[positionOf(kind)];
 }
 
-std::string_view scaleKey(int scaleKind)
+std::string_view scaleKey(ScaleKind kind)
 {
-    checkScaleKind(scaleKind);
-    return scaleTemplates[static_cast<std::size_t>(scaleKind - firstScaleKind)].key;
+    return scaleTemplates[positionOf(kind)].key;
 }
 
-int tonicIndexFor(int scaleKind, bool hardLevel, int drawn)
+int tonicIndexFor(ScaleKind kind, bool hardLevel, int drawn)
 {
-    checkScaleKind(scaleKind);
     const int cycleSize = hardLevel ? hardCycleLength : easyCycleLength;
     if (drawn < 1 || drawn > cycleSize)
         throw std::out_of_range("drawn number " + std::to_string(drawn) + " outside 1.."
                                 + std::to_string(cycleSize));
-    const bool major = scaleKind == 1;
+    const bool major = !isMinor(kind);
     if (!hardLevel)
         return drawn + (major ? majorEasyBase : minorEasyBase);
     const int index = drawn + (major ? majorHardBase : minorHardBase);

@@ -40,7 +40,7 @@ std::size_t phaseSlot(AnswerPhase phase)
 
 } // namespace
 
-RevisionScheduler::RevisionScheduler(int scaleKind, const KindHistory& history, std::uint64_t seed,
+RevisionScheduler::RevisionScheduler(ScaleKind scaleKind, const KindHistory& history, std::uint64_t seed,
                                      std::array<bool, 2> levels)
     : scaleKind_(scaleKind)
     , random_(seed)

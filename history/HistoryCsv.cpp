@@ -111,9 +111,9 @@ std::optional<int> nameIndex(std::string_view name)
     return std::nullopt;
 }
 
-std::optional<int> scaleKindOf(std::string_view caption)
+std::optional<ScaleKind> scaleKindOf(std::string_view caption)
 {
-    for (int kind = firstScaleKind; kind <= lastScaleKind; ++kind) {
+    for (const ScaleKind kind : allScaleKinds) {
         if (scaleCaption(kind) == caption)
             return kind;
     }

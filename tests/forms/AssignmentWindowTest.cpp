@@ -78,12 +78,12 @@ TEST_F(AssignmentWindow, OpensItsItemsShowsWhereTheStudentStandsAndCountsTheQues
     nameAllDegrees();
     EXPECT_EQ(box()->text().section(QLatin1Char('\n'), 1, 1), QStringLiteral("0/2 questions, note –/14"));
 
-    engine().chooseScaleKind(2);
+    engine().chooseScaleKind(ScaleKind::HarmonicMinor);
     engine().chooseLevel(true);
     for (int question = 1; question <= 2; ++question) {
         click(questionButton());
         if (question == 1)
-            pressKey(expectedKey(state().tonicNote, 2, 2) + 1);
+            pressKey(expectedKey(state().tonicNote, ScaleKind::HarmonicMinor, 2) + 1);
         findAllKeys();
         nameAllDegrees();
     }
@@ -100,7 +100,7 @@ TEST_F(AssignmentWindow, TheTeachersNewAssignmentIsSeenAtTheNextQuestion)
          {2026, 12, 17, 10, 0, 0, 0});
     // The look asked for when this question started may have seen it or
     // not; the next question's start takes what the latest look found.
-    ASSERT_TRUE(student->openedWithin(std::chrono::seconds(20)).opensKind(3));
+    ASSERT_TRUE(student->openedWithin(std::chrono::seconds(20)).opensKind(ScaleKind::MelodicMinorAscending));
     click(questionButton());
     settle();
     EXPECT_TRUE(box()->text().startsWith(QStringLiteral("Devoir : Mélodiques\n")));
@@ -110,7 +110,7 @@ TEST_F(AssignmentWindow, TheTeachersNewAssignmentIsSeenAtTheNextQuestion)
     EXPECT_FALSE(menuItem("hardItem")->isEnabled());
 
     ASSERT_EQ(endAssignment(classFolder(), "2026-12-17"), "");
-    ASSERT_FALSE(student->openedWithin(std::chrono::seconds(20)).opensKind(3));
+    ASSERT_FALSE(student->openedWithin(std::chrono::seconds(20)).opensKind(ScaleKind::MelodicMinorAscending));
     click(questionButton());
     settle();
     EXPECT_FALSE(box()->isVisible());
