@@ -25,7 +25,6 @@ constexpr int lastRow = NameGridGeometry::rows - 1;
 constexpr int topLeftName = NameGridGeometry::topLeftIndex;
 constexpr int namesPerRow = NameGridGeometry::columns;
 
-constexpr int lowestKeyboardNote = KeyboardGeometry::lowestNote;
 constexpr int arrowCentring = 2; // the 25-pixel arrow button over a 21-pixel column
 
 // round(x / width + 1/2) with halves to even, in integers: the n of the
@@ -86,7 +85,7 @@ int gridNameAt(int x, int y)
 
 int arrowLeft(int imageLeft, int note)
 {
-    return imageLeft + semitoneWidth * (note - lowestKeyboardNote) - arrowCentring;
+    return imageLeft + semitoneWidth * (note - KeyboardGeometry::lowestNote) - arrowCentring;
 }
 
 } // namespace solvane

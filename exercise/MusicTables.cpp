@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "exercise/MusicTables.h"
 
+#include "exercise/PictureGeometry.h"
 #include "midi/ScaleTemplates.h"
+#include "music/Scales.h"
 
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -18,21 +21,6 @@ const std::array<std::string_view, 36> noteNames{
 };
 
 namespace {
-
-constexpr int degreesAnswered = lastDegree - firstAnsweredDegree + 1;
-
-// By scale kind and degree 2..8; the kind's steps are its scale template.
-constexpr std::array<std::array<int, degreesAnswered>, scaleKindCount> nameOffsets{{
-    {2, 4, -1, 1, 3, 5, 0},
-    {2, -3, -1, 1, -4, 5, 0},
-    {2, -3, -1, 1, 3, 5, 0},
-    {2, -3, -1, 1, -4, -2, 0},
-}};
-
-constexpr int semitonesPerOctave = 12;
-constexpr int lowestKeyboardNote = 53; // FA, left edge of the keyboard picture
-constexpr int fifthSemitones = 7;
-constexpr int pitchOffset = 45; // makes index 15 (FA) land on 0 semitones above FA
 
 // Tonic sets: the drawn number counts along the line of fifths from a base
 // index. The hard sets take their flat keys first, then skip the easy keys by
@@ -55,23 +43,27 @@ void checkDegree(int degree)
 
 int stepOf(ScaleKind kind, int degree)
 {
-    const std::string_view key = scaleKey(kind);
     checkDegree(degree);
-    // A template's offsets count from the tonic, degree 1.
-    return scaleOffsets(key)[static_cast<std::size_t>(degree - 1)];
+    // Any tonic spells the same steps; middle C needs no sign.
+    constexpr SpelledNote tonic{{Letter::C, Alteration::Natural}, 4};
+    const auto scale = spelledScale(kind, tonic);
+    return (*scale)[static_cast<std::size_t>(degree - tonicDegree)].midiNote().semitonesAbove(tonic.midiNote());
 }
 
 int nameOffsetOf(ScaleKind kind, int degree)
 {
     checkDegree(degree);
-    return nameOffsets[positionOf(kind)][static_cast<std::size_t>(degree - firstAnsweredDegree)];
+    return fifthsFromTonic(kind)[static_cast<std::size_t>(degree - tonicDegree)];
 }
 
 int pitchOfIndex(int index)
 {
-    const int remainder = ((fifthSemitones * index - pitchOffset) % semitonesPerOctave + semitonesPerOctave)
-                          % semitonesPerOctave;
-    return lowestKeyboardNote + remainder;
+    const std::optional<NoteName> name = NoteName::fromStoredIndex(index);
+    if (!name)
+        throw std::out_of_range("name index " + std::to_string(index) + " outside 1..35");
+    // The tonics sound in the octave that begins at the picture's lowest key.
+    const MidiNote lowest{KeyboardGeometry::lowestNote};
+    return lowest.number + (name->pitchClass() - lowest.pitchClass() + semitonesPerOctave) % semitonesPerOctave;
 }
 
 int expectedKey(int tonicNote, ScaleKind kind, int degree)

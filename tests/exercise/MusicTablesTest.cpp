@@ -96,6 +96,8 @@ TEST(Patterns, RejectDegreesOutsideTheTables)
     EXPECT_THROW(static_cast<void>(stepOf(ScaleKind::Major, 1)), std::out_of_range);
     EXPECT_THROW(static_cast<void>(stepOf(ScaleKind::Major, 9)), std::out_of_range);
     EXPECT_THROW(static_cast<void>(nameOffsetOf(ScaleKind::MelodicMinorDescending, 1)), std::out_of_range);
+    EXPECT_THROW(static_cast<void>(pitchOfIndex(0)), std::out_of_range);
+    EXPECT_THROW(static_cast<void>(pitchOfIndex(36)), std::out_of_range);
 }
 
 TEST(Patterns, OctaveIsTwelveSemitonesAndTheTonicsName)
