@@ -25,7 +25,7 @@ struct CommandLine {
     // The CSV file to write, or the French message of a mistake.
     std::string argument;
     // --gamme and --niveau: the kind and level of the first series.
-    std::optional<int> scaleKind;
+    std::optional<ScaleKind> scaleKind;
     std::optional<bool> hardLevel;
 };
 

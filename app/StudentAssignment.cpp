@@ -164,7 +164,7 @@ void StudentAssignment::leadTheStart(const AssignmentStanding& standing)
         engine_->chooseLevel(led->hardLevel);
 }
 
-void StudentAssignment::seriesStarted(int scaleKind, bool hardLevel)
+void StudentAssignment::seriesStarted(ScaleKind scaleKind, bool hardLevel)
 {
     --liveSeries_;
     if (next_ != nullptr)

@@ -59,7 +59,7 @@ public:
     // after a fresh look at the class folder, waited for at most `limit`.
     [[nodiscard]] OpenedItems openedWithin(std::chrono::milliseconds limit);
 
-    void seriesStarted(int scaleKind, bool hardLevel) override;
+    void seriesStarted(ScaleKind scaleKind, bool hardLevel) override;
     void pressJudged(const JudgedPress& press) override;
     void seriesFinished(const FinishedSeries& series) override;
 

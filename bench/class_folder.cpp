@@ -91,7 +91,7 @@ void writeStudent(const std::filesystem::path& file, int presses, unsigned seed,
         solvane::PressRow row;
         row.at = at;
         row.series = firstSeries + series;
-        row.scaleKind = 1 + series % 4;
+        row.scaleKind = solvane::allScaleKinds[static_cast<std::size_t>(series % 4)];
         row.tonic = 16;
         row.phase = press % 14 < 7 ? solvane::AnswerPhase::Keys : solvane::AnswerPhase::Names;
         row.degree = 2 + press % 7;
@@ -184,11 +184,11 @@ void measureRecorder(const std::filesystem::path& base)
     solvane::HistoryRecorderOptions options;
     options.written = [&copy] { copy.historyWritten(); };
     solvane::HistoryRecorder recorder(history, options);
-    recorder.seriesStarted(1, false);
+    recorder.seriesStarted(solvane::ScaleKind::Major, false);
     std::vector<double> spaced;
     for (int call = 0; call < spacedCalls; ++call) {
         std::this_thread::sleep_for(callSpacing);
-        const solvane::JudgedPress judged{{2026, 12, 17, 10, 0, call / 1000, call % 1000}, 1, false, 16,
+        const solvane::JudgedPress judged{{2026, 12, 17, 10, 0, call / 1000, call % 1000}, solvane::ScaleKind::Major, false, 16,
                                           solvane::AnswerPhase::Keys, 2, 62, 62, true, 900};
         const auto callStart = Clock::now();
         recorder.pressJudged(judged);

@@ -86,7 +86,7 @@ private:
     template <typename Timed>
     void playSeries(double progress, Timed& timed)
     {
-        const int kind = std::uniform_int_distribution(1, 4)(random_);
+        const solvane::ScaleKind kind = *solvane::scaleKindFromStored(std::uniform_int_distribution(1, 4)(random_));
         const bool hard = std::bernoulli_distribution(0.3)(random_);
         listener_.seriesStarted(kind, hard);
         int right = 0;
@@ -112,9 +112,9 @@ private:
         listener_.seriesFinished({now_, kind, hard, questionsPerSeries, right, wrong, grade});
     }
 
-    static double errorChance(int kind, solvane::AnswerPhase phase, int degree, double progress)
+    static double errorChance(solvane::ScaleKind kind, solvane::AnswerPhase phase, int degree, double progress)
     {
-        const bool accidental = kind > 1 && (degree == 6 || degree == 7);
+        const bool accidental = solvane::isMinor(kind) && (degree == 6 || degree == 7);
         const double base = (accidental ? 0.35 : 0.08) + (phase == solvane::AnswerPhase::Names ? 0.05 : 0);
         return base * (1.0 - 0.7 * progress);
     }
@@ -130,7 +130,7 @@ private:
     }
 
     template <typename Timed>
-    void press(int kind, bool hard, int tonic, solvane::AnswerPhase phase, int degree, int expected, int given,
+    void press(solvane::ScaleKind kind, bool hard, int tonic, solvane::AnswerPhase phase, int degree, int expected, int given,
                double progress, Timed& timed)
     {
         const double meanMs = 3500 - 2000 * progress;
@@ -246,7 +246,7 @@ void measure(int presses, const std::filesystem::path& base, double applicationM
         std::vector<double> spaced;
         for (int call = 0; call < spacedCalls; ++call) {
             std::this_thread::sleep_for(callSpacing);
-            const solvane::JudgedPress judged{{2024, 6, 1, 10, 0, 0, 0}, 1, false, 16, solvane::AnswerPhase::Keys, 2, 62,
+            const solvane::JudgedPress judged{{2024, 6, 1, 10, 0, 0, 0}, solvane::ScaleKind::Major, false, 16, solvane::AnswerPhase::Keys, 2, 62,
                                               62, true, 900};
             const auto callStart = Clock::now();
             recorder.pressJudged(judged);
@@ -312,7 +312,7 @@ void writeCsv(const std::filesystem::path& file, int rows)
              (series % 2) * 30 + (row % pressesPerSeries) / 3, row % 60, 0});
         const int degree = 2 + row % 7;
         const bool right = row % 5 != 0;
-        solvane::appendCsvLine(text, {at, series, 1 + series % 4, false, 16, solvane::AnswerPhase::Keys, degree, 60 + degree,
+        solvane::appendCsvLine(text, {at, series, solvane::allScaleKinds[static_cast<std::size_t>(series % 4)], false, 16, solvane::AnswerPhase::Keys, degree, 60 + degree,
                                       right ? 60 + degree : 61 + degree, right, 900 + row % 700});
     }
     std::ofstream(file, std::ios::binary).write(text.data(), static_cast<std::streamsize>(text.size()));

@@ -32,7 +32,7 @@ using Clock = std::chrono::steady_clock;
 constexpr int defaultPresses = 1000000;
 constexpr int timedRuns = 5;
 constexpr int sessionQuestions = 1000;
-constexpr int majorScale = 1;
+constexpr solvane::ScaleKind majorScale = solvane::ScaleKind::Major;
 constexpr int questionsPerSeries = 10;
 
 void printSummary(const char* what, const std::vector<double>& values)
@@ -156,13 +156,13 @@ int main(int argc, char** argv)
             return EXIT_FAILURE;
         }
         const Clock::time_point buildStart = Clock::now();
-        const solvane::RevisionScheduler scheduler(majorScale, history.byKind[majorScale], static_cast<unsigned>(run));
+        const solvane::RevisionScheduler scheduler(majorScale, history.byKind[solvane::positionOf(majorScale)], static_cast<unsigned>(run));
         builds.push_back(millisecondsSince(buildStart));
     }
     printSummary("reading the history (ms), on its own thread while the window comes up", reads);
     printSummary("building the scheduler from it (ms), at the first question", builds);
 
-    solvane::RevisionScheduler scheduler(majorScale, history.byKind[majorScale], 1);
+    solvane::RevisionScheduler scheduler(majorScale, history.byKind[solvane::positionOf(majorScale)], 1);
     std::vector<double> choices;
     for (int question = 0; question < sessionQuestions; ++question) {
         const Clock::time_point start = Clock::now();

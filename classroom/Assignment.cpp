@@ -135,7 +135,7 @@ AssignmentReading readAssignment(std::string_view text)
         return failure("gammes absentes ou illisibles");
     if (!levels.problems.empty() || !levels.opensAny())
         return failure("niveaux absents ou illisibles");
-    std::copy(kinds.opened.begin() + firstScaleKind, kinds.opened.end(), assignment.items.kinds.begin() + firstScaleKind);
+    std::copy(kinds.opened.begin(), kinds.opened.end(), assignment.items.kinds.begin());
     std::copy(levels.opened.begin(), levels.opened.end(), assignment.items.levels.begin());
     const auto questions = wholeNumber(value("questions"), 1, mostQuestions);
     if (!questions)
@@ -173,7 +173,7 @@ std::string joinedWithAnd(const std::vector<std::string>& words)
 std::string itemsInWords(const OpenedItems& items)
 {
     std::vector<std::string> kinds;
-    for (int kind = firstScaleKind; kind <= lastScaleKind; ++kind)
+    for (const ScaleKind kind : allScaleKinds)
         if (items.opensKind(kind))
             kinds.emplace_back(scaleCaption(kind));
     std::vector<std::string> levels;

@@ -195,8 +195,8 @@ std::vector<ClassRow> classRows(const ClassReport& report)
         }
         row.cells.push_back({std::to_string(summary.series), static_cast<double>(summary.series)});
         row.cells.push_back({frenchDay(summary.lastDay), summary.lastDay});
-        for (int kind = firstScaleKind; kind <= lastScaleKind; ++kind) {
-            const KindMark& mark = summary.marks[static_cast<std::size_t>(kind)];
+        for (const ScaleKind kind : allScaleKinds) {
+            const KindMark& mark = summary.marks[positionOf(kind)];
             row.cells.push_back({markText(mark), mark.latest.value_or(noMark)});
         }
         row.cells.push_back({durationText(summary.thinkingMsThisWeek), static_cast<double>(summary.thinkingMsThisWeek)});
@@ -223,8 +223,8 @@ std::string classTableCsv(const ClassReport& report)
         const StudentSummary& summary = student.summary;
         text += csvField(student.name) + ';' + csvField(student.login) + ';' + std::to_string(summary.series) + ';'
                 + frenchDay(summary.lastDay);
-        for (int kind = firstScaleKind; kind <= lastScaleKind; ++kind) {
-            const KindMark& mark = summary.marks[static_cast<std::size_t>(kind)];
+        for (const ScaleKind kind : allScaleKinds) {
+            const KindMark& mark = summary.marks[positionOf(kind)];
             text += ';' + (mark.latest ? csvMark(*mark.latest) : std::string()) + ';'
                     + std::string(trendWord(mark.trend));
         }

@@ -92,18 +92,19 @@ std::chrono::sys_days daysOf(const CalendarDay& day)
                                        std::chrono::day(static_cast<unsigned>(day.day))};
 }
 
-std::string_view kindInWords(int scaleKind)
+std::string_view kindInWords(ScaleKind scaleKind)
 {
     switch (scaleKind) {
-    case 1:
+    case ScaleKind::Major:
         return "du majeur";
-    case 2:
+    case ScaleKind::HarmonicMinor:
         return "du mineur harmonique";
-    case 3:
+    case ScaleKind::MelodicMinorAscending:
         return "du mineur mélodique ascendant";
-    default:
+    case ScaleKind::MelodicMinorDescending:
         return "du mineur mélodique descendant";
     }
+    return {};
 }
 
 } // namespace
@@ -183,7 +184,7 @@ void StudentTally::readLine(std::string_view line)
     if (total == thinkingMsByDay.end() || total->first != day)
         total = thinkingMsByDay.try_emplace(std::string(day)).first;
     total->second += std::clamp<std::int64_t>(row.thinkingMs, 0, longestCountedThinkingMs);
-    DegreeTally& tally = degrees[static_cast<std::size_t>(row.scaleKind)][static_cast<std::size_t>(row.degree)];
+    DegreeTally& tally = degrees[positionOf(row.scaleKind)][static_cast<std::size_t>(row.degree)];
     ++tally.presses;
     tally.wrong += row.right ? 0 : 1;
     assignments.press(row.assignment, row.series, row.right, row.phase, row.degree, day);
@@ -194,7 +195,7 @@ void StudentTally::finishSeries()
     if (!inSeries || seriesPresses == 0)
         return;
     ++finishedSeries;
-    std::vector<double>& marks = recentMarks[static_cast<std::size_t>(seriesKind)];
+    std::vector<double>& marks = recentMarks[positionOf(*seriesKind)];
     marks.push_back(fullMark * static_cast<double>(seriesRight) / static_cast<double>(seriesPresses));
     if (marks.size() > marksKept)
         marks.erase(marks.begin());
@@ -217,22 +218,23 @@ std::string StudentTally::toText() const
         << "skipped " << skippedLines << ' ' << hexOf(firstSkipped) << '\n'
         << "presses " << presses << '\n'
         << "finished " << finishedSeries << '\n'
-        << "series " << inSeries << ' ' << seriesId << ' ' << seriesKind << ' ' << seriesHard << ' ' << seriesPresses
+        << "series " << inSeries << ' ' << seriesId << ' ' << (seriesKind ? storedNumber(*seriesKind) : 0) << ' ' << seriesHard << ' ' << seriesPresses
         << ' ' << seriesRight << '\n'
         << "last " << hexOf(lastPressAt) << '\n';
-    for (std::size_t kind = firstScaleKind; kind < recentMarks.size(); ++kind) {
-        out << "marks " << kind;
-        for (const double mark : recentMarks[kind])
+    for (const ScaleKind kind : allScaleKinds) {
+        out << "marks " << storedNumber(kind);
+        for (const double mark : recentMarks[positionOf(kind)])
             out << ' ' << numberText(mark);
         out << '\n';
     }
     for (const auto& [day, ms] : thinkingMsByDay)
         out << "day " << hexOf(day) << ' ' << ms << '\n';
-    for (std::size_t kind = firstScaleKind; kind < degrees.size(); ++kind) {
-        for (std::size_t degree = firstAnsweredDegree; degree < degrees[kind].size(); ++degree) {
-            if (degrees[kind][degree].presses > 0)
-                out << "degree " << kind << ' ' << degree << ' ' << degrees[kind][degree].presses << ' '
-                    << degrees[kind][degree].wrong << '\n';
+    for (const ScaleKind kind : allScaleKinds) {
+        const auto& kindDegrees = degrees[positionOf(kind)];
+        for (std::size_t degree = firstAnsweredDegree; degree < kindDegrees.size(); ++degree) {
+            if (kindDegrees[degree].presses > 0)
+                out << "degree " << storedNumber(kind) << ' ' << degree << ' ' << kindDegrees[degree].presses << ' '
+                    << kindDegrees[degree].wrong << '\n';
         }
     }
     for (const auto& [id, series] : assignments.all())
@@ -303,20 +305,22 @@ std::optional<StudentTally> StudentTally::fromText(std::string_view text)
         } else if (name == "finished") {
             ok = number(1, tally.finishedSeries);
         } else if (name == "series") {
-            ok = number(1, tally.inSeries) && number(2, tally.seriesId) && number(3, tally.seriesKind)
-                 && number(4, tally.seriesHard) && number(5, tally.seriesPresses) && number(6, tally.seriesRight)
-                 && (!tally.inSeries || (tally.seriesKind >= firstScaleKind && tally.seriesKind <= lastScaleKind));
+            int kind = 0;
+            ok = number(1, tally.inSeries) && number(2, tally.seriesId) && number(3, kind)
+                 && number(4, tally.seriesHard) && number(5, tally.seriesPresses) && number(6, tally.seriesRight);
+            tally.seriesKind = scaleKindFromStored(kind);
+            ok = ok && (tally.seriesKind || (kind == 0 && !tally.inSeries));
         } else if (name == "last") {
             ok = hexText(tally.lastPressAt);
         } else if (name == "marks") {
-            std::size_t kind = 0;
-            ok = number(1, kind) && kind >= firstScaleKind && kind <= lastScaleKind
-                 && words.size() - 2 <= marksKept;
+            int stored = 0;
+            const std::optional<ScaleKind> kind = number(1, stored) ? scaleKindFromStored(stored) : std::nullopt;
+            ok = kind && words.size() - 2 <= marksKept;
             for (std::size_t index = 2; ok && index < words.size(); ++index) {
                 double mark = 0;
                 ok = number(index, mark);
                 if (ok)
-                    tally.recentMarks[kind].push_back(mark);
+                    tally.recentMarks[positionOf(*kind)].push_back(mark);
             }
         } else if (name == "day") {
             std::int64_t ms = 0;
@@ -324,11 +328,12 @@ std::optional<StudentTally> StudentTally::fromText(std::string_view text)
             if (ok)
                 tally.thinkingMsByDay[*bytesOfHex(words[1])] = ms;
         } else if (name == "degree") {
-            std::size_t kind = 0;
+            int stored = 0;
             std::size_t degree = 0;
-            ok = number(1, kind) && number(2, degree) && kind >= firstScaleKind && kind <= lastScaleKind
-                 && degree >= firstAnsweredDegree && degree <= lastDegree;
-            ok = ok && number(3, tally.degrees[kind][degree].presses) && number(4, tally.degrees[kind][degree].wrong);
+            const std::optional<ScaleKind> kind = number(1, stored) ? scaleKindFromStored(stored) : std::nullopt;
+            ok = kind && number(2, degree) && degree >= firstAnsweredDegree && degree <= lastDegree;
+            ok = ok && number(3, tally.degrees[positionOf(*kind)][degree].presses)
+                 && number(4, tally.degrees[positionOf(*kind)][degree].wrong);
         } else if (name == "assignment") {
             AssignmentSeries series;
             const auto id = words.size() == 7 ? bytesOfHex(words[1]) : std::nullopt;
@@ -410,7 +415,7 @@ Trend trendOf(const std::vector<double>& marks)
     return Trend::flat;
 }
 
-std::string degreeInWords(int scaleKind, int degree)
+std::string degreeInWords(ScaleKind scaleKind, int degree)
 {
     return std::to_string(degree) + "e degré " + std::string(kindInWords(scaleKind));
 }
@@ -443,14 +448,14 @@ StudentSummary summarise(const StudentTally& tally, const CalendarDay& today, co
     summary.lastDay = tally.lastPressAt.substr(0, isoDayLength);
     summary.inactive = summary.lastDay.empty() || summary.lastDay <= isoDay(daysBefore(today, daysInAWeek));
 
-    for (int kind = firstScaleKind; kind <= lastScaleKind; ++kind) {
-        std::vector<double> marks = tally.recentMarks[static_cast<std::size_t>(kind)];
+    for (const ScaleKind kind : allScaleKinds) {
+        std::vector<double> marks = tally.recentMarks[positionOf(kind)];
         if (tally.inSeries && tally.seriesKind == kind && tally.seriesPresses > 0)
             marks.push_back(fullMark * static_cast<double>(tally.seriesRight)
                             / static_cast<double>(tally.seriesPresses));
         if (marks.size() > StudentTally::marksKept)
             marks.erase(marks.begin());
-        KindMark& mark = summary.marks[static_cast<std::size_t>(kind)];
+        KindMark& mark = summary.marks[positionOf(kind)];
         if (!marks.empty())
             mark.latest = marks.back();
         mark.trend = trendOf(marks);
@@ -462,9 +467,9 @@ StudentSummary summarise(const StudentTally& tally, const CalendarDay& today, co
 
     double worstRate = 0;
     std::int64_t worstWrong = 0;
-    for (int kind = firstScaleKind; kind <= lastScaleKind; ++kind) {
+    for (const ScaleKind kind : allScaleKinds) {
         for (int degree = firstAnsweredDegree; degree <= lastDegree; ++degree) {
-            const DegreeTally& counted = tally.degrees[static_cast<std::size_t>(kind)][static_cast<std::size_t>(degree)];
+            const DegreeTally& counted = tally.degrees[positionOf(kind)][static_cast<std::size_t>(degree)];
             if (counted.presses < fewestAnswersForAWeakPoint || counted.wrong == 0)
                 continue;
             const double rate = counted.errorRate();

@@ -41,16 +41,16 @@ struct StudentTally {
     // The series being read: a run of lines with the same series, kind and level.
     bool inSeries = false;
     std::int64_t seriesId = 0;
-    int seriesKind = 0;
+    std::optional<ScaleKind> seriesKind; // none before the first series
     bool seriesHard = false;
     std::int64_t seriesPresses = 0;
     std::int64_t seriesRight = 0;
     // The marks of the last finished series of each kind, oldest first.
-    std::array<std::vector<double>, lastScaleKind + 1> recentMarks;
+    std::array<std::vector<double>, scaleKindCount> recentMarks;
     std::string lastPressAt;
     std::map<std::string, std::int64_t> thinkingMsByDay; // "2026-12-14" → milliseconds
     // [kind][degree], keys and names together.
-    std::array<std::array<DegreeTally, lastDegree + 1>, lastScaleKind + 1> degrees{};
+    std::array<std::array<DegreeTally, lastDegree + 1>, scaleKindCount> degrees{};
     // The series made under each class assignment.
     AssignmentRecord assignments;
 
@@ -92,7 +92,7 @@ struct StudentSummary {
     std::int64_t presses = 0;
     std::string lastDay;  // "2026-12-14"; empty when nothing was answered
     bool inactive = true; // nothing answered in the last seven days
-    std::array<KindMark, lastScaleKind + 1> marks{};
+    std::array<KindMark, scaleKindCount> marks{};
     std::int64_t thinkingMsThisWeek = 0; // since Monday
     std::string weakestPoint;            // "7e degré du mineur harmonique"; empty when none stands out
     // Where the student stands with the class assignment, when there is one.
@@ -123,7 +123,7 @@ inline constexpr std::size_t longestLine = 4096;
 [[nodiscard]] Trend trendOf(const std::vector<double>& marks);
 
 // "7e degré du mineur harmonique".
-[[nodiscard]] std::string degreeInWords(int scaleKind, int degree);
+[[nodiscard]] std::string degreeInWords(ScaleKind scaleKind, int degree);
 
 // "2026-12-14".
 [[nodiscard]] std::string isoDay(const CalendarDay& day);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "music/ScaleKind.h"
 #include "platform/Clock.h"
 
 #include <cstdint>
@@ -14,7 +15,7 @@ enum class AnswerPhase { Keys, Names };
 // One judged press, as the engine saw it.
 struct JudgedPress {
     LocalDateTime when;       // local time of the judgement, to the millisecond
-    int scaleKind = 1;        // 1..4
+    ScaleKind scaleKind = ScaleKind::Major;
     bool hardLevel = false;
     int tonicIndex = 0;       // index of the tonic in the note-name table, 1..35
     AnswerPhase phase = AnswerPhase::Keys;
@@ -34,7 +35,7 @@ struct JudgedPress {
 // A series whose line went to the results log, with that line's figures.
 struct FinishedSeries {
     LocalDateTime when;
-    int scaleKind = 1;
+    ScaleKind scaleKind = ScaleKind::Major;
     bool hardLevel = false;
     int questions = 0;
     int right = 0;
@@ -53,7 +54,7 @@ public:
     virtual ~AnswerListener() = default;
     // A new series begins: at start-up, after a change of kind or level, after
     // the marks are reset.
-    virtual void seriesStarted(int scaleKind, bool hardLevel) = 0;
+    virtual void seriesStarted(ScaleKind scaleKind, bool hardLevel) = 0;
     virtual void pressJudged(const JudgedPress& press) = 0;
     // The series' line has been written to the results log.
     virtual void seriesFinished(const FinishedSeries& series) = 0;

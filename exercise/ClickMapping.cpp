@@ -2,15 +2,13 @@
 #include "exercise/ClickMapping.h"
 
 #include "exercise/PictureGeometry.h"
+#include "music/Notes.h"
 
 #include <algorithm>
-#include <charconv>
 #include <stdexcept>
 #include <string>
 
 namespace solvane {
-
-const std::string_view whiteKeyOffsets = "0001020303040505060708080910101112131314151516171818192020";
 
 namespace {
 
@@ -18,8 +16,7 @@ constexpr int keyboardLastX = KeyboardGeometry::controlWidth - 1;
 constexpr int lastUpperRow = KeyboardGeometry::lastUpperRow;
 constexpr int whiteKeyWidth = KeyboardGeometry::whiteKeyPitch;
 constexpr int semitoneWidth = KeyboardGeometry::semitoneWidth;
-constexpr int noteBeforeKeyboard = KeyboardGeometry::lowestNote - 1; // key or column n sounds 52 + n (+ black keys passed)
-constexpr int offsetFieldWidth = 2;
+constexpr int noteBeforeKeyboard = KeyboardGeometry::lowestNote - 1; // column n sounds 52 + n
 
 constexpr int cellWidth = NameGridGeometry::cellWidth;
 constexpr int cellHeight = NameGridGeometry::cellHeight;
@@ -28,7 +25,6 @@ constexpr int lastRow = NameGridGeometry::rows - 1;
 constexpr int topLeftName = NameGridGeometry::topLeftIndex;
 constexpr int namesPerRow = NameGridGeometry::columns;
 
-constexpr int lowestKeyboardNote = KeyboardGeometry::lowestNote;
 constexpr int arrowCentring = 2; // the 25-pixel arrow button over a 21-pixel column
 
 // round(x / width + 1/2) with halves to even, in integers: the n of the
@@ -44,17 +40,27 @@ int cellNumber(int x, int width)
     return quotient;
 }
 
-int whiteKeyOffset(int key)
+// A white key sounds a natural: a letter without a sign.
+bool isWhiteKey(MidiNote note)
 {
-    const auto start = static_cast<std::size_t>(offsetFieldWidth * (key - 1));
-    if (key < 1 || whiteKeyOffsets.size() < start + offsetFieldWidth)
+    for (int letter = 0; letter < lettersPerOctave; ++letter) {
+        if (NoteName{static_cast<Letter>(letter), Alteration::Natural}.pitchClass() == note.pitchClass())
+            return true;
+    }
+    return false;
+}
+
+// The note of white key n, counted from 1 at the picture's lowest key.
+int whiteKeyNote(int key)
+{
+    if (key < 1)
         throw std::out_of_range("no white key " + std::to_string(key));
-    int value = 0;
-    const char* first = whiteKeyOffsets.data() + start;
-    const auto [end, error] = std::from_chars(first, first + offsetFieldWidth, value);
-    if (error != std::errc{} || end != first + offsetFieldWidth)
-        throw std::invalid_argument("white key offset field is not a number");
-    return value;
+    MidiNote note{KeyboardGeometry::lowestNote}; // FA, a white key
+    for (int whiteKeys = 1; whiteKeys < key;) {
+        note = note.transposed(1);
+        whiteKeys += isWhiteKey(note) ? 1 : 0;
+    }
+    return note.number;
 }
 
 } // namespace
@@ -65,8 +71,7 @@ int keyboardNoteAt(int x, int y)
     // nearest column. Pixel 0 is read as pixel 1 so that it belongs to FA.
     const int column = std::clamp(x, 1, keyboardLastX);
     if (y > lastUpperRow) {
-        const int key = cellNumber(column, whiteKeyWidth);
-        return noteBeforeKeyboard + key + whiteKeyOffset(key);
+        return whiteKeyNote(cellNumber(column, whiteKeyWidth));
     }
     return noteBeforeKeyboard + cellNumber(column, semitoneWidth);
 }
@@ -80,7 +85,7 @@ int gridNameAt(int x, int y)
 
 int arrowLeft(int imageLeft, int note)
 {
-    return imageLeft + semitoneWidth * (note - lowestKeyboardNote) - arrowCentring;
+    return imageLeft + semitoneWidth * (note - KeyboardGeometry::lowestNote) - arrowCentring;
 }
 
 } // namespace solvane

@@ -1,12 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include <string_view>
-
 namespace solvane {
-
-// Semitones above 52 + n of white key n (from 1 at FA 53), two characters each.
-extern const std::string_view whiteKeyOffsets;
 
 // MIDI note (53..77) of a press at (x, y) in the keyboard control (506 x 111).
 [[nodiscard]] int keyboardNoteAt(int x, int y);

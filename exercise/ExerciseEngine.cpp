@@ -198,9 +198,9 @@ int ExerciseEngine::revisionTonic()
     }
     if (!revision.history->error.empty())
         return takeNextTonic(state_, clock_);
-    auto& scheduler = revision.schedulers[static_cast<std::size_t>(state_.scaleKind)];
+    auto& scheduler = revision.schedulers[positionOf(state_.scaleKind)];
     if (!scheduler) {
-        KindHistory& past = revision.history->byKind[static_cast<std::size_t>(state_.scaleKind)];
+        KindHistory& past = revision.history->byKind[positionOf(state_.scaleKind)];
         if (!revision.settings.seed) {
             const LocalDateTime now = clock_.localNow();
             constexpr std::uint64_t millisecondsPerDay = 86'400'000;
@@ -314,7 +314,7 @@ void ExerciseEngine::report(const PressMoment& moment, AnswerPhase phase, int de
     press.thinkingMs = sincePrevious;
     press.assignment = questionAssignment_;
     if (revision_) {
-        if (auto& scheduler = revision_->schedulers[static_cast<std::size_t>(state_.scaleKind)])
+        if (auto& scheduler = revision_->schedulers[positionOf(state_.scaleKind)])
             scheduler->pressJudged(press);
     }
     if (listener_ != nullptr)
@@ -462,9 +462,8 @@ void ExerciseEngine::endSession()
         std::rethrow_exception(lineFailure);
 }
 
-void ExerciseEngine::chooseScaleKind(int scaleKind)
+void ExerciseEngine::chooseScaleKind(ScaleKind scaleKind)
 {
-    // The kind is checked before the series it would end is touched.
     const std::string_view caption = scaleCaption(scaleKind);
     if (state_.questionCount > 0)
         saveSeriesLine();

@@ -75,7 +75,7 @@ public:
     // A name of the grid, by index 1..35: judged in the name phase only.
     void pressName(int index);
     void replay();
-    void chooseScaleKind(int scaleKind);
+    void chooseScaleKind(ScaleKind scaleKind);
     void chooseLevel(bool hardLevel);
     void resetMarks();
     // Called when a question is asked, before anything else: the program
@@ -133,7 +133,7 @@ private:
         // Read when the first question is asked; its error stays set when it
         // could not be read.
         std::optional<RevisionHistory> history;
-        std::array<std::optional<RevisionScheduler>, lastScaleKind + 1> schedulers;
+        std::array<std::optional<RevisionScheduler>, scaleKindCount> schedulers;
         bool explanationShown = false;
     };
 

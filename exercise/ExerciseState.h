@@ -2,6 +2,7 @@
 #pragma once
 
 #include "exercise/NumberText.h"
+#include "music/ScaleKind.h"
 
 #include <array>
 #include <string>
@@ -16,7 +17,7 @@ inline constexpr int noMark = 21; // value of `grade` while no mark has been giv
 
 // The state of the series under way.
 struct ExerciseState {
-    int scaleKind = 0;
+    ScaleKind scaleKind = ScaleKind::Major;
     bool hardLevel = false;
     std::array<int, 41> tonicOrder{}; // slots 1..40, slot 0 unused
     int orderPos = 0;

@@ -14,9 +14,6 @@ constexpr int nameCount = 35;
 constexpr int lettersPerGroup = 7;    // the names go by groups of seven letters
 constexpr int naturalGroup = 2;       // groups: double flats, flats, naturals, sharps, double sharps
 constexpr int semitonesPerOctave = 12;
-constexpr int harmonicMinor = 2;
-constexpr int melodicAscending = 3;
-constexpr int melodicDescending = 4;
 constexpr int sixth = 6;
 constexpr int seventh = 7;
 
@@ -62,8 +59,7 @@ int degreeKey(const PressToExplain& press, int degree)
 // Every name of the scale is in the table: the question is one the exercise can ask.
 bool validQuestion(const PressToExplain& press)
 {
-    if (press.scaleKind < firstScaleKind || press.scaleKind > lastScaleKind || press.degree < firstAnsweredDegree
-        || press.degree > lastDegree || !validName(press.tonicIndex))
+    if (press.degree < firstAnsweredDegree || press.degree > lastDegree || !validName(press.tonicIndex))
         return false;
     for (int degree = firstAnsweredDegree; degree <= lastDegree; ++degree)
         if (!validName(degreeName(press, degree)))
@@ -83,11 +79,11 @@ std::string intervalWords(int semitones)
     }
 }
 
-std::string_view kindPhrase(int scaleKind)
+std::string_view kindPhrase(ScaleKind scaleKind)
 {
     switch (scaleKind) {
-    case harmonicMinor: return "En mineur harmonique";
-    case melodicAscending: return "En mineur mélodique ascendant";
+    case ScaleKind::HarmonicMinor: return "En mineur harmonique";
+    case ScaleKind::MelodicMinorAscending: return "En mineur mélodique ascendant";
     default: return "En mineur mélodique descendant";
     }
 }
@@ -133,11 +129,12 @@ std::optional<Diagnosis> minorRule(const PressToExplain& press, int semitonesOff
     const std::string expected = nameOf(degreeName(press, press.degree));
     const std::string kind(kindPhrase(press.scaleKind));
     if (semitonesOff == -1 && press.degree == seventh
-        && (press.scaleKind == harmonicMinor || press.scaleKind == melodicAscending))
+        && (press.scaleKind == ScaleKind::HarmonicMinor || press.scaleKind == ScaleKind::MelodicMinorAscending))
         return Diagnosis{MistakeRule::RaisedSeventhForgotten, kind + ", la sensible est haussée : " + expected + "."};
-    if (semitonesOff == -1 && press.degree == sixth && press.scaleKind == melodicAscending)
+    if (semitonesOff == -1 && press.degree == sixth && press.scaleKind == ScaleKind::MelodicMinorAscending)
         return Diagnosis{MistakeRule::RaisedSixthForgotten, kind + ", la sixte est haussée aussi : " + expected + "."};
-    if (semitonesOff == 1 && press.scaleKind == melodicDescending && (press.degree == sixth || press.degree == seventh))
+    if (semitonesOff == 1 && press.scaleKind == ScaleKind::MelodicMinorDescending
+        && (press.degree == sixth || press.degree == seventh))
         return Diagnosis{MistakeRule::DescendingRaised, kind + ", la " + (press.degree == sixth ? "sixte" : "septième")
                                                             + " n'est pas haussée : " + expected + "."};
     return std::nullopt;
@@ -229,13 +226,13 @@ bool ruleNamesItsKind(MistakeRule rule)
            || rule == MistakeRule::DescendingRaised;
 }
 
-std::string ruleCaption(MistakeRule rule, int scaleKind)
+std::string ruleCaption(MistakeRule rule, ScaleKind scaleKind)
 {
     switch (rule) {
     case MistakeRule::StepTooSmall: return "Intervalle trop petit d'une note à la suivante";
     case MistakeRule::StepTooLarge: return "Intervalle trop grand d'une note à la suivante";
     case MistakeRule::RaisedSeventhForgotten:
-        return scaleKind == harmonicMinor ? "Sensible oubliée en mineur harmonique"
+        return scaleKind == ScaleKind::HarmonicMinor ? "Sensible oubliée en mineur harmonique"
                                           : "Sensible oubliée en mineur mélodique ascendant";
     case MistakeRule::RaisedSixthForgotten: return "Sixte haussée oubliée en mineur mélodique ascendant";
     case MistakeRule::DescendingRaised: return "Sixte ou septième haussée en mineur mélodique descendant";

@@ -26,7 +26,7 @@ enum class MistakeRule {
 // One wrong press: the question and what was expected and given, as the
 // engine judged it (MIDI notes for keys, note-name indices 1..35 for names).
 struct PressToExplain {
-    int scaleKind = 1;
+    ScaleKind scaleKind = ScaleKind::Major;
     int tonicIndex = 0;
     AnswerPhase phase = AnswerPhase::Keys;
     int degree = 2;
@@ -47,7 +47,7 @@ struct Diagnosis {
 // A rule as the progress window counts it. The rules of the minor kinds
 // name their kind ("Sensible oubliée en mineur harmonique"); the others are
 // the same in every kind.
-[[nodiscard]] std::string ruleCaption(MistakeRule rule, int scaleKind);
+[[nodiscard]] std::string ruleCaption(MistakeRule rule, ScaleKind scaleKind);
 [[nodiscard]] bool ruleNamesItsKind(MistakeRule rule);
 
 } // namespace solvane

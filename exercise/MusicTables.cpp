@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "exercise/MusicTables.h"
 
+#include "exercise/PictureGeometry.h"
 #include "midi/ScaleTemplates.h"
+#include "music/Scales.h"
 
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -19,21 +22,6 @@ const std::array<std::string_view, 36> noteNames{
 
 namespace {
 
-constexpr int degreesAnswered = lastDegree - firstAnsweredDegree + 1;
-
-// By scale kind 1..4 and degree 2..8; the kind's steps are its scale template.
-constexpr std::array<std::array<int, degreesAnswered>, 4> nameOffsets{{
-    {2, 4, -1, 1, 3, 5, 0},
-    {2, -3, -1, 1, -4, 5, 0},
-    {2, -3, -1, 1, 3, 5, 0},
-    {2, -3, -1, 1, -4, -2, 0},
-}};
-
-constexpr int semitonesPerOctave = 12;
-constexpr int lowestKeyboardNote = 53; // FA, left edge of the keyboard picture
-constexpr int fifthSemitones = 7;
-constexpr int pitchOffset = 45; // makes index 15 (FA) land on 0 semitones above FA
-
 // Tonic sets: the drawn number counts along the line of fifths from a base
 // index. The hard sets take their flat keys first, then skip the easy keys by
 // seven fifths to reach their sharp keys.
@@ -45,12 +33,6 @@ constexpr int majorHardLastFlat = 12; // LAb
 constexpr int minorHardLastFlat = 15; // FA
 constexpr int fifthsToSharpKeys = 7;
 
-void checkScaleKind(int scaleKind)
-{
-    if (scaleKind < firstScaleKind || scaleKind > lastScaleKind)
-        throw std::out_of_range("scale kind " + std::to_string(scaleKind) + " outside 1..4");
-}
-
 void checkDegree(int degree)
 {
     if (degree < firstAnsweredDegree || degree > lastDegree)
@@ -59,65 +41,64 @@ void checkDegree(int degree)
 
 } // namespace
 
-int stepOf(int scaleKind, int degree)
+int stepOf(ScaleKind kind, int degree)
 {
-    const std::string_view key = scaleKey(scaleKind);
     checkDegree(degree);
-    // A template's offsets count from the tonic, degree 1.
-    return scaleOffsets(key)[static_cast<std::size_t>(degree - 1)];
+    // Any tonic spells the same steps; middle C needs no sign.
+    constexpr SpelledNote tonic{{Letter::C, Alteration::Natural}, 4};
+    const auto scale = spelledScale(kind, tonic);
+    return (*scale)[static_cast<std::size_t>(degree - tonicDegree)].midiNote().semitonesAbove(tonic.midiNote());
 }
 
-int nameOffsetOf(int scaleKind, int degree)
+int nameOffsetOf(ScaleKind kind, int degree)
 {
-    checkScaleKind(scaleKind);
     checkDegree(degree);
-    return nameOffsets[static_cast<std::size_t>(scaleKind - 1)][static_cast<std::size_t>(degree - firstAnsweredDegree)];
+    return fifthsFromTonic(kind)[static_cast<std::size_t>(degree - tonicDegree)];
 }
 
 int pitchOfIndex(int index)
 {
-    const int remainder = ((fifthSemitones * index - pitchOffset) % semitonesPerOctave + semitonesPerOctave)
-                          % semitonesPerOctave;
-    return lowestKeyboardNote + remainder;
+    const std::optional<NoteName> name = NoteName::fromStoredIndex(index);
+    if (!name)
+        throw std::out_of_range("name index " + std::to_string(index) + " outside 1..35");
+    // The tonics sound in the octave that begins at the picture's lowest key.
+    const MidiNote lowest{KeyboardGeometry::lowestNote};
+    return lowest.number + (name->pitchClass() - lowest.pitchClass() + semitonesPerOctave) % semitonesPerOctave;
 }
 
-int expectedKey(int tonicNote, int scaleKind, int degree)
+int expectedKey(int tonicNote, ScaleKind kind, int degree)
 {
-    return tonicNote + stepOf(scaleKind, degree);
+    return tonicNote + stepOf(kind, degree);
 }
 
-int expectedName(int tonicIndex, int scaleKind, int degree)
+int expectedName(int tonicIndex, ScaleKind kind, int degree)
 {
-    return tonicIndex + nameOffsetOf(scaleKind, degree);
+    return tonicIndex + nameOffsetOf(kind, degree);
 }
 
-std::string_view scaleCaption(int scaleKind)
+std::string_view scaleCaption(ScaleKind kind)
 {
-    static constexpr std::array<std::string_view, 5> captions{
-        "",
+    static constexpr std::array<std::string_view, scaleKindCount> captions{
         "Gamme Majeure",
         "Gamme mineure harmonique",
         "Gamme mineure (mélodique ascendant)",
         "Gamme mineure (mélodique descendant)",
     };
-    checkScaleKind(scaleKind);
-    return captions[static_cast<std::size_t>(scaleKind)];
+    return captions[positionOf(kind)];
 }
 
-std::string_view scaleKey(int scaleKind)
+std::string_view scaleKey(ScaleKind kind)
 {
-    checkScaleKind(scaleKind);
-    return scaleTemplates[static_cast<std::size_t>(scaleKind - firstScaleKind)].key;
+    return scaleTemplates[positionOf(kind)].key;
 }
 
-int tonicIndexFor(int scaleKind, bool hardLevel, int drawn)
+int tonicIndexFor(ScaleKind kind, bool hardLevel, int drawn)
 {
-    checkScaleKind(scaleKind);
     const int cycleSize = hardLevel ? hardCycleLength : easyCycleLength;
     if (drawn < 1 || drawn > cycleSize)
         throw std::out_of_range("drawn number " + std::to_string(drawn) + " outside 1.."
                                 + std::to_string(cycleSize));
-    const bool major = scaleKind == 1;
+    const bool major = !isMinor(kind);
     if (!hardLevel)
         return drawn + (major ? majorEasyBase : minorEasyBase);
     const int index = drawn + (major ? majorHardBase : minorHardBase);

@@ -9,8 +9,8 @@ namespace solvane {
 
 namespace {
 
-constexpr std::array<std::string_view, lastScaleKind + 1> kindWords{
-    "", "majeure", "mineure-harmonique", "mineure-melodique-ascendante", "mineure-melodique-descendante"};
+constexpr std::array<std::string_view, scaleKindCount> kindWords{
+    "majeure", "mineure-harmonique", "mineure-melodique-ascendante", "mineure-melodique-descendante"};
 constexpr std::array<std::string_view, 2> levelWords{"facile", "difficile"};
 constexpr std::string_view allKinds = "toutes";
 constexpr std::string_view allLevels = "tous";
@@ -66,7 +66,7 @@ std::string listOf(const std::array<bool, Count>& opened, const std::array<std::
 {
     std::string list;
     for (std::size_t slot = 0; slot < Count; ++slot) {
-        if (!opened[slot] || words[slot].empty())
+        if (!opened[slot])
             continue;
         if (!list.empty())
             list += ", ";
@@ -80,7 +80,7 @@ std::string listOf(const std::array<bool, Count>& opened, const std::array<std::
 OpenedItems OpenedItems::majorEasy()
 {
     OpenedItems opened;
-    opened.kinds[firstScaleKind] = true;
+    opened.kinds[positionOf(ScaleKind::Major)] = true;
     opened.levels[0] = true;
     return opened;
 }
@@ -88,7 +88,7 @@ OpenedItems OpenedItems::majorEasy()
 OpenedItems OpenedItems::everything()
 {
     OpenedItems opened;
-    std::fill(opened.kinds.begin() + firstScaleKind, opened.kinds.end(), true);
+    opened.kinds.fill(true);
     opened.levels = {true, true};
     return opened;
 }
@@ -104,7 +104,7 @@ void OpenedItems::add(const OpenedItems& other)
 SeriesChoice firstOpenedSeries(const OpenedItems& opened)
 {
     SeriesChoice first;
-    for (int kind = firstScaleKind; kind <= lastScaleKind; ++kind) {
+    for (const ScaleKind kind : allScaleKinds) {
         if (opened.opensKind(kind)) {
             first.scaleKind = kind;
             break;
@@ -131,9 +131,9 @@ std::optional<SeriesChoice> assignmentLead(const OpenedItems& items, SeriesChoic
     return series;
 }
 
-std::string_view scaleKindWord(int scaleKind)
+std::string_view scaleKindWord(ScaleKind scaleKind)
 {
-    return kindWords.at(static_cast<std::size_t>(scaleKind));
+    return kindWords[positionOf(scaleKind)];
 }
 
 std::string_view levelWord(bool hardLevel)
@@ -141,11 +141,11 @@ std::string_view levelWord(bool hardLevel)
     return levelWords[hardLevel ? 1 : 0];
 }
 
-std::optional<int> scaleKindOfWord(std::string_view written)
+std::optional<ScaleKind> scaleKindOfWord(std::string_view written)
 {
     const std::string word = plainWord(written);
-    for (int kind = firstScaleKind; kind <= lastScaleKind; ++kind)
-        if (kindWords[static_cast<std::size_t>(kind)] == word)
+    for (const ScaleKind kind : allScaleKinds)
+        if (kindWords[positionOf(kind)] == word)
             return kind;
     return std::nullopt;
 }
@@ -167,16 +167,14 @@ bool ItemListReading::opensAny() const
 
 ItemListReading readScaleKindList(std::string_view text)
 {
-    ItemListReading reading = readList(
-        text, lastScaleKind + 1, allKinds,
+    return readList(
+        text, scaleKindCount, allKinds,
         [](std::string_view word) -> std::optional<std::size_t> {
             if (const auto kind = scaleKindOfWord(word))
-                return static_cast<std::size_t>(*kind);
+                return positionOf(*kind);
             return std::nullopt;
         },
         "type de gamme");
-    reading.opened[0] = false; // no kind 0, whatever "toutes" filled
-    return reading;
 }
 
 ItemListReading readLevelList(std::string_view text)
@@ -206,7 +204,7 @@ RequestedItems readRequestedItems(std::string_view kinds, std::string_view level
     if (!levelsRead.opensAny())
         return failure("aucun niveau n'est donné (facile, difficile ou tous)");
     OpenedItems items;
-    std::copy(kindsRead.opened.begin() + firstScaleKind, kindsRead.opened.end(), items.kinds.begin() + firstScaleKind);
+    std::copy(kindsRead.opened.begin(), kindsRead.opened.end(), items.kinds.begin());
     std::copy(levelsRead.opened.begin(), levelsRead.opened.end(), items.levels.begin());
     return {items, {}};
 }

@@ -15,14 +15,14 @@ namespace solvane {
 // The scale kinds and levels that a student may practise: those that the
 // settings menu enables.
 struct OpenedItems {
-    std::array<bool, lastScaleKind + 1> kinds{}; // by scale kind; slot 0 unused
+    std::array<bool, scaleKindCount> kinds{}; // by scale kind, at positionOf
     std::array<bool, 2> levels{};               // easy, hard
 
     // What the exercise opens without a choice: the major scale, easy level.
     [[nodiscard]] static OpenedItems majorEasy();
     [[nodiscard]] static OpenedItems everything();
 
-    [[nodiscard]] bool opensKind(int scaleKind) const { return kinds.at(static_cast<std::size_t>(scaleKind)); }
+    [[nodiscard]] bool opensKind(ScaleKind scaleKind) const { return kinds[positionOf(scaleKind)]; }
     [[nodiscard]] bool opensLevel(bool hardLevel) const { return levels[hardLevel ? 1 : 0]; }
     // Opens what the other opens too.
     void add(const OpenedItems& other);
@@ -32,7 +32,7 @@ struct OpenedItems {
 
 // The kind and level of a series.
 struct SeriesChoice {
-    int scaleKind = firstScaleKind;
+    ScaleKind scaleKind = ScaleKind::Major;
     bool hardLevel = false;
 
     friend bool operator==(const SeriesChoice&, const SeriesChoice&) = default;
@@ -63,16 +63,16 @@ struct AssignmentInForce {
 // command line and in an assignment: "majeure", "mineure-harmonique",
 // "mineure-melodique-ascendante", "mineure-melodique-descendante"; "facile",
 // "difficile".
-[[nodiscard]] std::string_view scaleKindWord(int scaleKind);
+[[nodiscard]] std::string_view scaleKindWord(ScaleKind scaleKind);
 [[nodiscard]] std::string_view levelWord(bool hardLevel);
-[[nodiscard]] std::optional<int> scaleKindOfWord(std::string_view word);
+[[nodiscard]] std::optional<ScaleKind> scaleKindOfWord(std::string_view word);
 [[nodiscard]] std::optional<bool> levelOfWord(std::string_view word);
 
 // A list of kinds or of levels as written by a person: words separated by
 // commas or blanks, or "toutes" / "tous" for all. What it opens, and the
 // French sentence of each word not understood.
 struct ItemListReading {
-    std::vector<bool> opened; // by kind (slot 0 unused) or by level
+    std::vector<bool> opened; // by kind (at positionOf) or by level
     std::vector<std::string> problems;
     [[nodiscard]] bool opensAny() const;
 };

@@ -40,7 +40,7 @@ std::size_t phaseSlot(AnswerPhase phase)
 
 } // namespace
 
-RevisionScheduler::RevisionScheduler(int scaleKind, const KindHistory& history, std::uint64_t seed,
+RevisionScheduler::RevisionScheduler(ScaleKind scaleKind, const KindHistory& history, std::uint64_t seed,
                                      std::array<bool, 2> levels)
     : scaleKind_(scaleKind)
     , random_(seed)
@@ -256,15 +256,15 @@ double RevisionScheduler::weakestQuestion() const
     return weakest;
 }
 
-int weakestKind(const RevisionHistory& history, const std::array<bool, lastScaleKind + 1>& kinds, int usual,
-                std::array<bool, 2> levels)
+ScaleKind weakestKind(const RevisionHistory& history, const std::array<bool, scaleKindCount>& kinds, ScaleKind usual,
+                      std::array<bool, 2> levels)
 {
     // The seed shuffles the order of first asking only, which weighs nothing here.
     constexpr std::uint64_t anySeed = 0;
-    int chosen = usual;
+    ScaleKind chosen = usual;
     double weakest = 0;
-    for (int scaleKind = firstScaleKind; scaleKind <= lastScaleKind; ++scaleKind) {
-        const auto slot = static_cast<std::size_t>(scaleKind);
+    for (const ScaleKind scaleKind : allScaleKinds) {
+        const std::size_t slot = positionOf(scaleKind);
         if (!kinds[slot] || history.byKind[slot].recent.empty())
             continue;
         const double weakness = RevisionScheduler(scaleKind, history.byKind[slot], anySeed, levels).weakestQuestion();

@@ -41,10 +41,10 @@ struct KindHistory {
 // below), after which the oldest of them weighs less than a billionth.
 inline constexpr std::size_t revisionRecentPresses = 20'000;
 
-// The history by scale kind (slots 1..4), or why it could not be read (one
+// The history by scale kind (at positionOf), or why it could not be read (one
 // French line).
 struct RevisionHistory {
-    std::array<KindHistory, lastScaleKind + 1> byKind;
+    std::array<KindHistory, scaleKindCount> byKind;
     std::string error;
 };
 
@@ -101,7 +101,7 @@ class RevisionScheduler {
 public:
     // The state of a kind from its history. The tonics are those of the
     // levels given (easy, hard), one at least.
-    RevisionScheduler(int scaleKind, const KindHistory& history, std::uint64_t seed,
+    RevisionScheduler(ScaleKind scaleKind, const KindHistory& history, std::uint64_t seed,
                       std::array<bool, 2> levels = {true, true});
 
     // The tonic (note-name index) of the next question, counted as asked.
@@ -165,7 +165,7 @@ private:
     [[nodiscard]] bool quotaDue() const;
     [[nodiscard]] std::optional<RuleScope> scopeOf(MistakeRule rule, int degree, int expectedName) const;
 
-    int scaleKind_;
+    ScaleKind scaleKind_;
     std::mt19937_64 random_;
     std::vector<int> candidates_;
     std::vector<Slot> slots_;
@@ -179,12 +179,12 @@ private:
 };
 
 // The kind a revision series works on when none is asked for: among the
-// kinds given (by scale kind, slot 0 unused), the one whose weakest question
+// kinds given (by scale kind, at positionOf), the one whose weakest question
 // is the weakest (RevisionScheduler::weakestQuestion, over the tonics of the
 // levels given). A kind never practised has no weak question. `usual` when
 // no kind given holds a mistake or a slow answer, or when it ties for the
 // weakest; otherwise the first of those that tie.
-[[nodiscard]] int weakestKind(const RevisionHistory& history, const std::array<bool, lastScaleKind + 1>& kinds,
-                              int usual, std::array<bool, 2> levels = {true, true});
+[[nodiscard]] ScaleKind weakestKind(const RevisionHistory& history, const std::array<bool, scaleKindCount>& kinds,
+                                    ScaleKind usual, std::array<bool, 2> levels = {true, true});
 
 } // namespace solvane

@@ -286,12 +286,12 @@ void MainWindow::createMenu()
         }
         return action;
     };
-    const auto kind = [](int scaleKind) { return [scaleKind](ExerciseEngine& engine) { engine.chooseScaleKind(scaleKind); }; };
+    const auto kind = [](ScaleKind scaleKind) { return [scaleKind](ExerciseEngine& engine) { engine.chooseScaleKind(scaleKind); }; };
     const auto level = [](bool hard) { return [hard](ExerciseEngine& engine) { engine.chooseLevel(hard); }; };
-    kindItems_[1] = item("majorItem", fromUtf8(scaleCaption(1)), true, kind(1));
-    kindItems_[2] = item("harmonicMinorItem", fromUtf8(scaleCaption(2)), false, kind(2));
-    kindItems_[3] = item("melodicAscendingItem", fromUtf8(scaleCaption(3)), false, kind(3));
-    kindItems_[4] = item("melodicDescendingItem", fromUtf8(scaleCaption(4)), false, kind(4));
+    kindItems_[0] = item("majorItem", fromUtf8(scaleCaption(ScaleKind::Major)), true, kind(ScaleKind::Major));
+    kindItems_[1] = item("harmonicMinorItem", fromUtf8(scaleCaption(ScaleKind::HarmonicMinor)), false, kind(ScaleKind::HarmonicMinor));
+    kindItems_[2] = item("melodicAscendingItem", fromUtf8(scaleCaption(ScaleKind::MelodicMinorAscending)), false, kind(ScaleKind::MelodicMinorAscending));
+    kindItems_[3] = item("melodicDescendingItem", fromUtf8(scaleCaption(ScaleKind::MelodicMinorDescending)), false, kind(ScaleKind::MelodicMinorDescending));
     item("firstSeparatorItem", dashes, true, {});
     levelItems_[0] = item("easyItem", QStringLiteral("Facile"), true, level(false));
     levelItems_[1] = item("hardItem", QStringLiteral("Plus difficile"), false, level(true));
@@ -301,8 +301,8 @@ void MainWindow::createMenu()
 
 void MainWindow::openMenuItems(const OpenedItems& opened)
 {
-    for (int kind = firstScaleKind; kind <= lastScaleKind; ++kind)
-        kindItems_[static_cast<std::size_t>(kind)]->setEnabled(opened.opensKind(kind));
+    for (const ScaleKind kind : allScaleKinds)
+        kindItems_[positionOf(kind)]->setEnabled(opened.opensKind(kind));
     for (const bool hard : {false, true})
         levelItems_[hard ? 1 : 0]->setEnabled(opened.opensLevel(hard));
 }

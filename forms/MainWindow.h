@@ -143,7 +143,7 @@ private:
     QPushButton* settingsButton_ = nullptr;
     QPushButton* theoryButton_ = nullptr;
     QMenu* settingsMenu_ = nullptr;
-    std::array<QAction*, lastScaleKind + 1> kindItems_{}; // by scale kind
+    std::array<QAction*, scaleKindCount> kindItems_{}; // by scale kind, at positionOf
     std::array<QAction*, 2> levelItems_{};              // easy, hard
 };
 

@@ -91,13 +91,14 @@ std::uint64_t packedName(std::string_view name)
 
 std::optional<int> nameIndex(std::string_view name)
 {
-    static const std::array<std::uint64_t, lastNameIndex + 1> packedNames = [] {
-        std::array<std::uint64_t, lastNameIndex + 1> packed{};
+    // By name index, from the first.
+    static const std::array<std::uint64_t, lastNameIndex - firstNameIndex + 1> packedNames = [] {
+        std::array<std::uint64_t, lastNameIndex - firstNameIndex + 1> packed{};
         for (int index = firstNameIndex; index <= lastNameIndex; ++index) {
             const std::string_view known = noteNames[static_cast<std::size_t>(index)];
             if (known.size() > longestPackedName)
                 throw std::logic_error("the note name " + std::string(known) + " is too long to pack");
-            packed[static_cast<std::size_t>(index)] = packedName(known);
+            packed[static_cast<std::size_t>(index - firstNameIndex)] = packedName(known);
         }
         return packed;
     }();
@@ -105,15 +106,15 @@ std::optional<int> nameIndex(std::string_view name)
         return std::nullopt;
     const std::uint64_t packed = packedName(name);
     for (int index = firstNameIndex; index <= lastNameIndex; ++index) {
-        if (packedNames[static_cast<std::size_t>(index)] == packed)
+        if (packedNames[static_cast<std::size_t>(index - firstNameIndex)] == packed)
             return index;
     }
     return std::nullopt;
 }
 
-std::optional<int> scaleKindOf(std::string_view caption)
+std::optional<ScaleKind> scaleKindOf(std::string_view caption)
 {
-    for (int kind = firstScaleKind; kind <= lastScaleKind; ++kind) {
+    for (const ScaleKind kind : allScaleKinds) {
         if (scaleCaption(kind) == caption)
             return kind;
     }

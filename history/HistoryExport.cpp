@@ -38,6 +38,14 @@ int smallNumber(std::int64_t value)
     return static_cast<int>(value);
 }
 
+ScaleKind scaleKindOfStored(std::int64_t value)
+{
+    const std::optional<ScaleKind> kind = scaleKindFromStored(smallNumber(value));
+    if (!kind)
+        throw std::out_of_range("scale kind " + std::to_string(value) + " outside 1..4");
+    return *kind;
+}
+
 std::string csvOfHistory(const std::filesystem::path& history)
 {
     std::string text(csvByteOrderMark);
@@ -92,7 +100,7 @@ void forEachPressLine(SqliteConnection& history, std::int64_t afterId, std::int6
             PressRow row;
             row.at = rows.text(0);
             row.series = rows.integer(1);
-            row.scaleKind = smallNumber(rows.integer(2));
+            row.scaleKind = scaleKindOfStored(rows.integer(2));
             row.revision = rows.integer(3) == revisionLevelCode;
             row.hardLevel = rows.integer(3) != 0 && !row.revision;
             row.tonic = smallNumber(rows.integer(4));

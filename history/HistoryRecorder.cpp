@@ -36,7 +36,7 @@ HistoryRecorder::~HistoryRecorder()
     worker_.join();
 }
 
-void HistoryRecorder::seriesStarted(int scaleKind, bool hardLevel)
+void HistoryRecorder::seriesStarted(ScaleKind scaleKind, bool hardLevel)
 {
     enqueue(SeriesBegins{scaleKind, hardLevel});
 }

@@ -46,7 +46,7 @@ public:
     HistoryRecorder(const HistoryRecorder&) = delete;
     HistoryRecorder& operator=(const HistoryRecorder&) = delete;
 
-    void seriesStarted(int scaleKind, bool hardLevel) override;
+    void seriesStarted(ScaleKind scaleKind, bool hardLevel) override;
     void pressJudged(const JudgedPress& press) override;
     void seriesFinished(const FinishedSeries& series) override;
 

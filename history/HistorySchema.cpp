@@ -154,7 +154,7 @@ void PressInserter::insert(const PressRow& row)
 {
     statement_.bind(1, row.at)
         .bind(2, row.series)
-        .bind(3, row.scaleKind)
+        .bind(3, storedNumber(row.scaleKind))
         .bind(4, levelCode(row.hardLevel, row.revision))
         .bind(5, row.tonic)
         .bind(6, row.phase == AnswerPhase::Keys ? keysPhaseCode : namesPhaseCode)

@@ -48,7 +48,7 @@ inline constexpr int namesPhaseCode = 1;
 struct PressRow {
     std::string_view at;
     std::int64_t series = 0;
-    int scaleKind = 1;
+    ScaleKind scaleKind = ScaleKind::Major;
     bool hardLevel = false;
     int tonic = 1;
     AnswerPhase phase = AnswerPhase::Keys;

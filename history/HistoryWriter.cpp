@@ -32,11 +32,6 @@ constexpr int firstNameIndex = 1;
 constexpr int lastNameIndex = 35;
 constexpr int setAsideNameAttempts = 100;
 
-bool validKind(int scaleKind)
-{
-    return scaleKind >= 1 && scaleKind <= 4;
-}
-
 bool validName(int index)
 {
     return index >= firstNameIndex && index <= lastNameIndex;
@@ -45,7 +40,7 @@ bool validName(int index)
 bool recordable(const JudgedPress& press)
 {
     const bool answersValid = press.phase == AnswerPhase::Keys || (validName(press.expected) && validName(press.given));
-    return validKind(press.scaleKind) && validName(press.tonicIndex) && press.degree >= firstAnsweredDegree
+    return validName(press.tonicIndex) && press.degree >= firstAnsweredDegree
            && press.degree <= lastDegree && answersValid;
 }
 
@@ -248,8 +243,8 @@ void HistoryWriter::writeEvents(std::span<const AnswerEvent> events)
     SqliteTransaction transaction(file_->connection);
     // Adopted only once the transaction is committed.
     SeriesState series = series_;
-    const auto startSeriesRow = [&](const LocalDateTime& when, int scaleKind, bool hardLevel, bool revision) {
-        file_->insertSeries.bind(1, isoLocalTime(when)).bind(2, scaleKind).bind(3, levelCode(hardLevel, revision)).run();
+    const auto startSeriesRow = [&](const LocalDateTime& when, ScaleKind scaleKind, bool hardLevel, bool revision) {
+        file_->insertSeries.bind(1, isoLocalTime(when)).bind(2, storedNumber(scaleKind)).bind(3, levelCode(hardLevel, revision)).run();
         series.rowId = file_->connection.lastInsertRowId();
         series.startedAt = when;
     };
@@ -258,7 +253,7 @@ void HistoryWriter::writeEvents(std::span<const AnswerEvent> events)
             series = {};
         } else if (const auto* press = std::get_if<JudgedPress>(&event)) {
             if (!recordable(*press)) {
-                report("réponse hors des valeurs connues, non enregistrée : gamme " + std::to_string(press->scaleKind)
+                report("réponse hors des valeurs connues, non enregistrée : gamme " + std::to_string(storedNumber(press->scaleKind))
                        + ", tonique " + std::to_string(press->tonicIndex) + ", degré "
                        + std::to_string(press->degree) + ".");
                 continue;
@@ -271,10 +266,6 @@ void HistoryWriter::writeEvents(std::span<const AnswerEvent> events)
                                        press->thinkingMs, press->revision, press->assignment});
         } else {
             const auto& finished = std::get<FinishedSeries>(event);
-            if (!validKind(finished.scaleKind)) {
-                report("série d'une gamme inconnue (" + std::to_string(finished.scaleKind) + "), non enregistrée.");
-                continue;
-            }
             if (!series.rowId)
                 startSeriesRow(finished.when, finished.scaleKind, finished.hardLevel, finished.revision);
             finishSeriesRow(*series.rowId, finished);
@@ -325,8 +316,7 @@ bool HistoryWriter::keepForNextStart(std::span<const AnswerEvent> events)
                 keep(press->when, *press);
         } else {
             const auto& finished = std::get<FinishedSeries>(event);
-            if (validKind(finished.scaleKind))
-                keep(finished.when, finished);
+            keep(finished.when, finished);
             series = {};
         }
     }
@@ -372,8 +362,7 @@ void HistoryWriter::addWaitingAnswers()
             answer = parseWaitingAnswerLine(bytes.substr(0, end));
         if (answer) {
             const auto* press = std::get_if<JudgedPress>(&answer->event);
-            const auto* finished = std::get_if<FinishedSeries>(&answer->event);
-            if ((press != nullptr && !recordable(*press)) || (finished != nullptr && !validKind(finished->scaleKind)))
+            if (press != nullptr && !recordable(*press))
                 answer.reset();
         }
         if (answer)
@@ -411,7 +400,7 @@ void HistoryWriter::addWaitingAnswers()
         }
         const auto* press = std::get_if<JudgedPress>(&answer.event);
         const auto* finished = std::get_if<FinishedSeries>(&answer.event);
-        const int scaleKind = press != nullptr ? press->scaleKind : finished->scaleKind;
+        const int scaleKind = storedNumber(press != nullptr ? press->scaleKind : finished->scaleKind);
         const int level = press != nullptr ? levelCode(press->hardLevel, press->revision)
                                            : levelCode(finished->hardLevel, finished->revision);
         const std::string startedAt = isoLocalTime(answer.seriesStartedAt);

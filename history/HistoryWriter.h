@@ -18,7 +18,7 @@ namespace solvane {
 
 // What the engine reports, as kept until it is written.
 struct SeriesBegins {
-    int scaleKind = 1;
+    ScaleKind scaleKind = ScaleKind::Major;
     bool hardLevel = false;
 };
 using AnswerEvent = std::variant<SeriesBegins, JudgedPress, FinishedSeries>;

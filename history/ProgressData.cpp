@@ -54,12 +54,11 @@ struct TallySlot {
     std::size_t degree;
 };
 
-TallySlot tallySlot(int scaleKind, AnswerPhase phase, int degree)
+TallySlot tallySlot(ScaleKind scaleKind, AnswerPhase phase, int degree)
 {
-    if (scaleKind < firstScaleKind || scaleKind > lastScaleKind || degree < ProgressData::firstDegree
-        || degree > ProgressData::lastDegree)
-        throw std::out_of_range("no tally for kind " + std::to_string(scaleKind) + ", degree " + std::to_string(degree));
-    return {static_cast<std::size_t>(scaleKind), phaseSlot(phase), static_cast<std::size_t>(degree)};
+    if (degree < ProgressData::firstDegree || degree > ProgressData::lastDegree)
+        throw std::out_of_range("no tally for degree " + std::to_string(degree));
+    return {positionOf(scaleKind), phaseSlot(phase), static_cast<std::size_t>(degree)};
 }
 
 } // namespace
@@ -74,13 +73,13 @@ double DegreeTally::errorRate() const
     return presses == 0 ? 0 : static_cast<double>(wrong) / static_cast<double>(presses);
 }
 
-DegreeTally& ProgressData::tally(int scaleKind, AnswerPhase phase, int degree)
+DegreeTally& ProgressData::tally(ScaleKind scaleKind, AnswerPhase phase, int degree)
 {
     const TallySlot slot = tallySlot(scaleKind, phase, degree);
     return degrees[slot.kind][slot.phase][slot.degree];
 }
 
-const DegreeTally& ProgressData::tally(int scaleKind, AnswerPhase phase, int degree) const
+const DegreeTally& ProgressData::tally(ScaleKind scaleKind, AnswerPhase phase, int degree) const
 {
     const TallySlot slot = tallySlot(scaleKind, phase, degree);
     return degrees[slot.kind][slot.phase][slot.degree];
@@ -145,7 +144,7 @@ std::vector<std::string> mostFrequentMistakes(const ProgressData& data, std::siz
 std::vector<std::string> mostFrequentRules(const ProgressData& data, std::size_t limit)
 {
     return mostFrequent(data.rules, limit, [](const RuleKey& key, std::int64_t count) {
-        return ruleCaption(key.rule, key.scaleKind) + " : " + timesInWords(count);
+        return ruleCaption(key.rule, key.scaleKind.value_or(ScaleKind::Major)) + " : " + timesInWords(count);
     });
 }
 
@@ -154,7 +153,7 @@ void countRule(ProgressData& data, const PressToExplain& press, std::int64_t cou
     const std::optional<Diagnosis> diagnosis = diagnoseMistake(press);
     if (!diagnosis)
         return;
-    data.rules[{diagnosis->rule, ruleNamesItsKind(diagnosis->rule) ? press.scaleKind : 0}] += count;
+    data.rules[{diagnosis->rule, ruleNamesItsKind(diagnosis->rule) ? std::optional(press.scaleKind) : std::nullopt}] += count;
 }
 
 } // namespace solvane

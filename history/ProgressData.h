@@ -9,6 +9,7 @@
 #include <compare>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,7 +20,7 @@ namespace solvane {
 // One series, from its presses.
 struct SeriesSummary {
     std::string lastPressAt; // ISO 8601 local time
-    int scaleKind = 1;
+    ScaleKind scaleKind = ScaleKind::Major;
     bool hardLevel = false;
     std::int64_t presses = 0;
     std::int64_t rightPresses = 0;
@@ -54,10 +55,10 @@ struct MistakeKey {
 };
 
 // The rule a mistake breaks; the scale kind only for the rules of one kind
-// (0 otherwise), so that the others count together over the kinds.
+// (none otherwise), so that the others count together over the kinds.
 struct RuleKey {
     MistakeRule rule = MistakeRule::StepTooSmall;
-    int scaleKind = 0;
+    std::optional<ScaleKind> scaleKind;
 
     auto operator<=>(const RuleKey&) const = default;
 };
@@ -65,8 +66,8 @@ struct RuleKey {
 struct ProgressData {
     static constexpr int firstDegree = firstAnsweredDegree;
     static constexpr int lastDegree = solvane::lastDegree;
-    // [scale kind 1..4][phase][degree 2..8]; slots 0 (and degree 1) unused.
-    using DegreeTallies = std::array<std::array<std::array<DegreeTally, lastDegree + 1>, 2>, 5>;
+    // [scale kind][phase][degree 2..8]; degree slots 0 and 1 unused.
+    using DegreeTallies = std::array<std::array<std::array<DegreeTally, lastDegree + 1>, 2>, scaleKindCount>;
 
     std::vector<SeriesSummary> series; // by the time of their last press
     DegreeTallies degrees{};
@@ -78,8 +79,8 @@ struct ProgressData {
     std::int64_t unreadablePresses = 0;
 
     [[nodiscard]] bool empty() const { return presses == 0; }
-    [[nodiscard]] DegreeTally& tally(int scaleKind, AnswerPhase phase, int degree);
-    [[nodiscard]] const DegreeTally& tally(int scaleKind, AnswerPhase phase, int degree) const;
+    [[nodiscard]] DegreeTally& tally(ScaleKind scaleKind, AnswerPhase phase, int degree);
+    [[nodiscard]] const DegreeTally& tally(ScaleKind scaleKind, AnswerPhase phase, int degree) const;
 
     // Adds another history's figures (the view of several students together).
     void merge(const ProgressData& other);

@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <map>
 #include <optional>
 #include <stdexcept>
@@ -25,9 +26,11 @@ namespace {
 constexpr std::string_view sqliteMagic{"SQLite format 3\0", 16};
 constexpr std::string_view historyExtension = ".sqlite";
 
-bool validKind(std::int64_t scaleKind)
+std::optional<ScaleKind> kindOf(std::int64_t stored)
 {
-    return scaleKind >= firstScaleKind && scaleKind <= lastScaleKind;
+    if (stored < std::numeric_limits<int>::min() || stored > std::numeric_limits<int>::max())
+        return std::nullopt;
+    return scaleKindFromStored(static_cast<int>(stored));
 }
 
 bool validDegree(std::int64_t degree)
@@ -139,10 +142,11 @@ void readSeries(SqliteConnection& connection, ProgressData& data)
         "SELECT MAX(at), MIN(scale_kind), MIN(hard_level), COUNT(*), SUM(is_right), AVG(thinking_ms), series_id "
         "FROM press GROUP BY series_id ORDER BY MAX(at), series_id");
     while (query.step()) {
-        if (!validKind(query.integer(1)))
+        const std::optional<ScaleKind> kind = kindOf(query.integer(1));
+        if (!kind)
             continue; // counted as unreadable with the degrees
         const auto finishedHere = finished.find(query.integer(6));
-        data.series.push_back({std::string(query.text(0)), static_cast<int>(query.integer(1)), query.integer(2) == 1,
+        data.series.push_back({std::string(query.text(0)), *kind, query.integer(2) == 1,
                                query.integer(3), query.integer(4), query.real(5),
                                finishedHere == finished.end() ? 0 : finishedHere->second});
     }
@@ -156,11 +160,12 @@ void readDegrees(SqliteConnection& connection, ProgressData& data)
     while (query.step()) {
         const std::int64_t presses = query.integer(3);
         const auto phase = phaseOf(query.integer(1));
-        if (!validKind(query.integer(0)) || !phase || !validDegree(query.integer(2))) {
+        const std::optional<ScaleKind> kind = kindOf(query.integer(0));
+        if (!kind || !phase || !validDegree(query.integer(2))) {
             data.unreadablePresses += presses;
             continue;
         }
-        DegreeTally& tally = data.tally(static_cast<int>(query.integer(0)), *phase, static_cast<int>(query.integer(2)));
+        DegreeTally& tally = data.tally(*kind, *phase, static_cast<int>(query.integer(2)));
         tally.presses += presses;
         tally.wrong += query.integer(4);
         data.presses += presses;
@@ -182,7 +187,7 @@ void readMistakes(SqliteConnection& connection, ProgressData& data)
                                               "WHERE phase = 0 AND "
                                               + std::string(readable) + " GROUP BY 1, 2, 3, 4");
     while (keys.step()) {
-        const int expectedIndex = expectedName(static_cast<int>(keys.integer(1)), static_cast<int>(keys.integer(0)),
+        const int expectedIndex = expectedName(static_cast<int>(keys.integer(1)), *kindOf(keys.integer(0)),
                                                static_cast<int>(keys.integer(2)));
         const MistakeKey key{AnswerPhase::Keys, expectedIndex, static_cast<int>(keys.integer(3))};
         data.mistakes[key] += keys.integer(4);
@@ -193,7 +198,7 @@ void readMistakes(SqliteConnection& connection, ProgressData& data)
                                                + std::string(readable) + " GROUP BY 1, 2, 3, 4, 5, 6");
     while (rules.step()) {
         const auto phase = phaseOf(rules.integer(0));
-        const PressToExplain press{static_cast<int>(rules.integer(1)), static_cast<int>(rules.integer(2)), *phase,
+        const PressToExplain press{*kindOf(rules.integer(1)), static_cast<int>(rules.integer(2)), *phase,
                                    static_cast<int>(rules.integer(3)), static_cast<int>(rules.integer(4)),
                                    static_cast<int>(rules.integer(5))};
         countRule(data, press, rules.integer(6));

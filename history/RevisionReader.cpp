@@ -21,7 +21,7 @@ std::string cannotRead(const std::string& reason)
 
 // The kind's series newest first, each one's presses in order, until
 // enough are read; then all of them oldest first.
-std::vector<PastPress> readRecentPresses(SqliteConnection& connection, int scaleKind, std::size_t recentPresses)
+std::vector<PastPress> readRecentPresses(SqliteConnection& connection, ScaleKind scaleKind, std::size_t recentPresses)
 {
     SqliteStatement series = connection.prepare("SELECT id FROM series WHERE scale_kind = ?1 ORDER BY id DESC");
     // The unary + keeps the planner on the series' index: the index by kind
@@ -30,10 +30,10 @@ std::vector<PastPress> readRecentPresses(SqliteConnection& connection, int scale
         "SELECT id, tonic, phase, degree, expected, given, is_right, thinking_ms FROM press "
         "WHERE series_id = ?1 AND +scale_kind = ?2 AND +phase IN (0, 1) ORDER BY id");
     std::vector<std::pair<std::int64_t, PastPress>> read;
-    series.bind(1, scaleKind);
+    series.bind(1, storedNumber(scaleKind));
     while (read.size() < recentPresses && series.step()) {
         const std::int64_t seriesId = series.integer(0);
-        presses.bind(1, seriesId).bind(2, scaleKind);
+        presses.bind(1, seriesId).bind(2, storedNumber(scaleKind));
         while (presses.step()) {
             PastPress press;
             press.series = seriesId;
@@ -59,7 +59,7 @@ std::vector<PastPress> readRecentPresses(SqliteConnection& connection, int scale
 
 // Tonic after tonic, each found by one step into the index of mistakes, so
 // that the number of mistakes does not count.
-std::vector<int> readEverMissed(SqliteConnection& connection, int scaleKind)
+std::vector<int> readEverMissed(SqliteConnection& connection, ScaleKind scaleKind)
 {
     SqliteStatement nextTonic = connection.prepare(
         "SELECT tonic FROM press WHERE is_right = 0 AND phase = ?1 AND scale_kind = ?2 AND tonic > ?3 "
@@ -67,7 +67,7 @@ std::vector<int> readEverMissed(SqliteConnection& connection, int scaleKind)
     std::vector<int> missed;
     for (const int phase : {keysPhaseCode, namesPhaseCode}) {
         int after = 0;
-        while (nextTonic.bind(1, phase).bind(2, scaleKind).bind(3, after).step()) {
+        while (nextTonic.bind(1, phase).bind(2, storedNumber(scaleKind)).bind(3, after).step()) {
             after = static_cast<int>(nextTonic.integer(0));
             nextTonic.reset();
             if (std::find(missed.begin(), missed.end(), after) == missed.end())
@@ -94,8 +94,8 @@ RevisionHistory readRevisionHistory(const std::filesystem::path& file, std::size
         std::optional<SqliteConnection> connection = openHistoryToRead(file);
         if (!connection)
             return history;
-        for (int scaleKind = firstScaleKind; scaleKind <= lastScaleKind; ++scaleKind) {
-            KindHistory& kind = history.byKind[static_cast<std::size_t>(scaleKind)];
+        for (const ScaleKind scaleKind : allScaleKinds) {
+            KindHistory& kind = history.byKind[positionOf(scaleKind)];
             kind.recent = readRecentPresses(*connection, scaleKind, recentPresses);
             kind.everMissed = readEverMissed(*connection, scaleKind);
         }

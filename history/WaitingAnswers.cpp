@@ -91,7 +91,7 @@ std::string waitingAnswerLine(const WaitingAnswer& answer)
     addText(line, isoLocalTime(answer.seriesStartedAt));
     if (press != nullptr) {
         addText(line, isoLocalTime(press->when));
-        for (const int value : {press->scaleKind, levelCode(press->hardLevel, press->revision), press->tonicIndex,
+        for (const int value : {storedNumber(press->scaleKind), levelCode(press->hardLevel, press->revision), press->tonicIndex,
                                 int(press->phase == AnswerPhase::Names), press->degree, press->expected, press->given,
                                 int(press->right)})
             addNumber(line, value);
@@ -100,7 +100,7 @@ std::string waitingAnswerLine(const WaitingAnswer& answer)
     } else {
         const auto& end = std::get<FinishedSeries>(answer.event);
         addText(line, isoLocalTime(end.when));
-        for (const int value : {end.scaleKind, levelCode(end.hardLevel, end.revision), end.questions, end.right,
+        for (const int value : {storedNumber(end.scaleKind), levelCode(end.hardLevel, end.revision), end.questions, end.right,
                                 end.wrong})
             addNumber(line, value);
         if (end.grade == noMarkYet)
@@ -150,12 +150,15 @@ std::optional<WaitingAnswer> parseWaitingAnswerLine(std::string_view line)
             return std::nullopt;
         numbers.push_back(*number);
     }
+    const std::optional<ScaleKind> kind = scaleKindFromStored(numbers[0]);
+    if (!kind)
+        return std::nullopt;
     if (isPress) {
         const std::optional<std::int64_t> thinkingMs = numberOf<std::int64_t>(fields[13]);
         if (!thinkingMs)
             return std::nullopt;
         answer.event = JudgedPress{*when,
-                                   numbers[0],
+                                   *kind,
                                    numbers[1] == levelCode(true, false),
                                    numbers[2],
                                    numbers[3] != 0 ? AnswerPhase::Names : AnswerPhase::Keys,
@@ -174,7 +177,7 @@ std::optional<WaitingAnswer> parseWaitingAnswerLine(std::string_view line)
                 return std::nullopt;
             grade = *read;
         }
-        answer.event = FinishedSeries{*when,      numbers[0], numbers[1] == levelCode(true, false), numbers[2], numbers[3],
+        answer.event = FinishedSeries{*when,      *kind, numbers[1] == levelCode(true, false), numbers[2], numbers[3],
                                       numbers[4], grade,      numbers[1] == revisionLevelCode, assignmentId};
     }
     return answer;

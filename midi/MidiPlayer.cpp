@@ -20,34 +20,15 @@ constexpr std::int64_t microsecondsPerMillisecond = 1000;
 constexpr std::uint8_t lowestTonic = 10;
 constexpr std::uint8_t highestTonic = 87;
 
-constexpr std::string_view successFigure = "8687888990";
+constexpr std::array<std::uint8_t, 5> successFigure{86, 87, 88, 89, 90};
 constexpr std::int32_t successNoteMs = 50;
-constexpr std::string_view failureFigure = "3433323130";
+constexpr std::array<std::uint8_t, 5> failureFigure{34, 33, 32, 31, 30};
 constexpr std::int32_t failureNoteMs = 100;
-
-bool isDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
 
 std::int64_t lengthUs(std::int32_t milliseconds)
 {
     // A negative length cannot be waited; the note is cut at once.
     return milliseconds > 0 ? milliseconds * microsecondsPerMillisecond : 0;
-}
-
-std::vector<std::uint8_t> notesOfText(std::string_view notes)
-{
-    std::vector<std::uint8_t> result;
-    const std::size_t pairs = notes.size() / 2;
-    result.reserve(pairs);
-    for (std::size_t i = 0; i < pairs; ++i) {
-        const char tens = notes[2 * i];
-        const char units = notes[2 * i + 1];
-        if (isDigit(tens) && isDigit(units))
-            result.push_back(static_cast<std::uint8_t>((tens - '0') * 10 + (units - '0')));
-    }
-    return result;
 }
 
 // Waits for a coming port and closes it.
@@ -283,12 +264,7 @@ void MidiPlayer::playNote(std::uint8_t note, std::int32_t milliseconds)
     sendShort(noteOffMessage(note));
 }
 
-void MidiPlayer::playMelody(std::string_view notes, std::int32_t milliseconds)
-{
-    playNotes(notesOfText(notes), milliseconds);
-}
-
-void MidiPlayer::playNotes(std::span<const std::uint8_t> notes, std::int32_t milliseconds)
+void MidiPlayer::playMelody(std::span<const std::uint8_t> notes, std::int32_t milliseconds)
 {
     // Each note ends on a grid from the first note on, so that the lateness
     // of one wait is not added to the notes after it.
@@ -313,7 +289,7 @@ void MidiPlayer::playScale(std::string_view key, std::uint8_t tonic, std::int32_
     std::vector<std::uint8_t> notes;
     for (const std::uint8_t offset : scaleOffsets(key))
         notes.push_back(static_cast<std::uint8_t>(tonic + offset));
-    playNotes(notes, milliseconds);
+    playMelody(notes, milliseconds);
 }
 
 void MidiPlayer::playSuccess()

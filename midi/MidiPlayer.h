@@ -103,8 +103,8 @@ public:
     void allNotesOff(std::uint8_t channel);
     // The length counts from the note on, however long sending it took.
     void playNote(std::uint8_t note, std::int32_t milliseconds);
-    // A text of two-digit note numbers; a pair that is not a number is skipped.
-    void playMelody(std::string_view notes, std::int32_t milliseconds);
+    // The notes one after another, each for that long.
+    void playMelody(std::span<const std::uint8_t> notes, std::int32_t milliseconds);
     // The scale of that key (see ScaleTemplates.h) upwards from the tonic,
     // 10 to 87; any other tonic or an unknown key plays nothing.
     void playScale(std::string_view key, std::uint8_t tonic, std::int32_t milliseconds);
@@ -124,7 +124,6 @@ public:
 
 private:
     std::int32_t openDevice(const NoDeviceNotice& noDeviceNotice);
-    void playNotes(std::span<const std::uint8_t> notes, std::int32_t milliseconds);
     void trace(ShortMessage message);
 
     Clock& clock_;

@@ -23,6 +23,7 @@ inline constexpr std::array<ScaleKind, 4> allScaleKinds{
     ScaleKind::MelodicMinorAscending,
     ScaleKind::MelodicMinorDescending,
 };
+inline constexpr std::size_t scaleKindCount = allScaleKinds.size();
 
 // The kind's number in stored files, 1..4.
 [[nodiscard]] constexpr int storedNumber(ScaleKind kind) { return static_cast<int>(kind); }

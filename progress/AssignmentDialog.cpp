@@ -47,11 +47,11 @@ AssignmentDialog::AssignmentDialog(std::filesystem::path classFolder, const std:
     title_->setObjectName(QStringLiteral("assignmentTitle"));
     title_->setMaxLength(static_cast<int>(longestTitle));
     auto* kindsBox = new QVBoxLayout;
-    for (int kind = firstScaleKind; kind <= lastScaleKind; ++kind) {
+    for (const ScaleKind kind : allScaleKinds) {
         auto* check = new QCheckBox(fromUtf8(std::string(scaleCaption(kind))));
-        check->setObjectName(QStringLiteral("assignmentKind%1").arg(kind));
+        check->setObjectName(QStringLiteral("assignmentKind%1").arg(storedNumber(kind)));
         kindsBox->addWidget(check);
-        kinds_[static_cast<std::size_t>(kind)] = check;
+        kinds_[positionOf(kind)] = check;
     }
     auto* levelsBox = new QHBoxLayout;
     for (const bool hard : {false, true}) {
@@ -103,8 +103,8 @@ AssignmentDialog::AssignmentDialog(std::filesystem::path classFolder, const std:
 AssignmentRequest AssignmentDialog::request() const
 {
     OpenedItems chosen;
-    for (int kind = firstScaleKind; kind <= lastScaleKind; ++kind)
-        chosen.kinds[static_cast<std::size_t>(kind)] = kinds_[static_cast<std::size_t>(kind)]->isChecked();
+    for (std::size_t kind = 0; kind < kinds_.size(); ++kind)
+        chosen.kinds[kind] = kinds_[kind]->isChecked();
     for (std::size_t level = 0; level < levels_.size(); ++level)
         chosen.levels[level] = levels_[level]->isChecked();
     return {title_->text().trimmed().toStdString(), scaleKindList(chosen), levelList(chosen),

@@ -34,7 +34,7 @@ private:
 
     std::filesystem::path classFolder_;
     QLineEdit* title_;
-    std::array<QCheckBox*, lastScaleKind + 1> kinds_{};
+    std::array<QCheckBox*, scaleKindCount> kinds_{};
     std::array<QCheckBox*, 2> levels_{};
     QSpinBox* questions_;
     QSpinBox* mark_;

@@ -144,13 +144,13 @@ std::string_view phaseCaption(AnswerPhase phase)
 std::vector<LegendEntry> seriesLegendEntries(const std::vector<StudentSeries>& students, const SeriesChartSpec& spec)
 {
     const bool byStudent = students.size() > 1;
-    std::array<bool, lastScaleKind + 1> kindsShown{};
+    std::array<bool, scaleKindCount> kindsShown{};
     bool anyAbandoned = false;
     for (const StudentSeries& student : students) {
         for (const SeriesSummary& series : student.series) {
             if (!dayNumberOf(series.lastPressAt))
                 continue;
-            kindsShown[static_cast<std::size_t>(std::clamp(series.scaleKind, 0, lastScaleKind))] = true;
+            kindsShown[positionOf(series.scaleKind)] = true;
             anyAbandoned = anyAbandoned || (spec.abandonedApart && series.abandoned());
         }
     }
@@ -162,8 +162,8 @@ std::vector<LegendEntry> seriesLegendEntries(const std::vector<StudentSeries>& s
                 entries.push_back({students[student].name, studentColour(student)});
         }
     } else {
-        for (int kind = firstScaleKind; kind <= lastScaleKind; ++kind) {
-            if (kindsShown[static_cast<std::size_t>(kind)])
+        for (const ScaleKind kind : allScaleKinds) {
+            if (kindsShown[positionOf(kind)])
                 entries.push_back({kindName(kind), scaleKindColour(kind)});
         }
     }
@@ -177,10 +177,10 @@ std::vector<LegendEntry> seriesLegendEntries(const std::vector<StudentSeries>& s
 }
 
 // The kinds that the degree chart has a row for: those with a press at some degree.
-std::vector<int> kindsWithPresses(const ProgressData& data)
+std::vector<ScaleKind> kindsWithPresses(const ProgressData& data)
 {
-    std::vector<int> kinds;
-    for (int kind = firstScaleKind; kind <= lastScaleKind; ++kind) {
+    std::vector<ScaleKind> kinds;
+    for (const ScaleKind kind : allScaleKinds) {
         for (int degree = firstAnsweredDegree; degree <= lastDegree; ++degree) {
             if (data.tally(kind, AnswerPhase::Keys, degree).presses + data.tally(kind, AnswerPhase::Names, degree).presses
                 > 0) {
@@ -402,13 +402,13 @@ SeriesChartLayout layoutSeriesChart(const QRectF& area, const QFontMetrics& metr
     }
 
     // Lines: by student, or by kind for one student; each in time order.
-    const std::size_t lineCount = byStudent ? students.size() : static_cast<std::size_t>(lastScaleKind + 1);
+    const std::size_t lineCount = byStudent ? students.size() : scaleKindCount;
     std::vector<std::vector<std::pair<double, QPointF>>> linePoints(lineCount);
     std::vector<std::vector<std::pair<double, double>>> lineValues(lineCount);
     std::stable_sort(dated.begin(), dated.end(), [](const Dated& a, const Dated& b) { return a.day < b.day; });
     for (const Dated& entry : dated) {
         const SeriesSummary& series = students[entry.student].series[entry.series];
-        const std::size_t line = byStudent ? entry.student : static_cast<std::size_t>(series.scaleKind);
+        const std::size_t line = byStudent ? entry.student : positionOf(series.scaleKind);
         const QColor colour = byStudent ? studentColour(entry.student) : scaleKindColour(series.scaleKind);
         const double x = layout.times.xOf(entry.day);
         if (spec.abandonedApart && series.abandoned()) {
@@ -425,8 +425,8 @@ SeriesChartLayout layoutSeriesChart(const QRectF& area, const QFontMetrics& metr
     for (std::size_t line = 0; line < lineCount; ++line) {
         if (linePoints[line].empty())
             continue;
-        const QString name = byStudent ? students[line].name : kindName(static_cast<int>(line));
-        const QColor colour = byStudent ? studentColour(line) : scaleKindColour(static_cast<int>(line));
+        const QString name = byStudent ? students[line].name : kindName(allScaleKinds[line]);
+        const QColor colour = byStudent ? studentColour(line) : scaleKindColour(allScaleKinds[line]);
         layout.lines.push_back({name, colour, piecesOf(linePoints[line])});
     }
     if (spec.trend) {
@@ -469,7 +469,7 @@ const DegreeBar* DegreeChartLayout::barAt(const QPointF& point) const
 DegreeChartLayout layoutDegreeChart(const QRectF& area, const QFontMetrics& metrics, const ProgressData& data)
 {
     DegreeChartLayout layout;
-    const std::vector<int> kinds = kindsWithPresses(data);
+    const std::vector<ScaleKind> kinds = kindsWithPresses(data);
     if (kinds.empty())
         return layout;
     layout.legend = placeLegend(area, degreeLegendEntries(), metrics);
@@ -480,7 +480,7 @@ DegreeChartLayout layoutDegreeChart(const QRectF& area, const QFontMetrics& metr
     const double rowHeight = cells.height() / static_cast<double>(rowCount);
     constexpr int degreeCount = lastDegree - firstAnsweredDegree + 1;
     for (std::size_t index = 0; index < kinds.size(); ++index) {
-        const int kind = kinds[index];
+        const ScaleKind kind = kinds[index];
         const QRectF band(cells.left() + cellWidth * static_cast<double>(index % columns) + valueLabelWidth,
                           cells.top() + rowHeight * static_cast<double>(index / columns),
                           cellWidth - valueLabelWidth - rightMargin, rowHeight);
@@ -527,11 +527,11 @@ QString describeBar(const DegreeBar& bar)
                            french.toString(static_cast<qlonglong>(bar.tally.presses)));
 }
 
-QColor scaleKindColour(int scaleKind)
+QColor scaleKindColour(ScaleKind scaleKind)
 {
-    static const std::array<QColor, 5> colours{QColor(Qt::gray), QColor(0x1F, 0x77, 0xB4), QColor(0xE6, 0x6A, 0x00),
-                                               QColor(0x2C, 0xA0, 0x2C), QColor(0x94, 0x67, 0xBD)};
-    return colours[static_cast<std::size_t>(std::clamp(scaleKind, 0, lastScaleKind))];
+    static const std::array<QColor, scaleKindCount> colours{QColor(0x1F, 0x77, 0xB4), QColor(0xE6, 0x6A, 0x00),
+                                                            QColor(0x2C, 0xA0, 0x2C), QColor(0x94, 0x67, 0xBD)};
+    return colours[positionOf(scaleKind)];
 }
 
 QColor studentColour(std::size_t student)
@@ -544,7 +544,7 @@ QColor studentColour(std::size_t student)
     return QColor::fromHsv(hue, saturation, brightness);
 }
 
-QString kindName(int scaleKind)
+QString kindName(ScaleKind scaleKind)
 {
     const std::string_view caption = scaleCaption(scaleKind);
     const std::string_view prefix = "Gamme ";

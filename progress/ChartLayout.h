@@ -166,7 +166,7 @@ struct SeriesChartLayout {
 
 // One bar of the degree chart: the share of wrong presses at a degree.
 struct DegreeBar {
-    int scaleKind = 1;
+    ScaleKind scaleKind = ScaleKind::Major;
     AnswerPhase phase = AnswerPhase::Keys;
     int degree = 2;
     DegreeTally tally;
@@ -175,7 +175,7 @@ struct DegreeBar {
 };
 
 struct DegreeRow {
-    int scaleKind = 1;
+    ScaleKind scaleKind = ScaleKind::Major;
     QRectF title;
     ValueAxis axis; // 0, 50 and 100 %
     std::vector<std::pair<int, QRectF>> degreeLabels;
@@ -201,11 +201,11 @@ inline const QColor namesBarColour{0xAA, 0xAA, 0xAA};
 [[nodiscard]] QString describeBar(const DegreeBar& bar);
 
 // The colour of a scale kind in every plot.
-[[nodiscard]] QColor scaleKindColour(int scaleKind);
+[[nodiscard]] QColor scaleKindColour(ScaleKind scaleKind);
 // The colour of the n-th student drawn together with others.
 [[nodiscard]] QColor studentColour(std::size_t student);
 // "Majeure", "mineure harmonique"...: the menu caption without "Gamme ".
-[[nodiscard]] QString kindName(int scaleKind);
+[[nodiscard]] QString kindName(ScaleKind scaleKind);
 
 // The mean of each value with up to `window` - 1 values before it.
 [[nodiscard]] std::vector<double> trailingMean(const std::vector<double>& values, std::size_t window);

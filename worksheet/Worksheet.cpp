@@ -72,7 +72,7 @@ WorksheetReading worksheetFromRequest(const WorksheetRequest& request, std::mt19
         return failure("clé inconnue : « " + request.clef + " » (sol ou fa)");
     worksheet.form = request.keySignature ? ScaleForm::WithKeySignature : ScaleForm::WithAccidentals;
 
-    for (int kind = firstScaleKind; kind <= lastScaleKind; ++kind) {
+    for (const ScaleKind kind : allScaleKinds) {
         if (!items.items->opensKind(kind))
             continue;
         for (const bool hard : {false, true}) {
@@ -80,7 +80,7 @@ WorksheetReading worksheetFromRequest(const WorksheetRequest& request, std::mt19
                 continue;
             for (int drawn = 1; drawn <= (hard ? hardCycleLength : easyCycleLength); ++drawn) {
                 const int tonic = tonicIndexFor(kind, hard, drawn);
-                worksheet.scales.push_back({*scaleKindFromStored(kind), *NoteName::fromStoredIndex(tonic)});
+                worksheet.scales.push_back({kind, *NoteName::fromStoredIndex(tonic)});
             }
         }
     }

@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "assets/Pictures.h"
+#include "exercise/PictureGeometry.h"
+#include "music/Notes.h"
 
 #include <gtest/gtest.h>
 
@@ -121,6 +123,24 @@ TEST_P(BlackKeyTest, IsSolidDownToItsLowestRowAndBorderedByWhite)
     for (int y = 1; y <= key.lowestRow; ++y) {
         EXPECT_EQ(picture.pixel(key.firstColumn - 1, y), white) << "left of the key, y " << y;
         EXPECT_EQ(picture.pixel(key.lastColumn + 1, y), white) << "right of the key, y " << y;
+    }
+}
+
+// The picture is a piano's: above each note that a letter alone cannot name
+// stands a black key, above each natural a white one.
+TEST_F(KeyboardPictureTest, ShowsABlackKeyOverEveryNoteThatNeedsASign)
+{
+    const auto isNatural = [](MidiNote note) {
+        for (int letter = 0; letter < lettersPerOctave; ++letter)
+            if (NoteName{static_cast<Letter>(letter), Alteration::Natural}.pitchClass() == note.pitchClass())
+                return true;
+        return false;
+    };
+    const int columnWidth = KeyboardGeometry::semitoneWidth;
+    for (int number = KeyboardGeometry::lowestNote; number <= KeyboardGeometry::highestNote; ++number) {
+        // The middle of the note's column in the band of the black keys.
+        const int x = columnWidth * (number - KeyboardGeometry::lowestNote) + columnWidth / 2;
+        EXPECT_EQ(at(x, lowestBlackKeyRow / 2), isNatural(MidiNote{number}) ? white : black) << "note " << number;
     }
 }
 

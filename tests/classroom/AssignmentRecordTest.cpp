@@ -11,7 +11,7 @@ Assignment tenQuestionsFor14()
     Assignment assignment;
     assignment.id = "20261217-143005";
     assignment.title = "Mineur harmonique";
-    assignment.items.kinds[2] = true;
+    assignment.items.kinds[positionOf(ScaleKind::HarmonicMinor)] = true;
     assignment.items.levels[1] = true;
     assignment.questions = 10;
     assignment.mark = 14;

@@ -45,7 +45,7 @@ Assignment tenQuestionsFor14(const std::string& due)
     Assignment assignment;
     assignment.id = id;
     assignment.title = "Mineur harmonique";
-    assignment.items.kinds[2] = true;
+    assignment.items.kinds[positionOf(ScaleKind::HarmonicMinor)] = true;
     assignment.items.levels[1] = true;
     assignment.questions = 10;
     assignment.mark = 14;

@@ -25,9 +25,9 @@ namespace {
 // Presses a millisecond apart from `first` on, so that no two lines are alike.
 void recordPresses(AnswerListener& listener, int count, int first = 0)
 {
-    listener.seriesStarted(1, false);
+    listener.seriesStarted(ScaleKind::Major, false);
     for (int index = first; index < first + count; ++index) {
-        JudgedPress press = pressOf(1, false, 2 + index % 7, index % 3 != 0);
+        JudgedPress press = pressOf(ScaleKind::Major, false, 2 + index % 7, index % 3 != 0);
         press.when.second = index / 1000 % 60;
         press.when.millisecond = index % 1000;
         listener.pressJudged(press);

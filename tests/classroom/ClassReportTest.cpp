@@ -52,11 +52,11 @@ TEST(ClassSummary, SumsUpAStudentsFile)
     EXPECT_EQ(summary.presses, 4);
     EXPECT_EQ(summary.lastDay, "2026-12-15");
     EXPECT_FALSE(summary.inactive);
-    EXPECT_EQ(summary.marks[2].latest, 20.0);
-    EXPECT_EQ(summary.marks[2].trend, Trend::up);
-    EXPECT_EQ(summary.marks[1].latest, 20.0);
-    EXPECT_EQ(summary.marks[1].trend, Trend::none);
-    EXPECT_FALSE(summary.marks[3].latest);
+    EXPECT_EQ(summary.marks[positionOf(ScaleKind::HarmonicMinor)].latest, 20.0);
+    EXPECT_EQ(summary.marks[positionOf(ScaleKind::HarmonicMinor)].trend, Trend::up);
+    EXPECT_EQ(summary.marks[positionOf(ScaleKind::Major)].latest, 20.0);
+    EXPECT_EQ(summary.marks[positionOf(ScaleKind::Major)].trend, Trend::none);
+    EXPECT_FALSE(summary.marks[positionOf(ScaleKind::MelodicMinorAscending)].latest);
     EXPECT_EQ(summary.thinkingMsThisWeek, 3000 + 4000) << "the week begins on Monday the 14th";
     EXPECT_EQ(summary.weakestPoint, "") << "two answers are too few for a weak point";
 }
@@ -154,7 +154,7 @@ TEST(ClassSummary, OnlyTheLastFiveSeriesOfAKindMakeItsTrend)
         text += line("2026-12-16T10:00:0" + std::to_string(series) + ".000", series, major, 2, series > 3, 100);
     StudentTally tally;
     static_cast<void>(tally.read(text));
-    EXPECT_EQ(summarise(tally, today).marks[1].trend, Trend::flat);
+    EXPECT_EQ(summarise(tally, today).marks[positionOf(ScaleKind::Major)].trend, Trend::flat);
     EXPECT_EQ(summarise(tally, today).series, 8);
 }
 
@@ -338,9 +338,9 @@ TEST_F(ClassFolderOfAccounts, AStudentsFilesAreGatheredByTheirOwner)
     EXPECT_EQ(student.summary.presses, 7);
     EXPECT_EQ(student.summary.series, 5);
     EXPECT_EQ(student.summary.lastDay, "2026-12-16");
-    EXPECT_EQ(student.summary.marks[1].latest, 10.0) << "the later file's major series is the last";
-    EXPECT_EQ(student.summary.marks[1].trend, Trend::down);
-    EXPECT_EQ(student.summary.marks[2].latest, 20.0);
+    EXPECT_EQ(student.summary.marks[positionOf(ScaleKind::Major)].latest, 10.0) << "the later file's major series is the last";
+    EXPECT_EQ(student.summary.marks[positionOf(ScaleKind::Major)].trend, Trend::down);
+    EXPECT_EQ(student.summary.marks[positionOf(ScaleKind::HarmonicMinor)].latest, 20.0);
     EXPECT_EQ(student.summary.thinkingMsThisWeek, 3000 + 4000 + 1000 + 2000 + 500);
     EXPECT_TRUE(report.strayFiles.empty());
 }
@@ -376,7 +376,7 @@ TEST_F(ClassFolder, AFileThatOnlyGrewIsReadFromWhereItWasLeft)
     const ClassStudent grown = row(read(), "anne");
     EXPECT_EQ(grown.unreadable, "");
     EXPECT_EQ(grown.summary.series, 4);
-    EXPECT_EQ(grown.summary.marks[1].latest, 0.0);
+    EXPECT_EQ(grown.summary.marks[positionOf(ScaleKind::Major)].latest, 0.0);
     EXPECT_EQ(grown.summary.lastDay, "2026-12-16");
 
     // Without the cache the whole file is read, and its fault shows.

@@ -139,17 +139,6 @@ TEST(KeyboardNoteAt, EdgesOfTheControl)
     }
 }
 
-// Field n of whiteKeyOffsets counts the black keys below white key n.
-TEST(WhiteKeyOffsets, CountBlackKeysBelowEachWhiteKey)
-{
-    ASSERT_EQ(whiteKeyOffsets.size(), 58U);
-    for (std::size_t key = 1; key <= whiteNotes.size(); ++key) {
-        SCOPED_TRACE("white key " + std::to_string(key));
-        const int offset = std::stoi(std::string(whiteKeyOffsets.substr(2 * (key - 1), 2)));
-        EXPECT_EQ(52 + static_cast<int>(key) + offset, whiteNotes[key - 1]);
-    }
-}
-
 TEST(GridNameAt, EveryCellFromCornerToCorner)
 {
     const std::vector<std::string> letters{"FA", "DO", "SOL", "RE", "LA", "MI", "SI"};

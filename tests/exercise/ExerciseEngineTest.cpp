@@ -24,11 +24,11 @@ using testing::RecordingView;
 
 class RecordingListener final : public AnswerListener {
 public:
-    void seriesStarted(int scaleKind, bool hardLevel) override { starts.push_back({scaleKind, hardLevel}); }
+    void seriesStarted(ScaleKind scaleKind, bool hardLevel) override { starts.push_back({scaleKind, hardLevel}); }
     void pressJudged(const JudgedPress& press) override { presses.push_back(press); }
     void seriesFinished(const FinishedSeries& series) override { finished.push_back(series); }
 
-    std::vector<std::pair<int, bool>> starts;
+    std::vector<std::pair<ScaleKind, bool>> starts;
     std::vector<JudgedPress> presses;
     std::vector<FinishedSeries> finished;
 };
@@ -95,7 +95,7 @@ TEST_F(EngineSeries, StartsAMajorEasySeriesWithAnEmptyPanel)
     EXPECT_TRUE(view.questionButtonShown);
     EXPECT_FALSE(view.replayButtonShown);
     ASSERT_EQ(listener.starts.size(), 1u);
-    EXPECT_EQ(listener.starts[0], std::make_pair(1, false));
+    EXPECT_EQ(listener.starts[0], std::make_pair(ScaleKind::Major, false));
 }
 
 // An output that appeared during a question takes over when the next one
@@ -281,9 +281,9 @@ TEST_F(EngineSeries, ChoosingAKindOrLevelEndsTheSeriesAndStartsAnother)
     EXPECT_EQ(engine().phase(), Phase::NoQuestion);
     EXPECT_TRUE(resultsFile().ends_with("Gamme Majeure  Facile , Questions: 1, Justes: 0, Fausses: 0, Pas de notation\r\n"));
 
-    engine().chooseScaleKind(2);
+    engine().chooseScaleKind(ScaleKind::HarmonicMinor);
     EXPECT_EQ(view.scaleCaption, "Gamme mineure harmonique");
-    EXPECT_EQ(listener.starts.back(), std::make_pair(2, true));
+    EXPECT_EQ(listener.starts.back(), std::make_pair(ScaleKind::HarmonicMinor, true));
     EXPECT_EQ(listener.finished.size(), 1u) << "no line for a series without a question";
 }
 

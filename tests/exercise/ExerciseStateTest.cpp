@@ -18,7 +18,7 @@ class MidSeries : public ::testing::Test {
 protected:
     MidSeries()
     {
-        state.scaleKind = 3;
+        state.scaleKind = ScaleKind::MelodicMinorAscending;
         state.hardLevel = true;
         for (std::size_t slot = 1; slot < state.tonicOrder.size(); ++slot)
             state.tonicOrder[slot] = slot <= 8 ? static_cast<int>(9 - slot) : 100;

@@ -16,7 +16,7 @@ constexpr int lowestKey = 53;
 constexpr int highestKey = 76;
 
 struct Scale {
-    int scaleKind;
+    ScaleKind scaleKind;
     int tonicIndex;
 };
 
@@ -24,7 +24,7 @@ struct Scale {
 std::vector<Scale> allScales()
 {
     std::vector<Scale> scales;
-    for (int kind = firstScaleKind; kind <= lastScaleKind; ++kind) {
+    for (const ScaleKind kind : allScaleKinds) {
         for (int drawn = 1; drawn <= easyCycleLength; ++drawn)
             scales.push_back({kind, tonicIndexFor(kind, false, drawn)});
         for (int drawn = 1; drawn <= hardCycleLength; ++drawn)
@@ -43,7 +43,7 @@ int index(std::string_view name)
 
 std::string describe(const PressToExplain& press)
 {
-    return "kind " + std::to_string(press.scaleKind) + " tonic " + std::string(noteNames[static_cast<std::size_t>(press.tonicIndex)])
+    return "kind " + std::to_string(storedNumber(press.scaleKind)) + " tonic " + std::string(noteNames[static_cast<std::size_t>(press.tonicIndex)])
            + (press.phase == AnswerPhase::Keys ? " key " : " name ") + "degree " + std::to_string(press.degree)
            + " given " + std::to_string(press.given);
 }
@@ -91,19 +91,19 @@ TEST(MistakeDiagnosis, NamesTheMinorKindsRulesInEveryTonic)
         for (int degree = firstAnsweredDegree; degree <= lastDegree; ++degree) {
             const int key = expectedKey(tonicNote, scale.scaleKind, degree);
             const int name = expectedName(scale.tonicIndex, scale.scaleKind, degree);
-            const int kind = scale.scaleKind;
+            const ScaleKind kind = scale.scaleKind;
             std::optional<MistakeRule> lowered;
             std::optional<MistakeRule> raised;
-            if (degree == 7 && (kind == 2 || kind == 3))
+            if (degree == 7 && (kind == ScaleKind::HarmonicMinor || kind == ScaleKind::MelodicMinorAscending))
                 lowered = MistakeRule::RaisedSeventhForgotten;
-            if (degree == 6 && kind == 3)
+            if (degree == 6 && kind == ScaleKind::MelodicMinorAscending)
                 lowered = MistakeRule::RaisedSixthForgotten;
-            if ((degree == 6 || degree == 7) && kind == 4)
+            if ((degree == 6 || degree == 7) && kind == ScaleKind::MelodicMinorDescending)
                 raised = MistakeRule::DescendingRaised;
             const auto ruleFor = [&](AnswerPhase phase, int expected, int given) {
                 return diagnoseMistake({kind, scale.tonicIndex, phase, degree, expected, given})->rule;
             };
-            const std::string where = "kind " + std::to_string(kind) + " tonic " + std::to_string(scale.tonicIndex)
+            const std::string where = "kind " + std::to_string(storedNumber(kind)) + " tonic " + std::to_string(scale.tonicIndex)
                                       + " degree " + std::to_string(degree);
             EXPECT_EQ(ruleNamesItsKind(ruleFor(AnswerPhase::Keys, key, key - 1)), lowered.has_value()) << where;
             if (lowered) {
@@ -137,36 +137,36 @@ TEST(MistakeDiagnosis, ExplainsInTheseWords)
     const int fa = index("FA");
     const int d = index("DO");
     const std::vector<Row> rows{
-        {"key a semitone short", {1, re, AnswerPhase::Keys, 3, 66, 65}, MistakeRule::StepTooSmall,
+        {"key a semitone short", {ScaleKind::Major, re, AnswerPhase::Keys, 3, 66, 65}, MistakeRule::StepTooSmall,
          "De MI à FA : un demi-ton. Ici il faut un ton : FA#."},
-        {"name a semitone short", {1, re, AnswerPhase::Names, 3, index("FA#"), fa}, MistakeRule::StepTooSmall,
+        {"name a semitone short", {ScaleKind::Major, re, AnswerPhase::Names, 3, index("FA#"), fa}, MistakeRule::StepTooSmall,
          "De MI à FA : un demi-ton. Ici il faut un ton : FA#."},
-        {"key a semitone too far", {1, fa, AnswerPhase::Keys, 4, 58, 59}, MistakeRule::StepTooLarge,
+        {"key a semitone too far", {ScaleKind::Major, fa, AnswerPhase::Keys, 4, 58, 59}, MistakeRule::StepTooLarge,
          "De LA à SI : un ton. Ici il faut un demi-ton : SIb."},
-        {"key beyond the augmented second", {2, la, AnswerPhase::Keys, 7, 68, 70}, MistakeRule::StepTooLarge,
+        {"key beyond the augmented second", {ScaleKind::HarmonicMinor, la, AnswerPhase::Keys, 7, 68, 70}, MistakeRule::StepTooLarge,
          "De FA à LA# : 5 demi-tons. Ici il faut un ton et demi : SOL#."},
-        {"harmonic leading note as a key", {2, la, AnswerPhase::Keys, 7, 68, 67}, MistakeRule::RaisedSeventhForgotten,
+        {"harmonic leading note as a key", {ScaleKind::HarmonicMinor, la, AnswerPhase::Keys, 7, 68, 67}, MistakeRule::RaisedSeventhForgotten,
          "En mineur harmonique, la sensible est haussée : SOL#."},
-        {"harmonic leading note as a name", {2, la, AnswerPhase::Names, 7, index("SOL#"), index("SOL")},
+        {"harmonic leading note as a name", {ScaleKind::HarmonicMinor, la, AnswerPhase::Names, 7, index("SOL#"), index("SOL")},
          MistakeRule::RaisedSeventhForgotten, "En mineur harmonique, la sensible est haussée : SOL#."},
-        {"ascending melodic sixth", {3, la, AnswerPhase::Names, 6, index("FA#"), fa}, MistakeRule::RaisedSixthForgotten,
+        {"ascending melodic sixth", {ScaleKind::MelodicMinorAscending, la, AnswerPhase::Names, 6, index("FA#"), fa}, MistakeRule::RaisedSixthForgotten,
          "En mineur mélodique ascendant, la sixte est haussée aussi : FA#."},
-        {"descending melodic seventh raised", {4, la, AnswerPhase::Keys, 7, 67, 68}, MistakeRule::DescendingRaised,
+        {"descending melodic seventh raised", {ScaleKind::MelodicMinorDescending, la, AnswerPhase::Keys, 7, 67, 68}, MistakeRule::DescendingRaised,
          "En mineur mélodique descendant, la septième n'est pas haussée : SOL."},
-        {"enharmonic spelling", {1, re, AnswerPhase::Names, 3, index("FA#"), index("SOLb")}, MistakeRule::WrongSpelling,
+        {"enharmonic spelling", {ScaleKind::Major, re, AnswerPhase::Names, 3, index("FA#"), index("SOLb")}, MistakeRule::WrongSpelling,
          "SOLb sonne comme FA#, mais chaque lettre vient une fois : FA#."},
-        {"letter skipped", {1, re, AnswerPhase::Names, 3, index("FA#"), index("SOL")}, MistakeRule::LetterSkipped,
+        {"letter skipped", {ScaleKind::Major, re, AnswerPhase::Names, 3, index("FA#"), index("SOL")}, MistakeRule::LetterSkipped,
          "SOL saute la lettre FA : après MI vient FA#."},
-        {"letter repeated", {1, d, AnswerPhase::Names, 3, index("MI"), index("REb")}, MistakeRule::LetterRepeated,
+        {"letter repeated", {ScaleKind::Major, d, AnswerPhase::Names, 3, index("MI"), index("REb")}, MistakeRule::LetterRepeated,
          "La lettre RE est déjà dans la gamme : après RE vient MI."},
-        {"key below the previous one", {1, d, AnswerPhase::Keys, 3, 64, 60}, MistakeRule::KeyNotHigher,
+        {"key below the previous one", {ScaleKind::Major, d, AnswerPhase::Keys, 3, 64, 60}, MistakeRule::KeyNotHigher,
          "La gamme monte : la touche suivante est au-dessus de RE, c'est MI."},
-        {"key of a later degree", {1, d, AnswerPhase::Keys, 3, 64, 67}, MistakeRule::NoteSkipped,
+        {"key of a later degree", {ScaleKind::Major, d, AnswerPhase::Keys, 3, 64, 67}, MistakeRule::NoteSkipped,
          "SOL vient plus loin dans la gamme : après RE vient MI."},
         // A black key above the expected white one is named as a sharp.
-        {"key two semitones too far", {1, d, AnswerPhase::Keys, 3, 64, 66}, MistakeRule::StepTooLarge,
+        {"key two semitones too far", {ScaleKind::Major, d, AnswerPhase::Keys, 3, 64, 66}, MistakeRule::StepTooLarge,
          "De RE à FA# : deux tons. Ici il faut un ton : MI."},
-        {"name below the previous one", {1, d, AnswerPhase::Names, 8, d, index("DObb")}, MistakeRule::StepTooSmall,
+        {"name below the previous one", {ScaleKind::Major, d, AnswerPhase::Names, 8, d, index("DObb")}, MistakeRule::StepTooSmall,
          "De SI à DObb, la gamme descend. Ici il faut un demi-ton : DO."},
     };
     for (const Row& row : rows) {
@@ -182,13 +182,12 @@ TEST(MistakeDiagnosis, ExplainsNothingForRightPressesOrValuesNoQuestionHas)
 {
     const int re = index("RE");
     const std::vector<PressToExplain> presses{
-        {1, re, AnswerPhase::Keys, 3, 66, 66},  // right
-        {0, re, AnswerPhase::Keys, 3, 66, 65},  // no such kind
-        {1, re, AnswerPhase::Keys, 9, 66, 65},  // no such degree
-        {1, 36, AnswerPhase::Names, 3, 22, 15}, // no such tonic
-        {1, 35, AnswerPhase::Names, 3, 22, 15}, // a tonic whose scale leaves the table
-        {1, re, AnswerPhase::Names, 3, 22, 0},  // no such name
-        {1, re, AnswerPhase::Keys, 3, 70, 65},  // not what the degree expects
+        {ScaleKind::Major, re, AnswerPhase::Keys, 3, 66, 66},  // right
+        {ScaleKind::Major, re, AnswerPhase::Keys, 9, 66, 65},  // no such degree
+        {ScaleKind::Major, 36, AnswerPhase::Names, 3, 22, 15}, // no such tonic
+        {ScaleKind::Major, 35, AnswerPhase::Names, 3, 22, 15}, // a tonic whose scale leaves the table
+        {ScaleKind::Major, re, AnswerPhase::Names, 3, 22, 0},  // no such name
+        {ScaleKind::Major, re, AnswerPhase::Keys, 3, 70, 65},  // not what the degree expects
     };
     for (const PressToExplain& press : presses)
         EXPECT_FALSE(diagnoseMistake(press)) << describe(press);
@@ -196,9 +195,9 @@ TEST(MistakeDiagnosis, ExplainsNothingForRightPressesOrValuesNoQuestionHas)
 
 TEST(MistakeDiagnosis, CaptionsNameTheirKindOnlyForTheMinorRules)
 {
-    EXPECT_EQ(ruleCaption(MistakeRule::RaisedSeventhForgotten, 2), "Sensible oubliée en mineur harmonique");
-    EXPECT_EQ(ruleCaption(MistakeRule::RaisedSeventhForgotten, 3), "Sensible oubliée en mineur mélodique ascendant");
-    EXPECT_EQ(ruleCaption(MistakeRule::LetterSkipped, 1), ruleCaption(MistakeRule::LetterSkipped, 4));
+    EXPECT_EQ(ruleCaption(MistakeRule::RaisedSeventhForgotten, ScaleKind::HarmonicMinor), "Sensible oubliée en mineur harmonique");
+    EXPECT_EQ(ruleCaption(MistakeRule::RaisedSeventhForgotten, ScaleKind::MelodicMinorAscending), "Sensible oubliée en mineur mélodique ascendant");
+    EXPECT_EQ(ruleCaption(MistakeRule::LetterSkipped, ScaleKind::Major), ruleCaption(MistakeRule::LetterSkipped, ScaleKind::MelodicMinorDescending));
 }
 
 } // namespace

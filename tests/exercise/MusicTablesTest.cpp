@@ -71,19 +71,19 @@ TEST(PitchOfIndex, NeighbouringIndicesAreAFifthApartWithinTheLowerOctave)
 TEST(Patterns, StepsAndNameOffsetsOfEachKind)
 {
     struct Case {
-        int kind;
+        ScaleKind kind;
         std::array<int, 7> steps;
         std::array<int, 7> nameOffsets;
     };
     const std::vector<Case> cases{
-        {1, {2, 4, 5, 7, 9, 11, 12}, {2, 4, -1, 1, 3, 5, 0}},
-        {2, {2, 3, 5, 7, 8, 11, 12}, {2, -3, -1, 1, -4, 5, 0}},
-        {3, {2, 3, 5, 7, 9, 11, 12}, {2, -3, -1, 1, 3, 5, 0}},
-        {4, {2, 3, 5, 7, 8, 10, 12}, {2, -3, -1, 1, -4, -2, 0}},
+        {ScaleKind::Major, {2, 4, 5, 7, 9, 11, 12}, {2, 4, -1, 1, 3, 5, 0}},
+        {ScaleKind::HarmonicMinor, {2, 3, 5, 7, 8, 11, 12}, {2, -3, -1, 1, -4, 5, 0}},
+        {ScaleKind::MelodicMinorAscending, {2, 3, 5, 7, 9, 11, 12}, {2, -3, -1, 1, 3, 5, 0}},
+        {ScaleKind::MelodicMinorDescending, {2, 3, 5, 7, 8, 10, 12}, {2, -3, -1, 1, -4, -2, 0}},
     };
     for (const auto& row : cases) {
         for (int degree = firstAnsweredDegree; degree <= lastDegree; ++degree) {
-            SCOPED_TRACE("kind " + std::to_string(row.kind) + " degree " + std::to_string(degree));
+            SCOPED_TRACE("kind " + std::to_string(storedNumber(row.kind)) + " degree " + std::to_string(degree));
             const auto slot = static_cast<std::size_t>(degree - firstAnsweredDegree);
             EXPECT_EQ(stepOf(row.kind, degree), row.steps[slot]);
             EXPECT_EQ(nameOffsetOf(row.kind, degree), row.nameOffsets[slot]);
@@ -91,18 +91,18 @@ TEST(Patterns, StepsAndNameOffsetsOfEachKind)
     }
 }
 
-TEST(Patterns, RejectDegreesAndKindsOutsideTheTables)
+TEST(Patterns, RejectDegreesOutsideTheTables)
 {
-    EXPECT_THROW(static_cast<void>(stepOf(1, 1)), std::out_of_range);
-    EXPECT_THROW(static_cast<void>(stepOf(1, 9)), std::out_of_range);
-    EXPECT_THROW(static_cast<void>(nameOffsetOf(4, 1)), std::out_of_range);
-    EXPECT_THROW(static_cast<void>(nameOffsetOf(0, 2)), std::out_of_range);
-    EXPECT_THROW(static_cast<void>(stepOf(5, 2)), std::out_of_range);
+    EXPECT_THROW(static_cast<void>(stepOf(ScaleKind::Major, 1)), std::out_of_range);
+    EXPECT_THROW(static_cast<void>(stepOf(ScaleKind::Major, 9)), std::out_of_range);
+    EXPECT_THROW(static_cast<void>(nameOffsetOf(ScaleKind::MelodicMinorDescending, 1)), std::out_of_range);
+    EXPECT_THROW(static_cast<void>(pitchOfIndex(0)), std::out_of_range);
+    EXPECT_THROW(static_cast<void>(pitchOfIndex(36)), std::out_of_range);
 }
 
 TEST(Patterns, OctaveIsTwelveSemitonesAndTheTonicsName)
 {
-    for (int kind = firstScaleKind; kind <= lastScaleKind; ++kind) {
+    for (const ScaleKind kind : allScaleKinds) {
         SCOPED_TRACE(std::string(scaleKey(kind)));
         EXPECT_EQ(expectedKey(60, kind, lastDegree), 72);
         EXPECT_EQ(expectedName(16, kind, lastDegree), 16);
@@ -111,7 +111,7 @@ TEST(Patterns, OctaveIsTwelveSemitonesAndTheTonicsName)
 
 TEST(Patterns, SevenTimesTheNameOffsetIsTheStep)
 {
-    for (int kind = firstScaleKind; kind <= lastScaleKind; ++kind) {
+    for (const ScaleKind kind : allScaleKinds) {
         for (int degree = firstAnsweredDegree; degree <= lastDegree; ++degree) {
             SCOPED_TRACE(std::string(scaleKey(kind)) + " degree " + std::to_string(degree));
             EXPECT_EQ(positiveModulo(7 * nameOffsetOf(kind, degree), 12), positiveModulo(stepOf(kind, degree), 12));
@@ -128,9 +128,9 @@ TEST(Patterns, GuaranteesHoldForEveryScaleAsked)
     int highestName = 1;
     int lowestKey = 127;
     int highestKey = 0;
-    for (int kind = firstScaleKind; kind <= lastScaleKind; ++kind) {
+    for (const ScaleKind kind : allScaleKinds) {
         for (const auto& set : tonicSets()) {
-            if ((set.scaleKind == 1) != (kind == 1))
+            if (isMinor(set.scaleKind) != isMinor(kind))
                 continue;
             for (const auto& tonic : set.tonics) {
                 ++scales;
@@ -165,14 +165,14 @@ TEST(Patterns, WorkedExamples)
     struct Case {
         const char* name;
         int tonicIndex;
-        int scaleKind;
+        ScaleKind scaleKind;
         int tonicNote;
         std::vector<std::string_view> names;
         std::vector<int> keys;
     };
     const std::vector<Case> cases{
-        {"DO major", 16, 1, 60, {"RE", "MI", "FA", "SOL", "LA", "SI", "DO"}, {62, 64, 65, 67, 69, 71, 72}},
-        {"LA# harmonic minor", 26, 2, 58, {"SI#", "DO#", "RE#", "MI#", "FA#", "SOLx", "LA#"},
+        {"DO major", 16, ScaleKind::Major, 60, {"RE", "MI", "FA", "SOL", "LA", "SI", "DO"}, {62, 64, 65, 67, 69, 71, 72}},
+        {"LA# harmonic minor", 26, ScaleKind::HarmonicMinor, 58, {"SI#", "DO#", "RE#", "MI#", "FA#", "SOLx", "LA#"},
          {60, 61, 63, 65, 66, 69, 70}},
     };
     for (const auto& row : cases) {
@@ -194,16 +194,16 @@ TEST(Patterns, MinorKindsDifferFromMajorOnDoAsTheTablesSay)
     // Degrees 3, 6 and 7 by kind, read on DO: MI or MIb, LA or LAb, SI or SIb.
     struct Case {
         const char* name;
-        int scaleKind;
+        ScaleKind scaleKind;
         std::string_view third;
         std::string_view sixth;
         std::string_view seventh;
     };
     const std::vector<Case> cases{
-        {"major", 1, "MI", "LA", "SI"},
-        {"harmonic minor", 2, "MIb", "LAb", "SI"},
-        {"melodic ascending", 3, "MIb", "LA", "SI"},
-        {"melodic descending", 4, "MIb", "LAb", "SIb"},
+        {"major", ScaleKind::Major, "MI", "LA", "SI"},
+        {"harmonic minor", ScaleKind::HarmonicMinor, "MIb", "LAb", "SI"},
+        {"melodic ascending", ScaleKind::MelodicMinorAscending, "MIb", "LA", "SI"},
+        {"melodic descending", ScaleKind::MelodicMinorDescending, "MIb", "LAb", "SIb"},
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.name);
@@ -215,28 +215,26 @@ TEST(Patterns, MinorKindsDifferFromMajorOnDoAsTheTablesSay)
 
 TEST(ScaleKinds, CaptionsAndPlayerKeys)
 {
-    EXPECT_EQ(scaleCaption(1), "Gamme Majeure");
-    EXPECT_EQ(scaleCaption(2), "Gamme mineure harmonique");
-    EXPECT_EQ(scaleCaption(3), "Gamme mineure (m\xC3\xA9lodique ascendant)");
-    EXPECT_EQ(scaleCaption(4), "Gamme mineure (m\xC3\xA9lodique descendant)");
-    EXPECT_EQ(scaleKey(1), "maj");
-    EXPECT_EQ(scaleKey(2), "harm");
-    EXPECT_EQ(scaleKey(3), "asc");
-    EXPECT_EQ(scaleKey(4), "desc");
-    EXPECT_THROW(static_cast<void>(scaleCaption(0)), std::out_of_range);
-    EXPECT_THROW(static_cast<void>(scaleKey(5)), std::out_of_range);
-    EXPECT_THROW(static_cast<void>(expectedKey(60, 5, 2)), std::out_of_range);
+    EXPECT_EQ(scaleCaption(ScaleKind::Major), "Gamme Majeure");
+    EXPECT_EQ(scaleCaption(ScaleKind::HarmonicMinor), "Gamme mineure harmonique");
+    EXPECT_EQ(scaleCaption(ScaleKind::MelodicMinorAscending), "Gamme mineure (m\xC3\xA9lodique ascendant)");
+    EXPECT_EQ(scaleCaption(ScaleKind::MelodicMinorDescending), "Gamme mineure (m\xC3\xA9lodique descendant)");
+    EXPECT_EQ(scaleKey(ScaleKind::Major), "maj");
+    EXPECT_EQ(scaleKey(ScaleKind::HarmonicMinor), "harm");
+    EXPECT_EQ(scaleKey(ScaleKind::MelodicMinorAscending), "asc");
+    EXPECT_EQ(scaleKey(ScaleKind::MelodicMinorDescending), "desc");
 }
 
 TEST(TonicIndexFor, GivesTheFourTonicSets)
 {
     for (const auto& set : tonicSets()) {
-        const std::vector<int> kinds = set.scaleKind == 1 ? std::vector<int>{1} : std::vector<int>{2, 3, 4};
-        for (const int kind : kinds) {
+        for (const ScaleKind kind : allScaleKinds) {
+            if (isMinor(kind) != isMinor(set.scaleKind))
+                continue;
             for (std::size_t position = 0; position < set.tonics.size(); ++position) {
                 const int drawn = static_cast<int>(position) + 1;
                 const auto& tonic = set.tonics[position];
-                SCOPED_TRACE(std::string(set.name) + " kind " + std::to_string(kind) + " drawn "
+                SCOPED_TRACE(std::string(set.name) + " kind " + std::to_string(storedNumber(kind)) + " drawn "
                              + std::to_string(drawn));
                 const int index = tonicIndexFor(kind, set.hardLevel, drawn);
                 EXPECT_EQ(index, tonic.index);
@@ -249,18 +247,18 @@ TEST(TonicIndexFor, GivesTheFourTonicSets)
 
 TEST(TonicIndexFor, HardMajorJumpsFromTheFlatKeysToTheSharpKeys)
 {
-    EXPECT_EQ(tonicIndexFor(1, true, 4), 12); // LAb
-    EXPECT_EQ(tonicIndexFor(1, true, 5), 20); // MI, not 13
-    EXPECT_EQ(tonicIndexFor(2, true, 4), 15); // FA
-    EXPECT_EQ(tonicIndexFor(2, true, 5), 23); // DO#, not 16
+    EXPECT_EQ(tonicIndexFor(ScaleKind::Major, true, 4), 12); // LAb
+    EXPECT_EQ(tonicIndexFor(ScaleKind::Major, true, 5), 20); // MI, not 13
+    EXPECT_EQ(tonicIndexFor(ScaleKind::HarmonicMinor, true, 4), 15); // FA
+    EXPECT_EQ(tonicIndexFor(ScaleKind::HarmonicMinor, true, 5), 23); // DO#, not 16
 }
 
 TEST(TonicIndexFor, RejectsNumbersOutsideTheCycle)
 {
-    EXPECT_THROW(static_cast<void>(tonicIndexFor(1, false, 0)), std::out_of_range);
-    EXPECT_THROW(static_cast<void>(tonicIndexFor(1, false, 8)), std::out_of_range);
-    EXPECT_THROW(static_cast<void>(tonicIndexFor(2, true, 9)), std::out_of_range);
-    EXPECT_THROW(static_cast<void>(tonicIndexFor(1, false, 100)), std::out_of_range);
+    EXPECT_THROW(static_cast<void>(tonicIndexFor(ScaleKind::Major, false, 0)), std::out_of_range);
+    EXPECT_THROW(static_cast<void>(tonicIndexFor(ScaleKind::Major, false, 8)), std::out_of_range);
+    EXPECT_THROW(static_cast<void>(tonicIndexFor(ScaleKind::HarmonicMinor, true, 9)), std::out_of_range);
+    EXPECT_THROW(static_cast<void>(tonicIndexFor(ScaleKind::Major, false, 100)), std::out_of_range);
 }
 
 } // namespace

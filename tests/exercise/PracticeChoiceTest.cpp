@@ -22,11 +22,11 @@
 namespace solvane {
 namespace {
 
-OpenedItems opening(std::initializer_list<int> kinds, std::initializer_list<bool> hardLevels)
+OpenedItems opening(std::initializer_list<ScaleKind> kinds, std::initializer_list<bool> hardLevels)
 {
     OpenedItems opened;
-    for (const int kind : kinds)
-        opened.kinds.at(static_cast<std::size_t>(kind)) = true;
+    for (const ScaleKind kind : kinds)
+        opened.kinds[positionOf(kind)] = true;
     for (const bool hard : hardLevels)
         opened.levels[hard ? 1 : 0] = true;
     return opened;
@@ -44,11 +44,11 @@ TEST(PracticeChoice, ListsOfKindsAndLevelsAsAPersonWritesThem)
     const Case cases[] = {
         {"all of both", "toutes", "tous", OpenedItems::everything(), 0},
         {"commas and blanks", " majeure,mineure-harmonique ,\tmineure-melodique-descendante ", "facile difficile",
-         opening({1, 2, 4}, {false, true}), 0},
-        {"one each", "mineure-melodique-ascendante", "difficile", opening({3}, {true}), 0},
-        {"repeated word", "majeure, majeure", "facile,facile", opening({1}, {false}), 0},
-        {"unknown words beside known", "majeur, mineure-harmonique", "facile, moyen", opening({2}, {false}), 2},
-        {"accents and capitals", "Mineure-Mélodique-Ascendante", "Facile", opening({3}, {false}), 0},
+         opening({ScaleKind::Major, ScaleKind::HarmonicMinor, ScaleKind::MelodicMinorDescending}, {false, true}), 0},
+        {"one each", "mineure-melodique-ascendante", "difficile", opening({ScaleKind::MelodicMinorAscending}, {true}), 0},
+        {"repeated word", "majeure, majeure", "facile,facile", opening({ScaleKind::Major}, {false}), 0},
+        {"unknown words beside known", "majeur, mineure-harmonique", "facile, moyen", opening({ScaleKind::HarmonicMinor}, {false}), 2},
+        {"accents and capitals", "Mineure-Mélodique-Ascendante", "Facile", opening({ScaleKind::MelodicMinorAscending}, {false}), 0},
         {"all of the other list's word", "tous", "toutes", opening({}, {}), 2},
         {"empty", "", " , ", opening({}, {}), 0},
     };
@@ -66,14 +66,14 @@ TEST(PracticeChoice, ListsOfKindsAndLevelsAsAPersonWritesThem)
 
 TEST(PracticeChoice, WordsAndListsGoBothWays)
 {
-    for (int kind = firstScaleKind; kind <= lastScaleKind; ++kind)
+    for (const ScaleKind kind : allScaleKinds)
         EXPECT_EQ(scaleKindOfWord(scaleKindWord(kind)), kind);
     for (const bool hard : {false, true})
         EXPECT_EQ(levelOfWord(levelWord(hard)), hard);
-    const OpenedItems opened = opening({2, 3}, {true});
+    const OpenedItems opened = opening({ScaleKind::HarmonicMinor, ScaleKind::MelodicMinorAscending}, {true});
     EXPECT_EQ(scaleKindList(opened), "mineure-harmonique, mineure-melodique-ascendante");
     EXPECT_EQ(levelList(opened), "difficile");
-    EXPECT_EQ(readScaleKindList(scaleKindList(opened)).opened, std::vector<bool>({false, false, true, true, false}));
+    EXPECT_EQ(readScaleKindList(scaleKindList(opened)).opened, std::vector<bool>({false, true, true, false}));
 }
 
 TEST(PracticeChoice, ARunStartsOnTheMajorEasySeriesUnlessClosed)
@@ -84,11 +84,11 @@ TEST(PracticeChoice, ARunStartsOnTheMajorEasySeriesUnlessClosed)
         SeriesChoice expected;
     };
     const Case cases[] = {
-        {"nothing chosen", OpenedItems::majorEasy(), {1, false}},
-        {"everything", OpenedItems::everything(), {1, false}},
-        {"major among others, hard only", opening({4, 1}, {true}), {1, true}},
-        {"minor kinds only", opening({3, 2}, {false, true}), {2, false}},
-        {"last kind only", opening({4}, {true}), {4, true}},
+        {"nothing chosen", OpenedItems::majorEasy(), {ScaleKind::Major, false}},
+        {"everything", OpenedItems::everything(), {ScaleKind::Major, false}},
+        {"major among others, hard only", opening({ScaleKind::MelodicMinorDescending, ScaleKind::Major}, {true}), {ScaleKind::Major, true}},
+        {"minor kinds only", opening({ScaleKind::MelodicMinorAscending, ScaleKind::HarmonicMinor}, {false, true}), {ScaleKind::HarmonicMinor, false}},
+        {"last kind only", opening({ScaleKind::MelodicMinorDescending}, {true}), {ScaleKind::MelodicMinorDescending, true}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -98,9 +98,9 @@ TEST(PracticeChoice, ARunStartsOnTheMajorEasySeriesUnlessClosed)
 
 TEST(PracticeChoice, UnionOpensWhatEitherOpens)
 {
-    OpenedItems own = opening({1}, {false});
-    own.add(opening({2}, {true}));
-    EXPECT_EQ(own, opening({1, 2}, {false, true}));
+    OpenedItems own = opening({ScaleKind::Major}, {false});
+    own.add(opening({ScaleKind::HarmonicMinor}, {true}));
+    EXPECT_EQ(own, opening({ScaleKind::Major, ScaleKind::HarmonicMinor}, {false, true}));
 }
 
 // The settings file's [exercice] section, in the same places as every setting.
@@ -142,16 +142,16 @@ TEST_F(PersonalChoiceFiles, MachineThenAccountThenEnvironmentEachKeyOnItsOwn)
     EXPECT_EQ(read().opened, OpenedItems::everything());
 
     write(user, "[exercice]\ngammes=mineure-harmonique\n");
-    EXPECT_EQ(read().opened, opening({2}, {false, true})) << "the account's kinds, the machine's levels";
+    EXPECT_EQ(read().opened, opening({ScaleKind::HarmonicMinor}, {false, true})) << "the account's kinds, the machine's levels";
 
     {
         test::ScopedEnvironment variable{"SOLVANE_NIVEAUX", "difficile"};
         const PersonalChoice choice = read();
-        EXPECT_EQ(choice.opened, opening({2}, {true}));
+        EXPECT_EQ(choice.opened, opening({ScaleKind::HarmonicMinor}, {true}));
         EXPECT_TRUE(choice.levelsChosen);
     }
     test::ScopedEnvironment variable{"SOLVANE_GAMMES", "majeure mineure-melodique-descendante"};
-    EXPECT_EQ(read().opened, opening({1, 4}, {false, true}));
+    EXPECT_EQ(read().opened, opening({ScaleKind::Major, ScaleKind::MelodicMinorDescending}, {false, true}));
 }
 
 TEST_F(PersonalChoiceFiles, WordsNotUnderstoodAreToldAndAListOfNoneLeavesTheUsualChoice)
@@ -177,7 +177,7 @@ protected:
     static OpenedItems harmonicMinorHard()
     {
         OpenedItems items;
-        items.kinds[2] = true;
+        items.kinds[positionOf(ScaleKind::HarmonicMinor)] = true;
         items.levels[1] = true;
         return items;
     }
@@ -214,10 +214,10 @@ TEST_F(ChosenStart, ARevisionDrawsFromTheLevelsGivenOnly)
     const Case cases[] = {{"easy", {true, false}, 7}, {"hard", {false, true}, 8}, {"both", {true, true}, 15}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        RevisionScheduler scheduler(2, {}, 17, c.levels);
+        RevisionScheduler scheduler(ScaleKind::HarmonicMinor, {}, 17, c.levels);
         EXPECT_EQ(scheduler.candidates().size(), c.candidates);
         for (const auto& set : testing::tonicSets()) {
-            if (set.scaleKind != 2 || !c.levels[set.hardLevel ? 1 : 0])
+            if (set.scaleKind != ScaleKind::HarmonicMinor || !c.levels[set.hardLevel ? 1 : 0])
                 continue;
             for (const auto& tonic : set.tonics)
                 EXPECT_NE(std::find(scheduler.candidates().begin(), scheduler.candidates().end(), tonic.index),
@@ -235,7 +235,7 @@ TEST_F(ChosenStart, ARevisionDrawsFromTheLevelsGivenOnly)
 // Remembers the assignment each press and each series' end carried.
 class AssignmentListener final : public AnswerListener {
 public:
-    void seriesStarted(int, bool) override {}
+    void seriesStarted(ScaleKind, bool) override {}
     void pressJudged(const JudgedPress& press) override { presses.push_back(press.assignment); }
     void seriesFinished(const FinishedSeries& series) override { finished.push_back(series.assignment); }
     std::vector<std::string> presses;
@@ -245,7 +245,7 @@ public:
 // A series of the harmonic minor at the hard level, told an assignment.
 class AssignmentCounting : public ChosenStart {
 protected:
-    void SetUp() override { engine.start({2, true}); }
+    void SetUp() override { engine.start({ScaleKind::HarmonicMinor, true}); }
 
     AssignmentListener listener;
     ExerciseEngine engine{clock, midi, view, LocaleFormats::named("C"), {folder.path(), folder.path() / "results.txt"},
@@ -258,7 +258,7 @@ TEST_F(AssignmentCounting, QuestionsOfTheAssignmentsKindsAndLevelsCarryItsIdFrom
     std::optional<AssignmentInForce> next = AssignmentInForce{"20261217-143005", items};
     // The program brings the assignment up to date when a question is asked.
     engine.setQuestionHook([&] { engine.setAssignment(next); });
-    const auto wrongKey = [&] { engine.pressKey(expectedKey(engine.state().tonicNote, 2, 2) + 1); };
+    const auto wrongKey = [&] { engine.pressKey(expectedKey(engine.state().tonicNote, ScaleKind::HarmonicMinor, 2) + 1); };
 
     engine.askQuestion();
     wrongKey();
@@ -269,10 +269,10 @@ TEST_F(AssignmentCounting, QuestionsOfTheAssignmentsKindsAndLevelsCarryItsIdFrom
     next = AssignmentInForce{"20261217-143005", items};
     engine.askQuestion();
     wrongKey();
-    engine.chooseScaleKind(1); // a kind the assignment does not open: that series' end carries it
+    engine.chooseScaleKind(ScaleKind::Major); // a kind the assignment does not open: that series' end carries it
     engine.askQuestion();
     wrongKey();
-    engine.chooseScaleKind(2);
+    engine.chooseScaleKind(ScaleKind::HarmonicMinor);
     engine.askQuestion();
     wrongKey();
     engine.chooseLevel(false);
@@ -296,7 +296,7 @@ TEST_F(AssignmentCounting, TheQuestionDuringWhichAnAssignmentAppearsCountsForIt)
     wrongKey();
     engine.setAssignment(AssignmentInForce{"20261218-090000", items}); // a newer one: the question keeps the first
     wrongKey();
-    engine.chooseScaleKind(1); // a major question under way when it appears does not count
+    engine.chooseScaleKind(ScaleKind::Major); // a major question under way when it appears does not count
     engine.setAssignment(std::nullopt);
     engine.askQuestion();
     wrongKey();
@@ -308,26 +308,32 @@ TEST_F(AssignmentCounting, TheQuestionDuringWhichAnAssignmentAppearsCountsForIt)
 
 TEST(PracticeChoice, AnAssignmentLeadsANewSeriesToItsKindAndLevel)
 {
+    constexpr ScaleKind major = ScaleKind::Major;
+    constexpr ScaleKind harmonic = ScaleKind::HarmonicMinor;
+    constexpr ScaleKind ascending = ScaleKind::MelodicMinorAscending;
+    constexpr ScaleKind descending = ScaleKind::MelodicMinorDescending;
     struct Case {
         const char* name;
-        std::vector<int> kinds;
+        std::vector<ScaleKind> kinds;
         std::vector<bool> levels;
         SeriesChoice series;
         std::optional<SeriesChoice> led;
     };
     const Case cases[] = {
-        {"harmonic minor, hard, from major easy", {2}, {true}, {1, false}, SeriesChoice{2, true}},
-        {"the series counts already", {1, 2}, {false, true}, {2, true}, std::nullopt},
-        {"its kind, another level", {3}, {true}, {3, false}, SeriesChoice{3, true}},
-        {"another kind at its level", {4}, {false}, {1, false}, SeriesChoice{4, false}},
-        {"both melodic minors from major: the first", {3, 4}, {false, true}, {1, false}, SeriesChoice{3, false}},
-        {"every kind, hard: the kind stays", {1, 2, 3, 4}, {true}, {2, false}, SeriesChoice{2, true}},
+        {"harmonic minor, hard, from major easy", {harmonic}, {true}, {major, false}, SeriesChoice{harmonic, true}},
+        {"the series counts already", {major, harmonic}, {false, true}, {harmonic, true}, std::nullopt},
+        {"its kind, another level", {ascending}, {true}, {ascending, false}, SeriesChoice{ascending, true}},
+        {"another kind at its level", {descending}, {false}, {major, false}, SeriesChoice{descending, false}},
+        {"both melodic minors from major: the first", {ascending, descending}, {false, true}, {major, false},
+         SeriesChoice{ascending, false}},
+        {"every kind, hard: the kind stays", {major, harmonic, ascending, descending}, {true}, {harmonic, false},
+         SeriesChoice{harmonic, true}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         OpenedItems items;
-        for (const int kind : c.kinds)
-            items.kinds[static_cast<std::size_t>(kind)] = true;
+        for (const ScaleKind kind : c.kinds)
+            items.kinds[positionOf(kind)] = true;
         for (const bool hard : c.levels)
             items.levels[hard ? 1 : 0] = true;
         EXPECT_EQ(assignmentLead(items, c.series), c.led);
@@ -346,7 +352,7 @@ TEST_F(ChosenStart, ARevisionSeriesNeverCountsForTheAssignment)
     engine.start();
     engine.setAssignment(AssignmentInForce{"a", OpenedItems::everything()});
     engine.askQuestion();
-    engine.pressKey(expectedKey(engine.state().tonicNote, 1, 2) + 1);
+    engine.pressKey(expectedKey(engine.state().tonicNote, ScaleKind::Major, 2) + 1);
     EXPECT_EQ(listener.presses, std::vector<std::string>{""});
 }
 

@@ -102,7 +102,7 @@ TEST(Permute, RejectsCyclesThatDoNotFitTheOrder)
 // order, zero figures.
 class TonicCycle : public ::testing::Test {
 protected:
-    void startSeries(int scaleKind, bool hardLevel)
+    void startSeries(ScaleKind scaleKind, bool hardLevel)
     {
         state.scaleKind = scaleKind;
         state.hardLevel = hardLevel;
@@ -113,7 +113,7 @@ protected:
     std::vector<int> expectedIndices(int cycleSize) const
     {
         const auto set = std::find_if(tonicSets().begin(), tonicSets().end(), [this](const auto& candidate) {
-            return (candidate.scaleKind == 1) == (state.scaleKind == 1) && candidate.hardLevel == state.hardLevel;
+            return isMinor(candidate.scaleKind) == isMinor(state.scaleKind) && candidate.hardLevel == state.hardLevel;
         });
         std::vector<int> indices;
         for (int slot = 1; slot <= cycleSize; ++slot) {
@@ -131,15 +131,15 @@ TEST_F(TonicCycle, EachTonicOfTheLevelOncePerCycleThenANewOrder)
 {
     struct Case {
         const char* name;
-        int scaleKind;
+        ScaleKind scaleKind;
         bool hardLevel;
         int cycleSize;
     };
     const std::vector<Case> cases{
-        {"MajorEasy", 1, false, 7},
-        {"MajorHard", 1, true, 8},
-        {"HarmonicEasy", 2, false, 7},
-        {"DescendingHard", 4, true, 8},
+        {"MajorEasy", ScaleKind::Major, false, 7},
+        {"MajorHard", ScaleKind::Major, true, 8},
+        {"HarmonicEasy", ScaleKind::HarmonicMinor, false, 7},
+        {"DescendingHard", ScaleKind::MelodicMinorDescending, true, 8},
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.name);
@@ -169,7 +169,7 @@ TEST_F(TonicCycle, EachTonicOfTheLevelOncePerCycleThenANewOrder)
 
 TEST_F(TonicCycle, SevenEasyMajorQuestionsGiveTheSevenEasyMajorTonics)
 {
-    startSeries(1, false);
+    startSeries(ScaleKind::Major, false);
     std::set<int> taken;
     for (int question = 1; question <= 7; ++question)
         taken.insert(takeNextTonic(state, clock));
@@ -178,7 +178,7 @@ TEST_F(TonicCycle, SevenEasyMajorQuestionsGiveTheSevenEasyMajorTonics)
 
 TEST_F(TonicCycle, ResetMidCycleStartsAgainAtSlotOneOfTheSameOrder)
 {
-    startSeries(1, false);
+    startSeries(ScaleKind::Major, false);
     const auto order = state.tonicOrder;
     const int first = takeNextTonic(state, clock);
     static_cast<void>(takeNextTonic(state, clock));
@@ -192,7 +192,7 @@ TEST_F(TonicCycle, ResetMidCycleStartsAgainAtSlotOneOfTheSameOrder)
 
 TEST_F(TonicCycle, RefusesAPositionOutsideTheCycle)
 {
-    startSeries(1, false);
+    startSeries(ScaleKind::Major, false);
     state.orderPos = 8;
     EXPECT_THROW(static_cast<void>(takeNextTonic(state, clock)), std::out_of_range);
     state.orderPos = 0;

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "music/ScaleKind.h"
+
 #include <string_view>
 #include <vector>
 
@@ -13,10 +15,10 @@ struct Tonic {
     int note;
 };
 
-// The four tonic sets: scale kind (1 major, any other a minor kind) by level.
+// The four tonic sets: scale kind (the major, or the harmonic minor for every minor kind) by level.
 struct TonicSet {
     const char* name;
-    int scaleKind;
+    ScaleKind scaleKind;
     bool hardLevel;
     std::vector<Tonic> tonics;
 };
@@ -24,16 +26,16 @@ struct TonicSet {
 inline const std::vector<TonicSet>& tonicSets()
 {
     static const std::vector<TonicSet> sets{
-        {"MajorEasy", 1, false,
+        {"MajorEasy", ScaleKind::Major, false,
          {{13, "MIb", 63}, {14, "SIb", 58}, {15, "FA", 53}, {16, "DO", 60}, {17, "SOL", 55}, {18, "RE", 62},
           {19, "LA", 57}}},
-        {"MajorHard", 1, true,
+        {"MajorHard", ScaleKind::Major, true,
          {{9, "DOb", 59}, {10, "SOLb", 54}, {11, "REb", 61}, {12, "LAb", 56}, {20, "MI", 64}, {21, "SI", 59},
           {22, "FA#", 54}, {23, "DO#", 61}}},
-        {"MinorEasy", 2, false,
+        {"MinorEasy", ScaleKind::HarmonicMinor, false,
          {{16, "DO", 60}, {17, "SOL", 55}, {18, "RE", 62}, {19, "LA", 57}, {20, "MI", 64}, {21, "SI", 59},
           {22, "FA#", 54}}},
-        {"MinorHard", 2, true,
+        {"MinorHard", ScaleKind::HarmonicMinor, true,
          {{12, "LAb", 56}, {13, "MIb", 63}, {14, "SIb", 58}, {15, "FA", 53}, {23, "DO#", 61}, {24, "SOL#", 56},
           {25, "RE#", 63}, {26, "LA#", 58}}},
     };

@@ -66,7 +66,7 @@ protected:
 TEST_F(AssignmentWindow, OpensItsItemsShowsWhereTheStudentStandsAndCountsTheQuestions)
 {
     // Not reached yet: the run starts on its kind and level.
-    ASSERT_TRUE(ledTo({2, true}));
+    ASSERT_TRUE(ledTo({ScaleKind::HarmonicMinor, true}));
     EXPECT_EQ(label("scaleLabel")->text(), QStringLiteral("Gamme mineure harmonique"));
     EXPECT_TRUE(menuItem("majorItem")->isEnabled());
     EXPECT_TRUE(menuItem("harmonicMinorItem")->isEnabled());
@@ -77,7 +77,7 @@ TEST_F(AssignmentWindow, OpensItsItemsShowsWhereTheStudentStandsAndCountsTheQues
     EXPECT_EQ(box()->text(), QStringLiteral("Devoir : Mineur harmonique\n0/2 questions, note –/14\njusqu'au 24/12/2026"));
     EXPECT_EQ(box()->accessibleName(), QStringLiteral("Devoir « Mineur harmonique » : 0/2 questions, pas encore de "
                                                       "note, il en faut 14, jusqu'au 24/12/2026"));
-    // Nothing the Parts place is under it.
+    // None of the window's other controls is under it.
     for (QWidget* placed : window().findChildren<QWidget*>()) {
         if (placed == box() || !placed->isVisible() || placed->parentWidget() != &window()
             || placed->objectName() == QStringLiteral("frame"))
@@ -87,7 +87,7 @@ TEST_F(AssignmentWindow, OpensItsItemsShowsWhereTheStudentStandsAndCountsTheQues
 
     // The student may still choose: a question of the major scale does not
     // count, and the corner says so while that series lasts.
-    engine().chooseScaleKind(1);
+    engine().chooseScaleKind(ScaleKind::Major);
     engine().chooseLevel(false);
     EXPECT_EQ(box()->text(), QStringLiteral("Devoir : Mineur harmonique\n0/2 questions, note –/14\nsérie hors devoir"));
     EXPECT_TRUE(box()->accessibleName().endsWith(
@@ -98,12 +98,12 @@ TEST_F(AssignmentWindow, OpensItsItemsShowsWhereTheStudentStandsAndCountsTheQues
     nameAllDegrees();
     EXPECT_EQ(box()->text().section(QLatin1Char('\n'), 1, 1), QStringLiteral("0/2 questions, note –/14"));
 
-    engine().chooseScaleKind(2);
+    engine().chooseScaleKind(ScaleKind::HarmonicMinor);
     engine().chooseLevel(true);
     for (int question = 1; question <= 2; ++question) {
         click(questionButton());
         if (question == 1)
-            pressKey(expectedKey(state().tonicNote, 2, 2) + 1);
+            pressKey(expectedKey(state().tonicNote, ScaleKind::HarmonicMinor, 2) + 1);
         findAllKeys();
         nameAllDegrees();
     }
@@ -120,7 +120,7 @@ TEST_F(AssignmentWindow, TheTeachersNewAssignmentIsSeenAtTheNextQuestion)
          {2026, 12, 17, 10, 0, 0, 0});
     // The look asked for when this question started may have seen it or
     // not; the next question's start takes what the latest look found.
-    ASSERT_TRUE(student->openedWithin(std::chrono::seconds(20)).opensKind(3));
+    ASSERT_TRUE(student->openedWithin(std::chrono::seconds(20)).opensKind(ScaleKind::MelodicMinorAscending));
     click(questionButton());
     settle();
     EXPECT_TRUE(box()->text().startsWith(QStringLiteral("Devoir : Mélodiques\n")));
@@ -130,7 +130,7 @@ TEST_F(AssignmentWindow, TheTeachersNewAssignmentIsSeenAtTheNextQuestion)
     EXPECT_FALSE(menuItem("hardItem")->isEnabled());
 
     ASSERT_EQ(endAssignment(classFolder(), "2026-12-17"), "");
-    ASSERT_FALSE(student->openedWithin(std::chrono::seconds(20)).opensKind(3));
+    ASSERT_FALSE(student->openedWithin(std::chrono::seconds(20)).opensKind(ScaleKind::MelodicMinorAscending));
     click(questionButton());
     settle();
     EXPECT_FALSE(box()->isVisible());
@@ -151,14 +151,14 @@ protected:
             HistoryRecorder history(home.filePath(QStringLiteral("h.sqlite")).toStdString());
             constexpr int laIndex = 19;
             LocalDateTime when{2026, 12, 17, 9, 30, 0, 0};
-            history.seriesStarted(2, true);
+            history.seriesStarted(ScaleKind::HarmonicMinor, true);
             for (int question = 0; question < 2; ++question) {
                 for (const AnswerPhase phase : {AnswerPhase::Keys, AnswerPhase::Names}) {
                     for (int degree = firstAnsweredDegree; degree <= lastDegree; ++degree) {
-                        const int expected = phase == AnswerPhase::Keys ? expectedKey(pitchOfIndex(laIndex), 2, degree)
-                                                                        : expectedName(laIndex, 2, degree);
+                        const int expected = phase == AnswerPhase::Keys ? expectedKey(pitchOfIndex(laIndex), ScaleKind::HarmonicMinor, degree)
+                                                                        : expectedName(laIndex, ScaleKind::HarmonicMinor, degree);
                         ++when.second;
-                        history.pressJudged({when, 2, true, laIndex, phase, degree, expected, expected, true, 900, false,
+                        history.pressJudged({when, ScaleKind::HarmonicMinor, true, laIndex, phase, degree, expected, expected, true, 900, false,
                                              given.assignment->id});
                     }
                 }
@@ -176,20 +176,20 @@ TEST_F(ReachedAssignmentWindow, LeavesTheStartWhereItIs)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     ASSERT_EQ(box()->text(), QStringLiteral("Devoir : Mineur harmonique\n2/2 questions, note 20/14\natteint le 17/12/2026"));
     settle();
-    EXPECT_EQ(state().scaleKind, 1);
+    EXPECT_EQ(state().scaleKind, ScaleKind::Major);
     EXPECT_FALSE(state().hardLevel);
 }
 
 TEST_F(AssignmentWindow, ReachedAtExactlyTheMarkAsked)
 {
-    engine().chooseScaleKind(2);
+    engine().chooseScaleKind(ScaleKind::HarmonicMinor);
     engine().chooseLevel(true);
     // Two questions of 14 right presses and 12 wrong ones: 20 × 28 / 40 = 14, the mark asked.
     for (int question = 1; question <= 2; ++question) {
         click(questionButton());
         if (question == 1)
             for (int wrong = 0; wrong < 12; ++wrong)
-                pressKey(expectedKey(state().tonicNote, 2, 2) + 1);
+                pressKey(expectedKey(state().tonicNote, ScaleKind::HarmonicMinor, 2) + 1);
         findAllKeys();
         nameAllDegrees();
     }
@@ -200,18 +200,18 @@ TEST_F(AssignmentWindow, ReachedAtExactlyTheMarkAsked)
 
 TEST_F(AssignmentWindow, AQuestionLeftAfterItsSeventhNameIsNotDone)
 {
-    engine().chooseScaleKind(2);
+    engine().chooseScaleKind(ScaleKind::HarmonicMinor);
     engine().chooseLevel(true);
     click(questionButton());
     findAllKeys();
     for (int degree = 2; degree <= 7; ++degree)
         pressName(expectedName(state().tonicIndex, state().scaleKind, degree));
     // Leaving for another kind ends the series, and the question with it.
-    engine().chooseScaleKind(1);
+    engine().chooseScaleKind(ScaleKind::Major);
     settle();
     EXPECT_EQ(box()->text().section(QLatin1Char('\n'), 1, 1), QStringLiteral("0/2 questions, note –/14"));
 
-    engine().chooseScaleKind(2);
+    engine().chooseScaleKind(ScaleKind::HarmonicMinor);
     click(questionButton());
     findAllKeys();
     nameAllDegrees();

@@ -20,17 +20,17 @@ TEST(CommandLine, KindAndLevelInAnyOrderWithOrWithoutRevision)
         const char* name;
         std::vector<std::string_view> arguments;
         CommandLine::Action action;
-        std::optional<int> kind;
+        std::optional<ScaleKind> kind;
         std::optional<bool> hard;
     };
     using Action = CommandLine::Action;
     const Case cases[] = {
         {"nothing", {}, Action::exercise, {}, {}},
-        {"kind", {"--gamme", "mineure-harmonique"}, Action::exercise, 2, {}},
+        {"kind", {"--gamme", "mineure-harmonique"}, Action::exercise, ScaleKind::HarmonicMinor, {}},
         {"level", {"--niveau", "difficile"}, Action::exercise, {}, true},
-        {"both", {"--niveau", "facile", "--gamme", "mineure-melodique-descendante"}, Action::exercise, 4, false},
-        {"revision first", {"--revision", "--gamme", "majeure", "--niveau", "difficile"}, Action::revision, 1, true},
-        {"revision between", {"--gamme", "mineure-melodique-ascendante", "--revision"}, Action::revision, 3, {}},
+        {"both", {"--niveau", "facile", "--gamme", "mineure-melodique-descendante"}, Action::exercise, ScaleKind::MelodicMinorDescending, false},
+        {"revision first", {"--revision", "--gamme", "majeure", "--niveau", "difficile"}, Action::revision, ScaleKind::Major, true},
+        {"revision between", {"--gamme", "mineure-melodique-ascendante", "--revision"}, Action::revision, ScaleKind::MelodicMinorAscending, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -67,15 +67,15 @@ TEST(CommandLine, MistakesAreSaidInFrench)
 TEST(CommandLine, AKindOrLevelNotOpenedIsRefusedAndTheOthersStartAsUsual)
 {
     OpenedItems opened;
-    opened.kinds = {false, false, true, false, true};
+    opened.kinds = {false, true, false, true};
     opened.levels = {false, true};
     EXPECT_EQ(notOpenedProblem(read({"--gamme", "majeure"}), opened),
               "la gamme « majeure » n'est pas ouverte (réglage [exercice] gammes= de solvane.conf, ou un devoir)");
     EXPECT_EQ(notOpenedProblem(read({"--niveau", "facile"}), opened),
               "le niveau « facile » n'est pas ouvert (réglage [exercice] niveaux= de solvane.conf, ou un devoir)");
     EXPECT_EQ(notOpenedProblem(read({"--gamme", "mineure-melodique-descendante"}), opened), "");
-    EXPECT_EQ(firstSeries(read({"--gamme", "mineure-melodique-descendante"}), opened), (SeriesChoice{4, true}));
-    EXPECT_EQ(firstSeries(read({}), opened), (SeriesChoice{2, true}));
+    EXPECT_EQ(firstSeries(read({"--gamme", "mineure-melodique-descendante"}), opened), (SeriesChoice{ScaleKind::MelodicMinorDescending, true}));
+    EXPECT_EQ(firstSeries(read({}), opened), (SeriesChoice{ScaleKind::HarmonicMinor, true}));
     EXPECT_EQ(notOpenedProblem(read({"--gamme", "majeure"}), OpenedItems::majorEasy()), "");
 }
 

@@ -15,7 +15,7 @@ inline std::set<std::string> everyExplanation()
 {
     constexpr int nameCount = 35;
     std::set<std::string> sentences;
-    for (int kind = firstScaleKind; kind <= lastScaleKind; ++kind) {
+    for (const ScaleKind kind : allScaleKinds) {
         for (int tonic = 1; tonic <= nameCount; ++tonic) {
             for (int degree = firstAnsweredDegree; degree <= lastDegree; ++degree) {
                 const int expectedKeyNote = expectedKey(pitchOfIndex(tonic), kind, degree);

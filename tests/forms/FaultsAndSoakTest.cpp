@@ -60,10 +60,10 @@ TEST_F(SoundFaults, PortRefusingEverySendLeavesTheExerciseWhole)
 TEST_F(SoundFaults, PortVanishingMidQuestionLeavesTheExerciseWhole)
 {
     click(questionButton());
-    pressKey(expectedKey(state().tonicNote, 1, 2));
+    pressKey(expectedKey(state().tonicNote, ScaleKind::Major, 2));
     outputs.vanish();
     for (int degree = 3; degree <= 8; ++degree)
-        pressKey(expectedKey(state().tonicNote, 1, degree));
+        pressKey(expectedKey(state().tonicNote, ScaleKind::Major, degree));
     nameAllDegrees();
     EXPECT_EQ(state().rightCount, 14);
     EXPECT_TRUE(notices.empty());

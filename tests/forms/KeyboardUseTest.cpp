@@ -124,8 +124,8 @@ TEST_F(Focus, AfterKeysClickedTheKeyboardKeepsTheFocusAndTheGridLooksAsBefore)
 {
     click(questionButton());
     for (int degree = 2; degree <= 7; ++degree)
-        typePictureKey(expectedKey(state().tonicNote, 1, degree));
-    pressKey(expectedKey(state().tonicNote, 1, 8)); // the last key with the mouse
+        typePictureKey(expectedKey(state().tonicNote, ScaleKind::Major, degree));
+    pressKey(expectedKey(state().tonicNote, ScaleKind::Major, 8)); // the last key with the mouse
     ASSERT_TRUE(inPhase(Phase::Names));
     EXPECT_EQ(focused(), keyboard());
     const QImage picture = noteGridPicture().copy(0, 0, 450, 121).convertToFormat(QImage::Format_RGB32);
@@ -301,7 +301,7 @@ class HeldPictureKey : public KeyboardFixture, public ::testing::WithParamInterf
 TEST_P(HeldPictureKey, IsOnePressUntilItsRelease)
 {
     click(questionButton());
-    const int second = expectedKey(state().tonicNote, 1, 2);
+    const int second = expectedKey(state().tonicNote, ScaleKind::Major, 2);
     const std::size_t before = outputs.messages().size();
     holdKey(qwertyKeyOf(second), scanCodeOf(second), 5, GetParam());
     EXPECT_EQ(state().degree, 3);
@@ -419,11 +419,11 @@ TEST_F(Focus, TheKeyboardPictureIsMarkedOnlyWhileTheComputerKeyboardIsUsed)
     click(questionButton());
     ASSERT_EQ(focused(), keyboard());
     EXPECT_EQ(markedPixels(), unmarked) << "asked with the mouse";
-    pressKey(expectedKey(state().tonicNote, 1, 2));
+    pressKey(expectedKey(state().tonicNote, ScaleKind::Major, 2));
     EXPECT_EQ(markedPixels(), unmarked) << "played with the mouse";
-    typePictureKey(expectedKey(state().tonicNote, 1, 3));
+    typePictureKey(expectedKey(state().tonicNote, ScaleKind::Major, 3));
     EXPECT_EQ(markedPixels(), marked) << "played on the computer keyboard";
-    pressKey(expectedKey(state().tonicNote, 1, 4));
+    pressKey(expectedKey(state().tonicNote, ScaleKind::Major, 4));
     EXPECT_EQ(markedPixels(), unmarked) << "the mouse again";
     settingsButton()->setFocus();
     typeKey(Qt::Key_Shift, 50);
@@ -597,11 +597,11 @@ TEST_P(WholeQuestionBy, OneQuestionWithASlipInEachPhaseWritesTheSameSeriesLine)
     const int tonicIndex = state().tonicIndex;
     playKey(tonic); // the tonic itself: wrong
     for (int degree = 2; degree <= 8; ++degree)
-        playKey(expectedKey(tonic, 1, degree));
+        playKey(expectedKey(tonic, ScaleKind::Major, degree));
     ASSERT_TRUE(inPhase(Phase::Names));
-    chooseName(expectedName(tonicIndex, 1, 3)); // degree 3's name for degree 2: wrong
+    chooseName(expectedName(tonicIndex, ScaleKind::Major, 3)); // degree 3's name for degree 2: wrong
     for (int degree = 2; degree <= 8; ++degree)
-        chooseName(expectedName(tonicIndex, 1, degree));
+        chooseName(expectedName(tonicIndex, ScaleKind::Major, degree));
     ASSERT_TRUE(inPhase(Phase::Answered));
     EXPECT_EQ(answerButton(8)->text(), answerButton(1)->text());
     quit();

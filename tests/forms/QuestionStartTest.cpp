@@ -117,11 +117,11 @@ TEST_F(FrenchPanel, MarkUsesTheDecimalCommaAndTheOrderOfUpdatesDecidesTheCaption
 {
     click(questionButton());
     const int tonic = state().tonicNote;
-    pressKey(expectedKey(tonic, 1, 2));
+    pressKey(expectedKey(tonic, ScaleKind::Major, 2));
     EXPECT_EQ(label("markLine")->text(), QStringLiteral("Note  :20"));
     pressKey(tonic);
     EXPECT_EQ(label("markLine")->text(), QStringLiteral("Moyenne  : 10"));
-    pressKey(expectedKey(tonic, 1, 3));
+    pressKey(expectedKey(tonic, ScaleKind::Major, 3));
     EXPECT_EQ(label("markLine")->text(), QStringLiteral("Note  :13,33"));
 }
 

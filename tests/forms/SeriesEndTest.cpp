@@ -93,7 +93,7 @@ TEST_P(SessionEndSignal, EndsTheSeriesAsTheQuitButtonDoesOnceTheJudgementUnderWa
     click(questionButton());
     const int tonic = state().tonicNote;
     for (int degree = 2; degree < 8; ++degree)
-        pressKey(expectedKey(tonic, 1, degree));
+        pressKey(expectedKey(tonic, ScaleKind::Major, degree));
     // The signal comes as the octave sounds, before the scale is played.
     clock.setWaitHook([signalNumber = GetParam().signalNumber, sent = false](std::int64_t) mutable {
         if (!sent) {
@@ -101,7 +101,7 @@ TEST_P(SessionEndSignal, EndsTheSeriesAsTheQuitButtonDoesOnceTheJudgementUnderWa
             ::raise(signalNumber);
         }
     });
-    pressKey(expectedKey(tonic, 1, 8));
+    pressKey(expectedKey(tonic, ScaleKind::Major, 8));
     clock.setWaitHook({});
     EXPECT_TRUE(window().isVisible()) << "the end came inside the judgement";
     EXPECT_TRUE(inPhase(Phase::Names));
@@ -150,7 +150,7 @@ TEST_F(SeriesEnd, MenuOpensAHundredPixelsAboveItsButton)
 TEST_F(SeriesEnd, ScaleKindItemMidQuestionLogsTheSeriesAndClearsTheQuestion)
 {
     click(questionButton());
-    pressKey(expectedKey(state().tonicNote, 1, 2));
+    pressKey(expectedKey(state().tonicNote, ScaleKind::Major, 2));
     const int orderPosBefore = state().orderPos;
     ASSERT_EQ(orderPosBefore, 2);
     chooseFromMenu(menuItem("majorItem"));
@@ -204,7 +204,7 @@ TEST_F(SeriesEnd, ResetItemWritesNothingAndDashedAndDisabledItemsChangeNothing)
         chooseFromMenu(inert);
         settingsMenu()->close();
         EXPECT_EQ(state().questionCount, before.questionCount);
-        EXPECT_EQ(state().scaleKind, 1);
+        EXPECT_EQ(state().scaleKind, ScaleKind::Major);
         EXPECT_FALSE(state().hardLevel);
         EXPECT_TRUE(inPhase(Phase::Keys));
     }
@@ -242,9 +242,9 @@ class ChosenItems : public SeriesEnd {
 protected:
     void SetUp() override
     {
-        opened.kinds = {false, false, true, true, true};
+        opened.kinds = {false, true, true, true};
         opened.levels = {true, true};
-        firstSeries = {3, true};
+        firstSeries = {ScaleKind::MelodicMinorAscending, true};
         SeriesEnd::SetUp();
     }
 };
@@ -253,7 +253,7 @@ TEST_F(ChosenItems, MenuEnablesExactlyWhatIsOpenedAndTheRunStartsOnTheChosenSeri
 {
     EXPECT_EQ(label("scaleLabel")->text(), QStringLiteral("Gamme mineure (mélodique ascendant)"));
     EXPECT_EQ(label("levelLabel")->text(), QStringLiteral("Difficile"));
-    EXPECT_EQ(state().scaleKind, 3);
+    EXPECT_EQ(state().scaleKind, ScaleKind::MelodicMinorAscending);
     EXPECT_TRUE(state().hardLevel);
     const std::vector<std::pair<const char*, bool>> expected{
         {"majorItem", false},         {"harmonicMinorItem", true}, {"melodicAscendingItem", true},
@@ -265,11 +265,11 @@ TEST_F(ChosenItems, MenuEnablesExactlyWhatIsOpenedAndTheRunStartsOnTheChosenSeri
     chooseFromMenu(menuItem("harmonicMinorItem"));
     ASSERT_EQ(resultsLines().size(), 2);
     EXPECT_TRUE(resultsLines()[1].contains("Difficile"));
-    EXPECT_EQ(state().scaleKind, 2);
+    EXPECT_EQ(state().scaleKind, ScaleKind::HarmonicMinor);
 
     chooseFromMenu(menuItem("majorItem"));
     settingsMenu()->close();
-    EXPECT_EQ(state().scaleKind, 2) << "a closed kind cannot be chosen";
+    EXPECT_EQ(state().scaleKind, ScaleKind::HarmonicMinor) << "a closed kind cannot be chosen";
     chooseFromMenu(menuItem("easyItem"));
     EXPECT_FALSE(state().hardLevel);
     EXPECT_EQ(label("levelLabel")->text(), QStringLiteral("Facile"));

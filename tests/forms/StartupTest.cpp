@@ -91,7 +91,7 @@ TEST_F(StartupWithDevice, SwitchingToTheTheoryPageAndBackKeepsTheQuestion)
 {
     click(questionButton());
     const int tonic = state().tonicNote;
-    pressKey(expectedKey(tonic, 1, 2));
+    pressKey(expectedKey(tonic, ScaleKind::Major, 2));
     const QString panel = label("markLine")->text();
 
     click(theoryButton());
@@ -107,7 +107,7 @@ TEST_F(StartupWithDevice, SwitchingToTheTheoryPageAndBackKeepsTheQuestion)
     EXPECT_TRUE(arrow(2)->isVisible());
     EXPECT_EQ(label("markLine")->text(), panel);
 
-    pressKey(expectedKey(tonic, 1, 3));
+    pressKey(expectedKey(tonic, ScaleKind::Major, 3));
     EXPECT_EQ(state().degree, 4) << "the question goes on after the visit";
 }
 

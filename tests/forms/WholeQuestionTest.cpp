@@ -31,7 +31,7 @@ public:
     }
     void success() { melody({86, 87, 88, 89, 90}, 50); }
     void failure() { melody({34, 33, 32, 31, 30}, 100); }
-    void scale(int tonic, int scaleKind)
+    void scale(int tonic, ScaleKind scaleKind)
     {
         note(tonic, 300);
         for (int degree = 2; degree <= 8; ++degree)
@@ -47,7 +47,7 @@ private:
 
 struct TonicCase {
     const char* name;
-    int scaleKind;
+    ScaleKind scaleKind;
     bool hardLevel;
 };
 
@@ -60,8 +60,8 @@ class WholeQuestion : public ProgramFixture, public ::testing::WithParamInterfac
 protected:
     void chooseSettings(const TonicCase& settings)
     {
-        if (settings.scaleKind == 2)
-            engine().chooseScaleKind(2);
+        if (settings.scaleKind == ScaleKind::HarmonicMinor)
+            engine().chooseScaleKind(ScaleKind::HarmonicMinor);
         if (settings.hardLevel)
             engine().chooseLevel(true);
     }
@@ -142,8 +142,8 @@ TEST_P(WholeQuestion, KeysThenNamesGiveTheFullTraceAndFillTheAnswerRow)
 }
 
 INSTANTIATE_TEST_SUITE_P(EachTonicCase, WholeQuestion,
-                         ::testing::Values(TonicCase{"MajorEasy", 1, false}, TonicCase{"MajorHard", 1, true},
-                                           TonicCase{"MinorEasy", 2, false}, TonicCase{"MinorHard", 2, true}),
+                         ::testing::Values(TonicCase{"MajorEasy", ScaleKind::Major, false}, TonicCase{"MajorHard", ScaleKind::Major, true},
+                                           TonicCase{"MinorEasy", ScaleKind::HarmonicMinor, false}, TonicCase{"MinorHard", ScaleKind::HarmonicMinor, true}),
                          [](const ::testing::TestParamInfo<TonicCase>& info) { return info.param.name; });
 
 class QuestionOnDo : public ProgramFixture {
@@ -288,7 +288,7 @@ TEST_F(QuestionOnDo, ReplayPlaysTheScaleOnlyBetweenQuestions)
     const std::int64_t at = clock.elapsedMs();
     click(replayButton());
     ExpectedTrace expected(at);
-    expected.scale(doNote, 1);
+    expected.scale(doNote, ScaleKind::Major);
     EXPECT_EQ(messagesSince(before), expected.messages());
 }
 

@@ -21,14 +21,14 @@ protected:
     // A series of `questions` whole questions under the assignment, after one wrong key.
     static void recordSeries(AnswerListener& listener, int questions, std::string_view assignment)
     {
-        listener.seriesStarted(2, true);
-        JudgedPress wrong = pressOf(2, true, 2, false);
+        listener.seriesStarted(ScaleKind::HarmonicMinor, true);
+        JudgedPress wrong = pressOf(ScaleKind::HarmonicMinor, true, 2, false);
         wrong.assignment = assignment;
         listener.pressJudged(wrong);
         for (int question = 0; question < questions; ++question) {
             for (const AnswerPhase phase : {AnswerPhase::Keys, AnswerPhase::Names}) {
                 for (int degree = 2; degree <= 8; ++degree) {
-                    JudgedPress press = pressOf(2, true, degree, true);
+                    JudgedPress press = pressOf(ScaleKind::HarmonicMinor, true, degree, true);
                     press.phase = phase;
                     if (phase == AnswerPhase::Names)
                         press.expected = press.given = 16;
@@ -37,7 +37,7 @@ protected:
                 }
             }
         }
-        FinishedSeries end{pressOf(2, true, 8, true).when, 2, true, questions, questions * 14, 1, 18, false,
+        FinishedSeries end{pressOf(ScaleKind::HarmonicMinor, true, 8, true).when, ScaleKind::HarmonicMinor, true, questions, questions * 14, 1, 18, false,
                            std::string(assignment)};
         listener.seriesFinished(end);
     }
@@ -133,7 +133,7 @@ TEST(AssignmentCsv, LinesWithAndWithoutTheColumnAreRead)
 
 TEST(AssignmentWaiting, AnswersWaitingBesideTheHistoryKeepTheirAssignment)
 {
-    JudgedPress press = pressOf(2, true, 3, false);
+    JudgedPress press = pressOf(ScaleKind::HarmonicMinor, true, 3, false);
     press.assignment = assignmentId;
     const WaitingAnswer answer{"run1", 4, press.when, press};
     const std::string line = waitingAnswerLine(answer);
@@ -141,7 +141,7 @@ TEST(AssignmentWaiting, AnswersWaitingBesideTheHistoryKeepTheirAssignment)
     ASSERT_TRUE(read.has_value());
     EXPECT_EQ(std::get<JudgedPress>(read->event).assignment, assignmentId);
 
-    FinishedSeries end{press.when, 2, true, 3, 40, 2, 19, false, std::string(assignmentId)};
+    FinishedSeries end{press.when, ScaleKind::HarmonicMinor, true, 3, 40, 2, 19, false, std::string(assignmentId)};
     const std::string endLine = waitingAnswerLine({"run1", 4, press.when, end});
     const auto readEnd = parseWaitingAnswerLine(endLine.substr(0, endLine.size() - 1));
     ASSERT_TRUE(readEnd.has_value());

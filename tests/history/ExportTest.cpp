@@ -48,9 +48,9 @@ TEST_F(Export, ARevisionSeriesKeepsItsLevelInTheHistoryAndTheCsv)
 {
     {
         const auto recorder = makeRecorder();
-        JudgedPress press = pressOf(1, false, 2, true);
+        JudgedPress press = pressOf(ScaleKind::Major, false, 2, true);
         press.revision = true;
-        recorder->seriesStarted(1, false);
+        recorder->seriesStarted(ScaleKind::Major, false);
         recorder->pressJudged(press);
         ASSERT_TRUE(recorder->waitUntilWritten(writeLimit));
     }

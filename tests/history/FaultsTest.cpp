@@ -18,7 +18,7 @@ constexpr std::size_t pageSize = 4096;
 using Faults = HistoryTest;
 
 // Records one series of the major scale, easy level, with `presses` presses.
-void recordSeries(AnswerListener& listener, int scaleKind, bool hardLevel, int presses)
+void recordSeries(AnswerListener& listener, ScaleKind scaleKind, bool hardLevel, int presses)
 {
     listener.seriesStarted(scaleKind, hardLevel);
     for (int press = 0; press < presses; ++press)
@@ -58,7 +58,7 @@ TEST_P(DamagedHistory, IsSetAsideUnderADatedNameAndAFreshOneTakesTheAnswers)
     std::filesystem::create_directories(folder);
     if (GetParam().startFromAValidHistory) {
         const auto recorder = makeRecorder();
-        recordSeries(*recorder, 1, false, 10);
+        recordSeries(*recorder, ScaleKind::Major, false, 10);
         ASSERT_TRUE(recorder->waitUntilWritten(writeLimit));
     }
     ASSERT_FALSE(std::filesystem::exists(database.string() + "-wal")) << "the last writer folds its log in";
@@ -67,7 +67,7 @@ TEST_P(DamagedHistory, IsSetAsideUnderADatedNameAndAFreshOneTakesTheAnswers)
 
     {
         const auto recorder = makeRecorder();
-        recordSeries(*recorder, 2, true, 3);
+        recordSeries(*recorder, ScaleKind::HarmonicMinor, true, 3);
         ASSERT_TRUE(recorder->waitUntilWritten(writeLimit));
     }
 
@@ -97,7 +97,7 @@ TEST_F(Faults, ASecondDamagedFileOnTheSameSecondGetsItsOwnName)
     replaceWithText(database);
     {
         const auto recorder = makeRecorder();
-        recordSeries(*recorder, 1, false, 1);
+        recordSeries(*recorder, ScaleKind::Major, false, 1);
         ASSERT_TRUE(recorder->waitUntilWritten(writeLimit));
     }
     EXPECT_EQ(entriesOf(folder),
@@ -124,7 +124,7 @@ TEST_P(LockedHistory, KeepsTheAnswersWaitingAndWritesThemOnceTheLockGoes)
     std::unique_ptr<HistoryRecorder> recorder;
     if (!GetParam().heldBeforeTheRecorderOpens) {
         recorder = makeRecorder();
-        recordSeries(*recorder, 1, false, 2);
+        recordSeries(*recorder, ScaleKind::Major, false, 2);
         ASSERT_TRUE(recorder->waitUntilWritten(writeLimit));
     }
     auto holder = std::make_unique<SqliteConnection>(database, SqliteConnection::Access::readWriteCreate);
@@ -134,7 +134,7 @@ TEST_P(LockedHistory, KeepsTheAnswersWaitingAndWritesThemOnceTheLockGoes)
 
     // These calls return at once although the file is held: the test would
     // hang here otherwise, holding the lock itself.
-    recordSeries(*recorder, 3, true, 4);
+    recordSeries(*recorder, ScaleKind::MelodicMinorAscending, true, 4);
     EXPECT_FALSE(recorder->waitUntilWritten(writeLimit));
     EXPECT_TRUE(log.mentions("ne peut être écrit pour l'instant (la base est verrouillée par un autre programme) ; "
                              "les réponses restent en attente."))
@@ -166,16 +166,16 @@ TEST_F(Faults, TheJudgingThreadNeverWaitsForALockHeldByAnotherProgram)
     busyTimeout = std::chrono::hours(1);
     std::filesystem::create_directories(folder);
     auto recorder = makeRecorder();
-    recorder->seriesStarted(2, false);
-    recorder->pressJudged(pressOf(2, false, 2, true));
+    recorder->seriesStarted(ScaleKind::HarmonicMinor, false);
+    recorder->pressJudged(pressOf(ScaleKind::HarmonicMinor, false, 2, true));
     ASSERT_TRUE(recorder->waitUntilWritten(writeLimit));
 
     auto holder = std::make_unique<SqliteConnection>(database, SqliteConnection::Access::readWriteCreate);
     holder->execute("BEGIN IMMEDIATE; INSERT INTO series (started_at, scale_kind, hard_level) "
                     "VALUES ('2024-01-01T00:00:00.000', 4, 0);");
     auto judging = std::async(std::launch::async, [&] {
-        recorder->pressJudged(pressOf(2, false, 3, false));
-        recorder->seriesFinished({{2024, 3, 14, 11, 0, 0, 0}, 2, false, 1, 1, 1, 10});
+        recorder->pressJudged(pressOf(ScaleKind::HarmonicMinor, false, 3, false));
+        recorder->seriesFinished({{2024, 3, 14, 11, 0, 0, 0}, ScaleKind::HarmonicMinor, false, 1, 1, 1, 10});
     });
     const bool returnedWhileHeld = judging.wait_for(writeLimit) == std::future_status::ready;
     const std::vector<std::string> whileHeld = rows("SELECT COUNT(*) FROM press");
@@ -210,7 +210,7 @@ protected:
 
     // A run of the program that ends while another holds the history: its
     // series goes to the file of waiting answers.
-    void endWhileLocked(int scaleKind, int presses)
+    void endWhileLocked(ScaleKind scaleKind, int presses)
     {
         const auto holder = holdWriteLock();
         auto recorder = makeRecorder();
@@ -238,15 +238,15 @@ protected:
 TEST_F(WaitingAnswers, WhatCannotBeWrittenBeforeTheEndIsAddedOnceByTheNextStart)
 {
     auto recorder = makeRecorder();
-    recorder->seriesStarted(1, false);
-    recorder->pressJudged(pressOf(1, false, 2, true));
-    recorder->pressJudged(pressOf(1, false, 3, false));
+    recorder->seriesStarted(ScaleKind::Major, false);
+    recorder->pressJudged(pressOf(ScaleKind::Major, false, 2, true));
+    recorder->pressJudged(pressOf(ScaleKind::Major, false, 3, false));
     ASSERT_TRUE(recorder->waitUntilWritten(writeLimit));
     auto holder = holdWriteLock();
     // The end of a series that has its row already, and a series that has none.
-    recorder->pressJudged(pressOf(1, false, 3, true));
-    recorder->seriesFinished({{2024, 3, 14, 11, 0, 0, 0}, 1, false, 1, 2, 1, 13.3333333333333L});
-    recordSeries(*recorder, 2, true, 4);
+    recorder->pressJudged(pressOf(ScaleKind::Major, false, 3, true));
+    recorder->seriesFinished({{2024, 3, 14, 11, 0, 0, 0}, ScaleKind::Major, false, 1, 2, 1, 13.3333333333333L});
+    recordSeries(*recorder, ScaleKind::HarmonicMinor, true, 4);
     recorder.reset();
     EXPECT_TRUE(log.mentions("6 enregistrements n'ont pu être écrits avant la fin ; ils attendent dans « "
                              + waitingFile.string() + " » et seront ajoutés à l'historique au prochain démarrage."))
@@ -266,14 +266,14 @@ TEST_F(WaitingAnswers, ARevisionSeriesKeepsItsLevelThroughTheFile)
 {
     // The series has its row before the lock; its next press and its end wait in the file.
     auto recorder = makeRecorder();
-    recorder->seriesStarted(2, false);
-    JudgedPress press = pressOf(2, false, 2, false);
+    recorder->seriesStarted(ScaleKind::HarmonicMinor, false);
+    JudgedPress press = pressOf(ScaleKind::HarmonicMinor, false, 2, false);
     press.revision = true;
     recorder->pressJudged(press);
     ASSERT_TRUE(recorder->waitUntilWritten(writeLimit));
     auto holder = holdWriteLock();
     recorder->pressJudged(press);
-    recorder->seriesFinished({{2024, 3, 14, 11, 0, 0, 0}, 2, false, 1, 0, 2, 0.0L, true});
+    recorder->seriesFinished({{2024, 3, 14, 11, 0, 0, 0}, ScaleKind::HarmonicMinor, false, 1, 0, 2, 0.0L, true});
     recorder.reset();
 
     holder.reset();
@@ -284,7 +284,7 @@ TEST_F(WaitingAnswers, ARevisionSeriesKeepsItsLevelThroughTheFile)
 
 TEST_F(WaitingAnswers, AStartThatStopsBeforeRemovingTheFileLeavesNothingToAddTwice)
 {
-    endWhileLocked(3, 5);
+    endWhileLocked(ScaleKind::MelodicMinorAscending, 5);
     const std::string waiting = readBytes(waitingFile);
     ASSERT_EQ(std::count(waiting.begin(), waiting.end(), '\n'), 5);
     startAndWrite();
@@ -297,7 +297,7 @@ TEST_F(WaitingAnswers, AStartThatStopsBeforeRemovingTheFileLeavesNothingToAddTwi
 
 TEST_F(WaitingAnswers, ALineCutShortByAStopIsLeftOutAndTheRestAdded)
 {
-    endWhileLocked(4, 2);
+    endWhileLocked(ScaleKind::MelodicMinorDescending, 2);
     std::string waiting = readBytes(waitingFile);
     waiting += waiting.substr(0, waiting.find('\t', waiting.find('\t') + 1));
     writeBytes(waitingFile, waiting);
@@ -312,15 +312,15 @@ TEST_F(WaitingAnswers, TwoProgramsEndingAndTwoStartingAtOnceLoseNothingAndAddNot
     constexpr int pressesEach = 30;
     {
         const auto holder = holdWriteLock();
-        const auto endRun = [&](int scaleKind) {
+        const auto endRun = [&](ScaleKind scaleKind) {
             return forkChild([&, scaleKind] {
                 HistoryRecorder recorder(database, quickOptions());
                 recordSeries(recorder, scaleKind, false, pressesEach);
                 return 0;
             });
         };
-        const pid_t first = endRun(1);
-        const pid_t second = endRun(2);
+        const pid_t first = endRun(ScaleKind::Major);
+        const pid_t second = endRun(ScaleKind::HarmonicMinor);
         EXPECT_EQ(waitForChild(first), 0);
         EXPECT_EQ(waitForChild(second), 0);
     }
@@ -367,7 +367,7 @@ TEST_P(UnwritablePlace, TellsTheLogAndWritesOnceThePlaceIsFree)
     busyTimeout = std::chrono::milliseconds(20);
     const std::filesystem::path obstacle = GetParam().block(database);
     auto recorder = makeRecorder();
-    recordSeries(*recorder, 2, false, 5);
+    recordSeries(*recorder, ScaleKind::HarmonicMinor, false, 5);
     EXPECT_FALSE(recorder->waitUntilWritten(writeLimit));
     ASSERT_FALSE(log.lines().empty());
     EXPECT_EQ(log.lines()[0].rfind("l'historique « " + database.string() + " » ne peut être écrit pour l'instant (", 0),
@@ -402,9 +402,9 @@ TEST_F(Faults, AHistoryOfANewerProgramIsLeftUntouched)
     const std::string before = readBytes(database);
     {
         const auto recorder = makeRecorder();
-        recordSeries(*recorder, 1, false, 6);
+        recordSeries(*recorder, ScaleKind::Major, false, 6);
         EXPECT_TRUE(recorder->waitUntilWritten(writeLimit)) << "nothing is kept waiting for such a file";
-        recordSeries(*recorder, 2, false, 2);
+        recordSeries(*recorder, ScaleKind::HarmonicMinor, false, 2);
     }
     EXPECT_EQ(readBytes(database), before);
     EXPECT_EQ(log.lines(), std::vector<std::string>{
@@ -421,16 +421,16 @@ TEST_F(Faults, TwoRecordersOnOneFileBothKeepTheirRows)
     {
         const auto first = makeRecorder();
         const auto second = makeRecorder();
-        first->seriesStarted(1, false);
-        second->seriesStarted(4, true);
+        first->seriesStarted(ScaleKind::Major, false);
+        second->seriesStarted(ScaleKind::MelodicMinorDescending, true);
         for (int round = 0; round < 20; ++round) {
-            first->pressJudged(pressOf(1, false, 2 + round % 7, true));
-            second->pressJudged(pressOf(4, true, 2 + round % 7, false));
+            first->pressJudged(pressOf(ScaleKind::Major, false, 2 + round % 7, true));
+            second->pressJudged(pressOf(ScaleKind::MelodicMinorDescending, true, 2 + round % 7, false));
             if (round % 5 == 0)
-                second->pressJudged(pressOf(4, true, 8, true));
+                second->pressJudged(pressOf(ScaleKind::MelodicMinorDescending, true, 8, true));
         }
-        first->seriesFinished({{2024, 3, 14, 11, 0, 0, 0}, 1, false, 3, 20, 0, 20});
-        second->seriesFinished({{2024, 3, 14, 11, 0, 1, 0}, 4, true, 3, 4, 20, 3.33333333L});
+        first->seriesFinished({{2024, 3, 14, 11, 0, 0, 0}, ScaleKind::Major, false, 3, 20, 0, 20});
+        second->seriesFinished({{2024, 3, 14, 11, 0, 1, 0}, ScaleKind::MelodicMinorDescending, true, 3, 4, 20, 3.33333333L});
         ASSERT_TRUE(first->waitUntilWritten(writeLimit));
         ASSERT_TRUE(second->waitUntilWritten(writeLimit));
     }
@@ -444,15 +444,15 @@ TEST_F(Faults, TwoRecordersOnOneFileBothKeepTheirRows)
 TEST_F(Faults, TwoProcessesAtOnceBothKeepTheirRows)
 {
     constexpr int pressesEach = 40;
-    const auto writeOneSeries = [&](int scaleKind) {
+    const auto writeOneSeries = [&](ScaleKind scaleKind) {
         return [&, scaleKind] {
             HistoryRecorder recorder(database, quickOptions());
             recordSeries(recorder, scaleKind, false, pressesEach);
             return recorder.waitUntilWritten(writeLimit) ? 0 : 1;
         };
     };
-    const pid_t first = forkChild(writeOneSeries(1));
-    const pid_t second = forkChild(writeOneSeries(2));
+    const pid_t first = forkChild(writeOneSeries(ScaleKind::Major));
+    const pid_t second = forkChild(writeOneSeries(ScaleKind::HarmonicMinor));
     EXPECT_EQ(waitForChild(first), 0);
     EXPECT_EQ(waitForChild(second), 0);
     EXPECT_EQ(rows("SELECT COUNT(DISTINCT series_id), COUNT(*) FROM press"), std::vector<std::string>{"2|80"});

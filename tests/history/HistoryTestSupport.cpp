@@ -72,7 +72,7 @@ std::vector<std::string> HistoryTest::rowsOf(const std::filesystem::path& file, 
 
 namespace {
 
-JudgedPress press(LocalDateTime when, int scaleKind, bool hardLevel, int tonic, AnswerPhase phase, int degree,
+JudgedPress press(LocalDateTime when, ScaleKind scaleKind, bool hardLevel, int tonic, AnswerPhase phase, int degree,
                   int expected, int given, std::int64_t thinkingMs)
 {
     return {when, scaleKind, hardLevel, tonic, phase, degree, expected, given, expected == given, thinkingMs};
@@ -83,8 +83,8 @@ LocalDateTime at(int minute, int second, int millisecond)
     return {2024, 3, 14, 10, minute, second, millisecond};
 }
 
-constexpr int harmonicMinor = 2;
-constexpr int melodicAscending = 3;
+constexpr ScaleKind harmonicMinor = ScaleKind::HarmonicMinor;
+constexpr ScaleKind melodicAscending = ScaleKind::MelodicMinorAscending;
 constexpr int la = 19;      // index of LA in the note-name table
 constexpr int solSharp = 24; // SOL#
 constexpr int si = 21;
@@ -108,7 +108,7 @@ void recordSmallHistory(AnswerListener& listener)
     listener.pressJudged(press(at(16, 5, 500), melodicAscending, true, solSharp, Keys, 2, 58, 58, 2000));
 }
 
-JudgedPress pressOf(int scaleKind, bool hardLevel, int degree, bool right)
+JudgedPress pressOf(ScaleKind scaleKind, bool hardLevel, int degree, bool right)
 {
     constexpr int doTonic = 16;
     constexpr int doNote = 60;

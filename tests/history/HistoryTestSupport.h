@@ -67,7 +67,7 @@ protected:
 void recordSmallHistory(AnswerListener& listener);
 
 // A press of the major scale on DO with only the fields a test varies.
-[[nodiscard]] JudgedPress pressOf(int scaleKind, bool hardLevel, int degree, bool right);
+[[nodiscard]] JudgedPress pressOf(ScaleKind scaleKind, bool hardLevel, int degree, bool right);
 
 // The test files' tables of cases live in this same unnamed namespace, so
 // that GoogleTest finds this and names each case by its name.

@@ -21,8 +21,8 @@
 namespace solvane::test {
 namespace {
 
-constexpr int major = 1;
-constexpr int harmonicMinor = 2;
+constexpr ScaleKind major = ScaleKind::Major;
+constexpr ScaleKind harmonicMinor = ScaleKind::HarmonicMinor;
 constexpr int doIndex = 16; // DO in the note-name table
 constexpr int doNote = 60;
 // Where a bar's or a point's measured edge may stand from its computed place:
@@ -37,7 +37,7 @@ LocalDateTime on(int month, int day, int hour)
 // Writes presses as the exercise judges them, one question at a time.
 class PressWriter {
 public:
-    PressWriter(AnswerListener& listener, int scaleKind, LocalDateTime when, std::int64_t thinkingMs)
+    PressWriter(AnswerListener& listener, ScaleKind scaleKind, LocalDateTime when, std::int64_t thinkingMs)
         : listener_(listener), scaleKind_(scaleKind), when_(when), thinkingMs_(thinkingMs)
     {
         listener_.seriesStarted(scaleKind, false);
@@ -68,7 +68,7 @@ public:
 
 private:
     AnswerListener& listener_;
-    int scaleKind_;
+    ScaleKind scaleKind_;
     LocalDateTime when_;
     std::int64_t thinkingMs_;
 };
@@ -219,7 +219,7 @@ protected:
 
 struct BarCase {
     const char* name;
-    int scaleKind;
+    ScaleKind scaleKind;
     AnswerPhase phase;
     int degree;
     double share; // of wrong presses, 0 to 1
@@ -285,7 +285,7 @@ TEST_F(KnownFiguresTest, ABarTellsItsFiguresOnHover)
     const DegreeChartLayout placed = degrees->layout();
     const struct {
         const char* name;
-        int scaleKind;
+        ScaleKind scaleKind;
         AnswerPhase phase;
         int degree;
         QString text;
@@ -351,7 +351,7 @@ TEST_F(KnownFiguresTest, EachThinkingTimeStandsAtItsValueOnTheAxis)
     const struct {
         const char* name;
         LocalDateTime at;
-        int scaleKind;
+        ScaleKind scaleKind;
         double seconds;
         const char* label;
     } cases[] = {
@@ -502,7 +502,7 @@ TEST_F(ProgressChartsTest, TheUsersHistoryIsNamedAfterTheAccount)
 TEST(DegreeChartLayout, FourKindsKeepRoomForTheirThreeMarks)
 {
     ProgressData data;
-    for (int kind = firstScaleKind; kind <= lastScaleKind; ++kind)
+    for (const ScaleKind kind : allScaleKinds)
         data.tally(kind, AnswerPhase::Keys, 2).presses = 1;
     const QFontMetrics metrics{QFont()};
     // About the chart's size in the window at its first size.
@@ -527,9 +527,9 @@ TEST(ChartsAtTheirSmallestSize, FourKindsKeepTheMarksOfEveryAxisApart)
 {
     StudentSeries student{QStringLiteral("Anne"), {}};
     ProgressData data;
-    for (int kind = firstScaleKind; kind <= lastScaleKind; ++kind) {
-        student.series.push_back({"2024-03-0" + std::to_string(kind) + "T10:00:00.000", kind, false, 20, 15,
-                                  2500.0 * kind, 1});
+    for (const ScaleKind kind : allScaleKinds) {
+        student.series.push_back({"2024-03-0" + std::to_string(storedNumber(kind)) + "T10:00:00.000", kind, false, 20, 15,
+                                  2500.0 * storedNumber(kind), 1});
         data.tally(kind, AnswerPhase::Keys, 2).presses = 2;
     }
     student.series.push_back({"2024-03-05T10:00:00.000", major, false, 3, 1, 900, 0});
@@ -572,8 +572,8 @@ TEST(SeriesChartLayout, ALineBreaksOnlyWhereAWholeWeekWentByWithoutPractice)
     const SeriesChartSpec marks{[](const SeriesSummary& series) { return series.mark(); }, 20, 4, QString()};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const StudentSeries student{QString(), {{"2026-12-01T18:00:00.000", 1, false, 14, 14, 1000, 1},
-                                                {c.secondDay, 1, false, 14, 7, 1000, 1}}};
+        const StudentSeries student{QString(), {{"2026-12-01T18:00:00.000", ScaleKind::Major, false, 14, 14, 1000, 1},
+                                                {c.secondDay, ScaleKind::Major, false, 14, 7, 1000, 1}}};
         const SeriesChartLayout placed = layoutSeriesChart(QRectF(0, 0, 450, 260), QFontMetrics{QFont()}, {student}, marks);
         ASSERT_EQ(placed.lines.size(), 1u);
         EXPECT_EQ(placed.lines.front().pieces.size(), c.pieces);
@@ -615,7 +615,7 @@ TEST(SeriesChartLayout, SeriesOfAFewDaysStandInTheirOrderEachSeen)
         SCOPED_TRACE(c.name);
         StudentSeries student{QString(), {}};
         for (const char* time : c.times)
-            student.series.push_back({time, 1, false, 14, 14, 1000, 1});
+            student.series.push_back({time, ScaleKind::Major, false, 14, 14, 1000, 1});
         const SeriesChartLayout placed = layoutSeriesChart(QRectF(0, 0, 450, 260), metrics, {student}, marks);
         ASSERT_EQ(placed.points.size(), c.times.size());
         std::vector<double> xs;

@@ -82,25 +82,25 @@ TEST_P(ReadProgress, SumsUpSeriesDegreesAndMistakes)
 
     ASSERT_EQ(data.series.size(), 2u);
     EXPECT_EQ(data.series[0].lastPressAt, "2024-03-14T10:15:52.001");
-    EXPECT_EQ(data.series[0].scaleKind, 2);
+    EXPECT_EQ(data.series[0].scaleKind, ScaleKind::HarmonicMinor);
     EXPECT_FALSE(data.series[0].hardLevel);
     EXPECT_EQ(data.series[0].presses, 6);
     EXPECT_EQ(data.series[0].rightPresses, 4);
     EXPECT_NEAR(data.series[0].mark(), 13.3333, 1e-4);
     EXPECT_NEAR(data.series[0].meanThinkingMs, 1846.3333, 1e-4);
     EXPECT_EQ(data.series[1].lastPressAt, "2024-03-14T10:16:05.500");
-    EXPECT_EQ(data.series[1].scaleKind, 3);
+    EXPECT_EQ(data.series[1].scaleKind, ScaleKind::MelodicMinorAscending);
     EXPECT_TRUE(data.series[1].hardLevel);
     EXPECT_EQ(data.series[1].mark(), 20);
     EXPECT_EQ(data.series[1].meanThinkingMs, 2000);
 
-    EXPECT_EQ(data.tally(2, AnswerPhase::Keys, 2).presses, 1);
-    EXPECT_EQ(data.tally(2, AnswerPhase::Keys, 2).wrong, 0);
-    EXPECT_EQ(data.tally(2, AnswerPhase::Keys, 3).presses, 2);
-    EXPECT_EQ(data.tally(2, AnswerPhase::Keys, 3).wrong, 1);
-    EXPECT_EQ(data.tally(2, AnswerPhase::Names, 3).errorRate(), 0.5);
-    EXPECT_EQ(data.tally(3, AnswerPhase::Keys, 2).presses, 1);
-    EXPECT_EQ(data.tally(1, AnswerPhase::Keys, 2).presses, 0);
+    EXPECT_EQ(data.tally(ScaleKind::HarmonicMinor, AnswerPhase::Keys, 2).presses, 1);
+    EXPECT_EQ(data.tally(ScaleKind::HarmonicMinor, AnswerPhase::Keys, 2).wrong, 0);
+    EXPECT_EQ(data.tally(ScaleKind::HarmonicMinor, AnswerPhase::Keys, 3).presses, 2);
+    EXPECT_EQ(data.tally(ScaleKind::HarmonicMinor, AnswerPhase::Keys, 3).wrong, 1);
+    EXPECT_EQ(data.tally(ScaleKind::HarmonicMinor, AnswerPhase::Names, 3).errorRate(), 0.5);
+    EXPECT_EQ(data.tally(ScaleKind::MelodicMinorAscending, AnswerPhase::Keys, 2).presses, 1);
+    EXPECT_EQ(data.tally(ScaleKind::Major, AnswerPhase::Keys, 2).presses, 0);
 
     EXPECT_EQ(mostFrequentMistakes(data, 10),
               (std::vector<std::string>{"DO joué un demi-ton trop haut : 1 fois", "DO nommé DO# : 1 fois"}));
@@ -116,17 +116,17 @@ void recordFinishedAndAbandoned(AnswerListener& listener)
 {
     const auto name = [&](int degree, bool right) {
         constexpr int doIndex = 16;
-        listener.pressJudged({{2024, 3, 14, 10, 0, degree, 0}, 1, false, doIndex, AnswerPhase::Names, degree, doIndex,
+        listener.pressJudged({{2024, 3, 14, 10, 0, degree, 0}, ScaleKind::Major, false, doIndex, AnswerPhase::Names, degree, doIndex,
                               right ? doIndex : doIndex + 1, right, 1000});
     };
-    listener.seriesStarted(1, false);
+    listener.seriesStarted(ScaleKind::Major, false);
     name(lastDegree, true);
-    listener.pressJudged(pressOf(1, false, 2, true));
+    listener.pressJudged(pressOf(ScaleKind::Major, false, 2, true));
     name(lastDegree, false);
     name(lastDegree, true);
-    listener.seriesStarted(1, false);
+    listener.seriesStarted(ScaleKind::Major, false);
     for (int degree = firstAnsweredDegree; degree <= lastDegree; ++degree)
-        listener.pressJudged(pressOf(1, false, degree, true));
+        listener.pressJudged(pressOf(ScaleKind::Major, false, degree, true));
     name(lastDegree - 1, true);
 }
 
@@ -162,7 +162,7 @@ TEST_F(ReadFiles, TwoStudentsTogetherAddUp)
     ASSERT_EQ(together.series.size(), 4u);
     EXPECT_EQ(together.series[0].lastPressAt, "2024-03-14T10:15:52.001");
     EXPECT_EQ(together.series[3].lastPressAt, "2024-03-14T10:16:05.500");
-    EXPECT_EQ(together.tally(2, AnswerPhase::Keys, 3).wrong, 2);
+    EXPECT_EQ(together.tally(ScaleKind::HarmonicMinor, AnswerPhase::Keys, 3).wrong, 2);
     EXPECT_EQ(mostFrequentMistakes(together, 1), std::vector<std::string>{"DO joué un demi-ton trop haut : 2 fois"});
     EXPECT_EQ(mostFrequentRules(together, 1),
               std::vector<std::string>{"Intervalle trop grand d'une note à la suivante : 4 fois"});

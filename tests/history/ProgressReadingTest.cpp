@@ -33,7 +33,7 @@ TEST_F(ProgressReadingTest, OffersToOpenADamagedHistorySetAside)
     {
         // The next series sets the damaged file aside and starts a fresh history.
         const auto recorder = makeRecorder();
-        recorder->seriesStarted(1, false);
+        recorder->seriesStarted(ScaleKind::Major, false);
         ASSERT_TRUE(recorder->waitUntilWritten(writeLimit));
     }
     const std::filesystem::path aside = folder / "historique.corrompu-20240314-101542.sqlite";
@@ -167,7 +167,7 @@ TEST_F(ProgressReadingTest, ALongCsvFileReportsItsProgressThenShowsItsCharts)
     csv += csvLineEnd;
         for (int row = 0; row < rows; ++row) {
         const std::string at = isoLocalTime({2024, 3, 1 + row / 500, 17, (row / 20) % 60, row % 60, 0});
-        PressRow press{at, row / pressesPerSeries, 1, false, 16, AnswerPhase::Keys, 2 + row % 7, 60, 60, true, 1000};
+        PressRow press{at, row / pressesPerSeries, ScaleKind::Major, false, 16, AnswerPhase::Keys, 2 + row % 7, 60, 60, true, 1000};
         appendCsvLine(csv, press);
     }
     const std::filesystem::path file = root.path() / "classe.csv";

@@ -62,8 +62,8 @@ TEST_F(ProgressWindowTest, SaysOneAnswerAndOneSeriesInTheSingular)
 {
     {
         const auto recorder = makeRecorder(database);
-        recorder->seriesStarted(1, false);
-        recorder->pressJudged(pressOf(1, false, 2, true));
+        recorder->seriesStarted(ScaleKind::Major, false);
+        recorder->pressJudged(pressOf(ScaleKind::Major, false, 2, true));
         ASSERT_TRUE(recorder->waitUntilWritten(writeLimit));
     }
     showUserHistory();

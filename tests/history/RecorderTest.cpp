@@ -51,8 +51,8 @@ TEST_F(Recorder, ASeriesWithoutPressesGetsItsRowFromItsLine)
 {
     {
         const auto recorder = makeRecorder();
-        recorder->seriesStarted(1, false);
-        recorder->seriesFinished({{2024, 3, 15, 9, 0, 0, 0}, 1, false, 2, 0, 0, 21});
+        recorder->seriesStarted(ScaleKind::Major, false);
+        recorder->seriesFinished({{2024, 3, 15, 9, 0, 0, 0}, ScaleKind::Major, false, 2, 0, 0, 21});
         ASSERT_TRUE(recorder->waitUntilWritten(writeLimit));
     }
     EXPECT_EQ(rows("SELECT started_at, finished_at, scale_kind, questions, right_count, wrong_count, grade FROM series"),
@@ -64,8 +64,8 @@ TEST_F(Recorder, ASeriesStartedWithoutAnyPressLeavesNoRow)
 {
     {
         const auto recorder = makeRecorder();
-        recorder->seriesStarted(1, false);
-        recorder->seriesStarted(2, true);
+        recorder->seriesStarted(ScaleKind::Major, false);
+        recorder->seriesStarted(ScaleKind::HarmonicMinor, true);
         ASSERT_TRUE(recorder->waitUntilWritten(writeLimit));
     }
     EXPECT_EQ(rows("SELECT COUNT(*) FROM series"), std::vector<std::string>{"0"});
@@ -75,16 +75,18 @@ TEST_F(Recorder, PressesOutsideTheKnownValuesAreLoggedAndSkipped)
 {
     {
         const auto recorder = makeRecorder();
-        recorder->seriesStarted(1, false);
-        recorder->pressJudged(pressOf(1, false, 9, true));
-        recorder->pressJudged(pressOf(5, false, 2, true));
-        recorder->pressJudged(pressOf(1, false, 2, false));
+        recorder->seriesStarted(ScaleKind::Major, false);
+        recorder->pressJudged(pressOf(ScaleKind::Major, false, 9, true));
+        JudgedPress foreignTonic = pressOf(ScaleKind::Major, false, 2, true);
+        foreignTonic.tonicIndex = 36;
+        recorder->pressJudged(foreignTonic);
+        recorder->pressJudged(pressOf(ScaleKind::Major, false, 2, false));
         ASSERT_TRUE(recorder->waitUntilWritten(writeLimit));
     }
     EXPECT_EQ(rows("SELECT degree, is_right FROM press"), std::vector<std::string>{"2|0"});
     EXPECT_EQ(log.lines(), (std::vector<std::string>{
                                "réponse hors des valeurs connues, non enregistrée : gamme 1, tonique 16, degré 9.",
-                               "réponse hors des valeurs connues, non enregistrée : gamme 5, tonique 16, degré 2.",
+                               "réponse hors des valeurs connues, non enregistrée : gamme 1, tonique 36, degré 2.",
                            }));
 }
 
@@ -92,9 +94,9 @@ TEST_F(Recorder, WritesWhatIsStillQueuedWhenDestroyed)
 {
     {
         const auto recorder = makeRecorder();
-        recorder->seriesStarted(4, true);
+        recorder->seriesStarted(ScaleKind::MelodicMinorDescending, true);
         for (int degree = 2; degree <= 8; ++degree)
-            recorder->pressJudged(pressOf(4, true, degree, true));
+            recorder->pressJudged(pressOf(ScaleKind::MelodicMinorDescending, true, degree, true));
     }
     EXPECT_EQ(rows("SELECT COUNT(*), MIN(degree), MAX(degree), MIN(scale_kind) FROM press"),
               std::vector<std::string>{"7|2|8|4"});

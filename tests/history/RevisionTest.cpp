@@ -26,8 +26,8 @@
 namespace solvane::test {
 namespace {
 
-constexpr int major = 1;
-constexpr int harmonicMinor = 2;
+constexpr ScaleKind major = ScaleKind::Major;
+constexpr ScaleKind harmonicMinor = ScaleKind::HarmonicMinor;
 constexpr std::int64_t usualThinkingMs = 800;
 constexpr std::int64_t slowThinkingMs = 6000;
 
@@ -39,7 +39,7 @@ int noteIndex(std::string_view name)
     return static_cast<int>(found - noteNames.begin());
 }
 
-std::vector<int> candidatesOf(int scaleKind)
+std::vector<int> candidatesOf(ScaleKind scaleKind)
 {
     std::vector<int> tonics;
     for (int drawn = 1; drawn <= easyCycleLength; ++drawn)
@@ -63,7 +63,7 @@ constexpr Answer pressesTheTonicAgain{2, -2, 0};
 constexpr Answer forgetsTheLeadingNote{7, -1, 0};
 
 // The presses of one question as the history holds them.
-std::vector<PastPress> questionPresses(int scaleKind, int tonic, std::int64_t series, const Answer& answer)
+std::vector<PastPress> questionPresses(ScaleKind scaleKind, int tonic, std::int64_t series, const Answer& answer)
 {
     std::vector<PastPress> presses;
     const int tonicNote = pitchOfIndex(tonic);
@@ -148,10 +148,10 @@ public:
 
 class Revision : public ::testing::Test {
 protected:
-    static std::function<RevisionHistory()> historyOf(int scaleKind, std::vector<PastPress> presses)
+    static std::function<RevisionHistory()> historyOf(ScaleKind scaleKind, std::vector<PastPress> presses)
     {
         RevisionHistory history;
-        history.byKind[static_cast<std::size_t>(scaleKind)].recent = std::move(presses);
+        history.byKind[positionOf(scaleKind)].recent = std::move(presses);
         return [history] { return history; };
     }
 
@@ -324,7 +324,7 @@ TEST_F(Revision, AMistakeCountsForTheOtherQuestionsWhereItsRuleWeighsTheSame)
 // The presses the engine judges, as the history keeps them.
 class PressCollector : public AnswerListener {
 public:
-    void seriesStarted(int, bool) override { ++series_; }
+    void seriesStarted(ScaleKind, bool) override { ++series_; }
     void pressJudged(const JudgedPress& press) override
     {
         presses.push_back({series_, press.tonicIndex, press.phase, press.degree, press.expected, press.given,
@@ -559,19 +559,19 @@ TEST_F(RevisionHistoryFile, ALongHistoryIsReadFromItsLatestSeriesOfTheKindAndIts
     for (const ReadCase& read : cases) {
         const RevisionHistory history = readRevisionHistory(database, read.recentPresses);
         ASSERT_EQ(history.error, "") << read.name;
-        const KindHistory& majors = history.byKind[major];
+        const KindHistory& majors = history.byKind[positionOf(major)];
         EXPECT_EQ(majors.recent.size(), read.majorPresses) << read.name;
         EXPECT_EQ(majors.everMissed, std::vector<int>{missedLongAgo}) << read.name;
         EXPECT_TRUE(std::is_sorted(majors.recent.begin(), majors.recent.end(),
                                    [](const PastPress& one, const PastPress& other) { return one.series < other.series; }))
             << read.name << ": oldest first";
-        EXPECT_EQ(history.byKind[harmonicMinor].recent.size(), 2 * pressesPerQuestion) << read.name;
-        EXPECT_EQ(history.byKind[harmonicMinor].everMissed, std::vector<int>{}) << read.name;
+        EXPECT_EQ(history.byKind[positionOf(harmonicMinor)].recent.size(), 2 * pressesPerQuestion) << read.name;
+        EXPECT_EQ(history.byKind[positionOf(harmonicMinor)].everMissed, std::vector<int>{}) << read.name;
     }
     const RevisionHistory whole = readRevisionHistory(database);
-    ASSERT_FALSE(whole.byKind[major].recent.empty());
-    EXPECT_EQ(whole.byKind[major].recent.front().tonicIndex, missedLongAgo);
-    EXPECT_FALSE(whole.byKind[major].recent.front().right) << "the first press, the wrong one";
+    ASSERT_FALSE(whole.byKind[positionOf(major)].recent.empty());
+    EXPECT_EQ(whole.byKind[positionOf(major)].recent.front().tonicIndex, missedLongAgo);
+    EXPECT_FALSE(whole.byKind[positionOf(major)].recent.front().right) << "the first press, the wrong one";
 }
 
 TEST_F(Revision, ATonicMissedBeforeTheLatestPressesStillCountsAsMissedForTheQuota)
@@ -683,7 +683,7 @@ namespace {
 // Questions of one kind, practised in a normal series: the questions whose
 // order numbers are listed are missed by the student's answer.
 struct Practice {
-    int scaleKind;
+    ScaleKind scaleKind;
     int questions;
     std::vector<int> missed;
     Answer missedAs = pressesTheTonicAgain;
@@ -692,13 +692,13 @@ struct Practice {
 struct WeakestKindCase {
     const char* name;
     std::vector<Practice> practice; // in the order practised
-    std::vector<int> opened;
-    int usual;
-    int expected;
+    std::vector<ScaleKind> opened;
+    ScaleKind usual;
+    ScaleKind expected;
 };
 
-constexpr int melodicAscending = 3;
-constexpr int melodicDescending = 4;
+constexpr ScaleKind melodicAscending = ScaleKind::MelodicMinorAscending;
+constexpr ScaleKind melodicDescending = ScaleKind::MelodicMinorDescending;
 
 class WeakestKind : public RevisionHistoryFile, public ::testing::WithParamInterface<WeakestKindCase> {};
 
@@ -721,9 +721,9 @@ TEST_P(WeakestKind, IsTheKindOfTheWeakestQuestions)
         }
         ASSERT_TRUE(recorder->waitUntilWritten(writeLimit));
     }
-    std::array<bool, lastScaleKind + 1> opened{};
-    for (const int kind : given.opened)
-        opened[static_cast<std::size_t>(kind)] = true;
+    std::array<bool, scaleKindCount> opened{};
+    for (const ScaleKind kind : given.opened)
+        opened[positionOf(kind)] = true;
     const RevisionHistory history = readRevisionHistory(database);
     ASSERT_EQ(history.error, "");
     EXPECT_EQ(weakestKind(history, opened, given.usual), given.expected);

@@ -219,7 +219,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct MelodyCase {
     std::string_view name;
-    std::string_view notes;
+    std::vector<std::uint8_t> notes;
     std::int32_t milliseconds;
     std::vector<RecordedMessage> expected; // on the clock that starts at 1000 ms
     std::int64_t endMs;
@@ -229,7 +229,7 @@ struct MelodyCase {
 
 class PlayMelodyTest : public MidiFixture, public ::testing::WithParamInterface<MelodyCase> {};
 
-TEST_P(PlayMelodyTest, PlaysEachPairInTurn)
+TEST_P(PlayMelodyTest, PlaysEachNoteInTurn)
 {
     openAndSettle();
     midi->playMelody(GetParam().notes, GetParam().milliseconds);
@@ -239,29 +239,23 @@ TEST_P(PlayMelodyTest, PlaysEachPairInTurn)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    NoteStrings, PlayMelodyTest,
+    Melodies, PlayMelodyTest,
     ::testing::Values(
-        MelodyCase{"EmptyPlaysNothing", "", 300, {}, 1000},
-        MelodyCase{"SingleCharacterPlaysNothing", "6", 300, {}, 1000},
-        MelodyCase{"OddLengthIgnoresTheLastCharacter", "606", 300, {on(1000, 60), off(1300, 60)}, 1300},
+        MelodyCase{"EmptyPlaysNothing", {}, 300, {}, 1000},
+        MelodyCase{"OneNote", {60}, 300, {on(1000, 60), off(1300, 60)}, 1300},
         MelodyCase{"ThreeNotes",
-                   "606366",
+                   {60, 63, 66},
                    200,
                    {on(1000, 60), off(1200, 60), on(1200, 63), off(1400, 63), on(1400, 66), off(1600, 66)},
                    1600},
         MelodyCase{"ZeroMillisecondsNoteOffFollowsAtOnce",
-                   "6062",
+                   {60, 62},
                    0,
                    {on(1000, 60), off(1000, 60), on(1000, 62), off(1000, 62)},
                    1000},
-        MelodyCase{"NegativeMillisecondsWaitNothing", "6062", -100,
+        MelodyCase{"NegativeMillisecondsWaitNothing", {60, 62}, -100,
                    {on(1000, 60), off(1000, 60), on(1000, 62), off(1000, 62)}, 1000},
-        MelodyCase{"LeadingZeroIsALowNote", "0960", 100, {on(1000, 9), off(1100, 9), on(1100, 60), off(1200, 60)}, 1200},
-        MelodyCase{"NonDigitPairsAreSkippedWithoutWaiting",
-                   "60x1 5-162+3ab64",
-                   100,
-                   {on(1000, 60), off(1100, 60), on(1100, 62), off(1200, 62), on(1200, 64), off(1300, 64)},
-                   1300}),
+        MelodyCase{"ALowNote", {9, 60}, 100, {on(1000, 9), off(1100, 9), on(1100, 60), off(1200, 60)}, 1200}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(NotePrimitivesTest, LatenessOfOneWaitDoesNotAddUpOverAMelody)
@@ -269,7 +263,7 @@ TEST_F(NotePrimitivesTest, LatenessOfOneWaitDoesNotAddUpOverAMelody)
     openAndSettle();
     // Every wait wakes 30 ms late, as a busy machine might.
     clock.setWaitHook([this](std::int64_t) { clock.advance(milliseconds(30)); });
-    midi->playMelody("606264", 100);
+    midi->playMelody(std::vector<std::uint8_t>{60, 62, 64}, 100);
 
     const std::vector<RecordedMessage> expected{on(1000, 60), off(1130, 60), on(1130, 62),
                                                 off(1230, 62), on(1230, 64), off(1330, 64)};
@@ -288,7 +282,7 @@ TEST_F(NotePrimitivesTest, SlicedWaitsKeepTheNotesTimesAndAnswerEverySlice)
     midi = std::make_unique<MidiPlayer>(waits, outputs, [](std::string_view) {});
     outputs.clearEvents();
     clock.advance(startOffset);
-    midi->playMelody("606264", 100);
+    midi->playMelody(std::vector<std::uint8_t>{60, 62, 64}, 100);
     midi->playNote(67, 25);
     midi->playNote(69, 10);
 
@@ -316,7 +310,7 @@ TEST_F(NotePrimitivesTest, RefusingPortKeepsTheTiming)
 {
     openAndSettle();
     outputs.setRefuseAll(true);
-    midi->playMelody("6064", 250);
+    midi->playMelody(std::vector<std::uint8_t>{60, 64}, 250);
     midi->playNote(67, 100);
 
     const std::vector<RecordedMessage> expected{on(1000, 60), off(1250, 60), on(1250, 64),
@@ -333,7 +327,7 @@ TEST_F(NotePrimitivesTest, PortThatVanishesMidMelodyKeepsTheTiming)
         if (nowMs >= 1200)
             outputs.vanish();
     });
-    midi->playMelody("606264", 200);
+    midi->playMelody(std::vector<std::uint8_t>{60, 62, 64}, 200);
     midi->shutdown();
 
     const std::vector<RecordedMessage> played{on(1000, 60), off(1200, 60), on(1200, 62),
@@ -394,7 +388,7 @@ TEST(SlowOutput, NotesKeepTheirLengthFromTheMomentTheyStart)
     outputs.received.clear();
 
     midi.playNote(60, 500);
-    midi.playMelody("6264", 100);
+    midi.playMelody(std::vector<std::uint8_t>{62, 64}, 100);
 
     // Each note on reaches the output 4 ms before it sounds. A melody counts
     // from its first note on and then keeps to its grid, so that it keeps its

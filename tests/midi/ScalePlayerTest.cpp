@@ -1,7 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "MidiTestSupport.h"
 
+#include "midi/ScaleTemplates.h"
+#include "music/Scales.h"
+
+#include <algorithm>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace solvane {
 namespace {
@@ -57,20 +63,85 @@ INSTANTIATE_TEST_SUITE_P(
                   {87, 88, 89, 90, 91, 92, 93, 94, 95, 96, 97, 98, 99}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// Each template rises from the tonic to its octave.
+// The first four templates are the exercise's kinds: each sounds its scale as
+// the music core spells it, on every tonic of up to seven sharps or flats.
+TEST_F(ScalePlayerTest, TheExerciseKindsSoundTheirSpelledScales)
+{
+    openAndSettle();
+    for (const ScaleKind kind : allScaleKinds) {
+        const std::string_view key = scaleTemplates[positionOf(kind)].key;
+        for (int fifths = -7; fifths <= 7; ++fifths) {
+            const SpelledNote tonic{*NoteName{Letter::C, Alteration::Natural}.movedByFifths(fifths), 4};
+            SCOPED_TRACE(std::string(key) + " on " + frenchWrittenName(tonic.name));
+            const auto scale = spelledScale(kind, tonic);
+            ASSERT_TRUE(scale.has_value());
+            std::vector<int> expected;
+            for (const SpelledNote& note : *scale)
+                expected.push_back(note.midiNote().number);
+            outputs.clearEvents();
+            midi->playScale(key, static_cast<std::uint8_t>(tonic.midiNote().number), 100);
+            EXPECT_EQ(notesPlayed(), expected);
+        }
+    }
+}
+
+// The church modes sound the major scale from one of its degrees: Dorian from
+// the 2nd, Phrygian the 3rd, Lydian the 4th, Mixolydian the 5th. The major
+// pentatonic keeps degrees 1, 2, 3, 5 and 6.
+TEST_F(ScalePlayerTest, ModesAndPentatonicAreTheMajorScaleSeenFromElsewhere)
+{
+    openAndSettle();
+    const auto majorFrom = [](NoteName tonic, int octave) {
+        const auto scale = spelledScale(ScaleKind::Major, {tonic, octave});
+        std::vector<int> notes;
+        for (const SpelledNote& note : *scale)
+            notes.push_back(note.midiNote().number);
+        return notes;
+    };
+    struct Mode {
+        std::string_view key;
+        int degree; // of the major scale the mode starts on
+    };
+    const SpelledNote c4{{Letter::C, Alteration::Natural}, 4};
+    for (const Mode& mode : {Mode{"mre", 2}, Mode{"mmi", 3}, Mode{"mfa", 4}, Mode{"msol", 5}}) {
+        SCOPED_TRACE(mode.key);
+        // The major scale whose given degree is C: its tonic lies that many letters below.
+        const std::vector<int> twoOctaves = [&] {
+            for (int fifths = -7; fifths <= 7; ++fifths) {
+                const NoteName tonic = *NoteName{Letter::C, Alteration::Natural}.movedByFifths(fifths);
+                const auto names = scaleNames(ScaleKind::Major, tonic);
+                if (names && (*names)[static_cast<std::size_t>(mode.degree - 1)] == c4.name) {
+                    std::vector<int> notes = majorFrom(tonic, 3);
+                    notes.pop_back();
+                    for (const int note : majorFrom(tonic, 4))
+                        notes.push_back(note);
+                    return notes;
+                }
+            }
+            return std::vector<int>{};
+        }();
+        ASSERT_FALSE(twoOctaves.empty());
+        const auto start = std::find(twoOctaves.begin(), twoOctaves.end(), c4.midiNote().number);
+        ASSERT_NE(start, twoOctaves.end());
+        const std::vector<int> expected(start, start + 8);
+        outputs.clearEvents();
+        midi->playScale(mode.key, 60, 100);
+        EXPECT_EQ(notesPlayed(), expected);
+    }
+    const std::vector<int> major = majorFrom(c4.name, 4);
+    outputs.clearEvents();
+    midi->playScale("penta", 60, 100);
+    EXPECT_EQ(notesPlayed(), (std::vector<int>{major[0], major[1], major[2], major[4], major[5], major[7]}));
+}
+
+// The templates no scale of the core spells, by their steps: the whole-tone
+// scale, the chromatic scale, the harmonic major (the major with a minor
+// sixth), the acoustic scale (Lydian with a minor seventh) and Messiaen's
+// modes of limited transposition 2 to 5.
 INSTANTIATE_TEST_SUITE_P(
-    Templates, PlayScaleTest,
+    OtherTemplates, PlayScaleTest,
     ::testing::Values(
-        ScaleCase{"maj", "maj", 60, {60, 62, 64, 65, 67, 69, 71, 72}},
-        ScaleCase{"harm", "harm", 60, {60, 62, 63, 65, 67, 68, 71, 72}},
-        ScaleCase{"asc", "asc", 60, {60, 62, 63, 65, 67, 69, 71, 72}},
-        ScaleCase{"desc", "desc", 60, {60, 62, 63, 65, 67, 68, 70, 72}},
         ScaleCase{"tons", "tons", 60, {60, 62, 64, 66, 68, 70, 72}},
-        ScaleCase{"penta", "penta", 60, {60, 62, 64, 67, 69, 72}},
-        ScaleCase{"mre", "mre", 60, {60, 62, 63, 65, 67, 69, 70, 72}},
-        ScaleCase{"msol", "msol", 60, {60, 62, 64, 65, 67, 69, 70, 72}},
-        ScaleCase{"mfa", "mfa", 60, {60, 62, 64, 66, 67, 69, 71, 72}},
-        ScaleCase{"mmi", "mmi", 60, {60, 61, 63, 65, 67, 68, 70, 72}},
         ScaleCase{"majh", "majh", 60, {60, 62, 64, 65, 67, 68, 71, 72}},
         ScaleCase{"acou", "acou", 60, {60, 62, 64, 66, 67, 69, 70, 72}},
         ScaleCase{"lim2", "lim2", 60, {60, 61, 63, 64, 66, 67, 69, 70, 72}},

@@ -75,7 +75,7 @@ TEST(StaffLayout, KeySignaturesStandInTheirPlaces)
 }
 
 // The 15 tonics of each kind that the exercise asks, at either level.
-std::set<int> tonicsAsked(int scaleKind)
+std::set<int> tonicsAsked(ScaleKind scaleKind)
 {
     std::set<int> tonics;
     for (const bool hard : {false, true}) {
@@ -86,7 +86,7 @@ std::set<int> tonicsAsked(int scaleKind)
 }
 
 struct EveryScale {
-    int scaleKind;
+    ScaleKind scaleKind;
     int tonicIndex;
     Clef clef;
     ScaleForm form;
@@ -100,7 +100,7 @@ struct EveryScale {
     }
     [[nodiscard]] StaffLayout engraved() const
     {
-        const auto layout = engraveScale({*scaleKindFromStored(scaleKind), *NoteName::fromStoredIndex(tonicIndex),
+        const auto layout = engraveScale({scaleKind, *NoteName::fromStoredIndex(tonicIndex),
                                           clef, form, direction},
                                          metrics());
         if (!layout)
@@ -115,7 +115,7 @@ template <typename Check>
 void forEveryScale(Check check)
 {
     std::size_t scales = 0;
-    for (int kind = firstScaleKind; kind <= lastScaleKind; ++kind) {
+    for (const ScaleKind kind : allScaleKinds) {
         for (const int tonic : tonicsAsked(kind)) {
             ++scales;
             for (const Clef clef : {Clef::Treble, Clef::Bass})
@@ -167,8 +167,8 @@ TEST(StaffLayout, WithTheKeySignatureOnlyTheKindsOwnNotesTakeAnAccidental)
             if (layout.notes[index].accidental)
                 degreesWithAccidental.insert(static_cast<int>(index) + 1);
         }
-        const std::set<int> expected = scale.scaleKind == 2 ? std::set<int>{7}
-                                       : scale.scaleKind == 3 ? std::set<int>{6, 7}
+        const std::set<int> expected = scale.scaleKind == ScaleKind::HarmonicMinor ? std::set<int>{7}
+                                       : scale.scaleKind == ScaleKind::MelodicMinorAscending ? std::set<int>{6, 7}
                                                               : std::set<int>{};
         EXPECT_EQ(degreesWithAccidental, expected);
     });

@@ -117,10 +117,10 @@ int ledgerLines(const XmlNote& note, const std::string& clefSign)
 }
 
 // The scales in the order the worksheet gives them: kind by kind, easy then hard.
-std::vector<std::pair<int, int>> scalesAsked()
+std::vector<std::pair<ScaleKind, int>> scalesAsked()
 {
-    std::vector<std::pair<int, int>> scales;
-    for (int kind = firstScaleKind; kind <= lastScaleKind; ++kind)
+    std::vector<std::pair<ScaleKind, int>> scales;
+    for (const ScaleKind kind : allScaleKinds)
         for (const bool hard : {false, true})
             for (int drawn = 1; drawn <= (hard ? hardCycleLength : easyCycleLength); ++drawn)
                 scales.emplace_back(kind, tonicIndexFor(kind, hard, drawn));
@@ -139,7 +139,7 @@ TEST(MusicXmlAnswerKey, EveryScaleReadsBackAsTheExerciseAnswers)
             const WorksheetReading reading = worksheetFromRequest({"toutes", "tous", clef, "", keySignature}, random);
             ASSERT_TRUE(reading.worksheet.has_value());
             const std::vector<XmlMeasure> measures = readMeasures(musicXmlAnswerKey(*reading.worksheet));
-            const std::vector<std::pair<int, int>> asked = scalesAsked();
+            const std::vector<std::pair<ScaleKind, int>> asked = scalesAsked();
             ASSERT_EQ(measures.size(), asked.size());
             for (std::size_t index = 0; index < asked.size(); ++index) {
                 const auto [kind, tonicIndex] = asked[index];
@@ -150,10 +150,10 @@ TEST(MusicXmlAnswerKey, EveryScaleReadsBackAsTheExerciseAnswers)
                 EXPECT_EQ(measure.clefLine, std::string(clef) == "sol" ? 2 : 4);
                 EXPECT_EQ(measure.words.rfind("Gamme de ", 0), 0u) << measure.words;
                 if (keySignature) {
-                    const auto& tonics = kind == 1 ? majorTonics : minorTonics;
+                    const auto& tonics = kind == ScaleKind::Major ? majorTonics : minorTonics;
                     ASSERT_LE(std::abs(measure.fifths), 7);
                     EXPECT_EQ(tonics[static_cast<std::size_t>(measure.fifths + 7)], tonic);
-                    EXPECT_EQ(measure.mode, kind == 1 ? "major" : "minor");
+                    EXPECT_EQ(measure.mode, kind == ScaleKind::Major ? "major" : "minor");
                 } else {
                     EXPECT_EQ(measure.fifths, 0);
                 }
