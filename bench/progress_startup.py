@@ -39,7 +39,7 @@ def main():
     subprocess.run([os.path.join(build, "bench", "progress_window_bench"), "--fill", str(args.presses),
                     os.path.join(full, "solvane", "historique.sqlite")], check=True, stdout=subprocess.DEVNULL,
                    env={**os.environ, "QT_QPA_PLATFORM": "offscreen"})
-    binary = os.path.join(build, "progress", "solvane-progres")
+    binary = os.path.join(build, "app", "solvane-progres")
     programs = [Program(f"{args.presses} presses", [binary], {"XDG_DATA_HOME": full}),
                 Program("empty history", [binary], {"XDG_DATA_HOME": empty})]
 
