@@ -2,6 +2,7 @@
 #include "exercise/MistakeDiagnosis.h"
 
 #include "exercise/MusicTables.h"
+#include "music/Notes.h"
 
 #include <array>
 #include <cstdlib>
@@ -13,7 +14,6 @@ namespace {
 constexpr int nameCount = 35;
 constexpr int lettersPerGroup = 7;    // the names go by groups of seven letters
 constexpr int naturalGroup = 2;       // groups: double flats, flats, naturals, sharps, double sharps
-constexpr int semitonesPerOctave = 12;
 constexpr int sixth = 6;
 constexpr int seventh = 7;
 
@@ -37,11 +37,6 @@ int accidentalGroupOf(int index)
 std::string nameOf(int index)
 {
     return std::string(noteNames[static_cast<std::size_t>(index)]);
-}
-
-int pitchClassOf(int note)
-{
-    return (note % semitonesPerOctave + semitonesPerOctave) % semitonesPerOctave;
 }
 
 // The note name of degree 1..8 of the question.
@@ -96,7 +91,7 @@ std::string keyName(int note, int expectedNameIndex, int expectedNote)
     int best = 0;
     int bestCost = 0;
     for (int index = 1; index <= nameCount; ++index) {
-        if (pitchClassOf(pitchOfIndex(index)) != pitchClassOf(note))
+        if (MidiNote{pitchOfIndex(index)}.pitchClass() != MidiNote{note}.pitchClass())
             continue;
         const int accidentals = std::abs(accidentalGroupOf(index) - naturalGroup);
         int cost = accidentals * 4;
@@ -167,7 +162,7 @@ Diagnosis diagnoseKey(const PressToExplain& press)
 // Semitones from one name up to another within the octave, from -5 to 6.
 int nameInterval(int fromIndex, int toIndex)
 {
-    int semitones = pitchClassOf(pitchOfIndex(toIndex) - pitchOfIndex(fromIndex));
+    int semitones = MidiNote{pitchOfIndex(toIndex) - pitchOfIndex(fromIndex)}.pitchClass();
     if (semitones > semitonesPerOctave / 2)
         semitones -= semitonesPerOctave;
     return semitones;
